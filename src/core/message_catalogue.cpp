@@ -1,0 +1,117 @@
+#include "message_catalogue.h"
+
+#include <array>
+#include <cctype>
+
+namespace tarvelin {
+namespace {
+
+#define TARVELIN_ENTRY(id, text) TCatalogueEntry{TMsg::id, #id, text}
+
+constexpr std::array Entries = {
+    TARVELIN_ENTRY(Label1Msg, "eQSL User:"),
+    TARVELIN_ENTRY(Label2Msg, "eQSL Password:"),
+    TARVELIN_ENTRY(Label3Msg, "Path to store your QSLs:"),
+    TARVELIN_ENTRY(CheckBox1Msg, "Save my data"),
+    TARVELIN_ENTRY(Button1Msg, "Exit"),
+    TARVELIN_ENTRY(Button2Msg, "Download"),
+    TARVELIN_ENTRY(HintButton1, "Exit from this program"),
+    TARVELIN_ENTRY(HintButton2, "Start your download"),
+    TARVELIN_ENTRY(HintButton3, "Select the path where you whish save QSLs"),
+    TARVELIN_ENTRY(Msg1, "Please, enter your eQSL user."),
+    TARVELIN_ENTRY(Msg2, "Please, enter your eQSL password."),
+    TARVELIN_ENTRY(Msg3, "Please, enter a path where download your QSL cards."),
+    TARVELIN_ENTRY(Msg4, "The path does not exist. Please, check it"),
+    TARVELIN_ENTRY(Msg6, "Login to eQSL site..."),
+    TARVELIN_ENTRY(Msg7, "You entered an incorrect User or Password."),
+    TARVELIN_ENTRY(Msg8, "Login to eQSL site...[OK]"),
+    TARVELIN_ENTRY(Msg9, "Generating your Inbox file..."),
+    TARVELIN_ENTRY(Msg10, "I cant generate your Inbox."),
+    TARVELIN_ENTRY(Msg11, "Generating your Inbox file...[OK]"),
+    TARVELIN_ENTRY(Msg12, "Starting download QSLs..."),
+    TARVELIN_ENTRY(Msg13, "I cant download your Inbox."),
+    TARVELIN_ENTRY(Msg14, "Starting download QSLs..."),
+    TARVELIN_ENTRY(Msg15a, "Starting download "),
+    TARVELIN_ENTRY(Msg15b, " QSLs..."),
+    TARVELIN_ENTRY(Msg16, "Download QSL from "),
+    TARVELIN_ENTRY(Msg17, "I cant download "),
+    TARVELIN_ENTRY(Msg18a, "QSL from "),
+    TARVELIN_ENTRY(Msg18b, " already exists. No download."),
+};
+
+#undef TARVELIN_ENTRY
+
+// The table is indexed by the enum, so the two must list the entries in the same order.
+constexpr bool TableFollowsEnum() {
+    for (std::size_t i = 0; i < Entries.size(); ++i) {
+        if (static_cast<std::size_t>(Entries[i].Id) != i) {
+            return false;
+        }
+    }
+    return Entries.size() == static_cast<std::size_t>(TMsg::Msg18b) + 1;
+}
+static_assert(TableFollowsEnum());
+
+std::array<std::string, Entries.size()> DefaultTexts() {
+    std::array<std::string, Entries.size()> texts;
+    for (std::size_t i = 0; i < Entries.size(); ++i) {
+        texts[i] = Entries[i].DefaultText;
+    }
+    return texts;
+}
+
+std::array<std::string, Entries.size()>& CurrentTexts() {
+    static std::array<std::string, Entries.size()> texts = DefaultTexts();
+    return texts;
+}
+
+} // namespace
+
+std::string TCatalogueEntry::TranslationKey() const {
+    std::string key = "unit_formmain.";
+    for (char c : Identifier) {
+        key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return key;
+}
+
+std::span<const TCatalogueEntry> CatalogueEntries() { return Entries; }
+
+const std::string& Msg(TMsg id) { return CurrentTexts()[static_cast<std::size_t>(id)]; }
+
+void TranslateCatalogue(const TCatalogueLookup& lookup) {
+    auto& texts = CurrentTexts();
+    for (const TCatalogueEntry& entry : Entries) {
+        if (std::optional<std::string> text = lookup(entry)) {
+            texts[static_cast<std::size_t>(entry.Id)] = std::move(*text);
+        }
+    }
+}
+
+void RestoreCatalogueDefaults() { CurrentTexts() = DefaultTexts(); }
+
+std::string CardCountStatus(long QSLCount) {
+    return Msg(TMsg::Msg15a) + std::to_string(QSLCount) + Msg(TMsg::Msg15b);
+}
+
+std::string CardProgressStatus(std::string_view Callsign, long Count, long QSLCount) {
+    std::string text = Msg(TMsg::Msg16);
+    text.append(Callsign);
+    text += "  (" + std::to_string(Count) + "/" + std::to_string(QSLCount) + ")...";
+    return text;
+}
+
+std::string CardFailedMessage(std::string_view URL) {
+    std::string text = Msg(TMsg::Msg17);
+    text.append(URL);
+    return text;
+}
+
+std::string CardExistsStatus(std::string_view Callsign) {
+    std::string text = Msg(TMsg::Msg18a);
+    text.append(Callsign);
+    text += Msg(TMsg::Msg18b);
+    return text;
+}
+
+} // namespace tarvelin
