@@ -8,14 +8,17 @@
 namespace tarvelin {
 namespace {
 
-bool IsSeparator(char c) { return static_cast<unsigned char>(c) <= 32; }
+bool IsSeparator(char c) {
+    return static_cast<unsigned char>(c) <= 32;
+}
 
 // Piece of a token from a 0-based start, clipped to the token.
 std::string_view Piece(std::string_view token, std::size_t start, std::size_t length) {
     return start < token.size() ? token.substr(start, length) : std::string_view();
 }
 
-std::size_t TakeQuotedToken(std::string& text, std::size_t i, std::vector<std::string_view>& tokens) {
+std::size_t TakeQuotedToken(std::string& text, std::size_t i,
+                            std::vector<std::string_view>& tokens) {
     const std::size_t start = ++i;
     std::size_t out = start;
     while (i < text.size()) {
@@ -63,9 +66,36 @@ void SetTime(std::string_view value, TQSLFields& fields) {
     fields.Min = Piece(value, 2, 2);
 }
 
+struct TKeys {
+    bool call = false;
+    bool date = false;
+    bool time = false;
+    bool mode = false;
+    bool band = false;
+};
+
+// Which keys the token contains. Each key ends in a colon, so a token contains one exactly when
+// one of its colons follows the key's name; looking back from the colons is much cheaper than
+// five substring searches on every token of every record.
+TKeys KeysIn(std::string_view token) {
+    TKeys keys;
+    for (std::size_t colon = token.find(':'); colon != std::string_view::npos;
+         colon = token.find(':', colon + 1)) {
+        const std::string_view before = token.substr(0, colon);
+        keys.call = keys.call || before.ends_with("CALL");
+        keys.date = keys.date || before.ends_with("QSO_DATE");
+        keys.time = keys.time || before.ends_with("TIME_ON");
+        keys.mode = keys.mode || before.ends_with("MODE");
+        keys.band = keys.band || before.ends_with("BAND");
+    }
+    return keys;
+}
+
 } // namespace
 
-bool IsRecordLine(std::string_view line) { return line.starts_with("<CALL:"); }
+bool IsRecordLine(std::string_view line) {
+    return line.starts_with("<CALL:");
+}
 
 void TokeniseLine(std::string& text, std::vector<std::string_view>& tokens) {
     tokens.clear();
@@ -85,9 +115,9 @@ void ReadQSLFields(std::string_view MyLine, TQSLFields& fields) {
     // Reused across lines: the card loop calls this for every record of large inboxes.
     thread_local std::string text;
     thread_local std::vector<std::string_view> tokens;
-    text.assign(MyLine);
-    std::replace(text.begin(), text.end(), '<', ' ');
-    std::replace(text.begin(), text.end(), '>', ' ');
+    text.resize(MyLine.size());
+    std::transform(MyLine.begin(), MyLine.end(), text.begin(),
+                   [](char c) { return c == '<' || c == '>' ? ' ' : c; });
     TokeniseLine(text, tokens);
 
     const auto valueAfter = [&](std::size_t i) {
@@ -97,21 +127,21 @@ void ReadQSLFields(std::string_view MyLine, TQSLFields& fields) {
         return tokens[i + 1];
     };
     for (std::size_t i = 0; i < tokens.size(); ++i) {
-        const std::string_view token = tokens[i];
-        if (token.find("CALL:") != std::string_view::npos) {
+        const TKeys keys = KeysIn(tokens[i]);
+        if (keys.call) {
             fields.Callsign = valueAfter(i);
             std::replace(fields.Callsign.begin(), fields.Callsign.end(), '/', '-');
         }
-        if (token.find("QSO_DATE:") != std::string_view::npos) {
+        if (keys.date) {
             SetDate(valueAfter(i), fields);
         }
-        if (token.find("TIME_ON:") != std::string_view::npos) {
+        if (keys.time) {
             SetTime(valueAfter(i), fields);
         }
-        if (token.find("MODE:") != std::string_view::npos) {
+        if (keys.mode) {
             fields.Mode = valueAfter(i);
         }
-        if (token.find("BAND:") != std::string_view::npos) {
+        if (keys.band) {
             fields.Band = valueAfter(i);
         }
     }

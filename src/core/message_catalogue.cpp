@@ -6,7 +6,10 @@
 namespace tarvelin {
 namespace {
 
-#define TARVELIN_ENTRY(id, text) TCatalogueEntry{TMsg::id, #id, text}
+#define TARVELIN_ENTRY(id, text)                                                                   \
+    TCatalogueEntry {                                                                              \
+        TMsg::id, #id, text                                                                        \
+    }
 
 constexpr std::array Entries = {
     TARVELIN_ENTRY(Label1Msg, "eQSL User:"),
@@ -75,9 +78,13 @@ std::string TCatalogueEntry::TranslationKey() const {
     return key;
 }
 
-std::span<const TCatalogueEntry> CatalogueEntries() { return Entries; }
+std::span<const TCatalogueEntry> CatalogueEntries() {
+    return Entries;
+}
 
-const std::string& Msg(TMsg id) { return CurrentTexts()[static_cast<std::size_t>(id)]; }
+const std::string& Msg(TMsg id) {
+    return CurrentTexts()[static_cast<std::size_t>(id)];
+}
 
 void TranslateCatalogue(const TCatalogueLookup& lookup) {
     auto& texts = CurrentTexts();
@@ -88,7 +95,9 @@ void TranslateCatalogue(const TCatalogueLookup& lookup) {
     }
 }
 
-void RestoreCatalogueDefaults() { CurrentTexts() = DefaultTexts(); }
+void RestoreCatalogueDefaults() {
+    CurrentTexts() = DefaultTexts();
+}
 
 std::string CardCountStatus(long QSLCount) {
     return Msg(TMsg::Msg15a) + std::to_string(QSLCount) + Msg(TMsg::Msg15b);

@@ -2,20 +2,40 @@
 
 #include "errors.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tarvelin {
 namespace {
 
 constexpr std::size_t MaxPathLength = 255;
-constexpr std::size_t BufferSize = 256 * 1024;
+constexpr std::size_t BufferSize = 128 * 1024;
 constexpr char CtrlZ = 26;
 
-// The first CR, LF or Ctrl-Z in [p, end). All three sit below 27, so one unsigned compare finds
-// the candidates; tabs and other controls are rare and simply checked again.
+bool IsBreak(char c) {
+    return c == '\n' || c == '\r' || c == CtrlZ;
+}
+
+// The first CR, LF or Ctrl-Z in [p, end). Inboxes run to tens of megabytes and are read twice per
+// run, so the search looks at sixteen bytes at a time where the processor allows it.
 const char* FindLineBreak(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    const __m128i carriageReturn = _mm_set1_epi8('\r');
+    const __m128i ctrlZ = _mm_set1_epi8(CtrlZ);
+    for (; end - p >= 16; p += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hits = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(chunk, lineFeed), _mm_cmpeq_epi8(chunk, carriageReturn)),
+            _mm_cmpeq_epi8(chunk, ctrlZ));
+        if (const int mask = _mm_movemask_epi8(hits); mask != 0) {
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
+        }
+    }
+#endif
     for (; p != end; ++p) {
-        const auto c = static_cast<unsigned char>(*p);
-        if (c <= 26 && (c == '\n' || c == '\r' || c == CtrlZ)) {
+        if (IsBreak(*p)) {
             return p;
         }
     }
@@ -32,7 +52,9 @@ TTextLineReader::TTextLineReader(const std::string& path)
     buffer_.resize(BufferSize);
 }
 
-TTextLineReader::~TTextLineReader() { std::fclose(file_); }
+TTextLineReader::~TTextLineReader() {
+    std::fclose(file_);
+}
 
 bool TTextLineReader::Fill() {
     if (stopped_) {

@@ -5,7 +5,6 @@
 #include "unit_eqslutils.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -14,8 +13,9 @@ using tarvelin::testing::TTempDir;
 
 namespace {
 
-const std::string Header = "Received eQSLs for AG5R\r\nfor QSOs between 01-Jan-1900 and 31-Dec-2099\r\n"
-                           "<PROGRAMID:21>eQSL.cc DownloadInBox\r\n<ADIF_Ver:5>3.1.0\r\n<EOH>\r\n";
+const std::string Header =
+    "Received eQSLs for AG5R\r\nfor QSOs between 01-Jan-1900 and 31-Dec-2099\r\n"
+    "<PROGRAMID:21>eQSL.cc DownloadInBox\r\n<ADIF_Ver:5>3.1.0\r\n<EOH>\r\n";
 
 const std::string RealRecord =
     "<CALL:4>AG5R<QSO_DATE:8:D>20211027<TIME_ON:4>2008<BAND:3>20M<MODE:3>SSB<SUBMODE:3>USB"
@@ -59,8 +59,9 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"AllThreeEnds", "a\r\nb\nc\rd", {"a", "b", "c", "d"}},
         LineCase{"LfCrIsTwoEnds", "a\n\rb", {"a", "", "b"}},
         LineCase{"EmptyLinesKept", "\r\n\r\nx\r\n", {"", "", "x"}},
-        LineCase{"CtrlZEndsMidLine", "a\r\nbc\x1a"
-                                     "d\r\ne\r\n",
+        LineCase{"CtrlZEndsMidLine",
+                 "a\r\nbc\x1a"
+                 "d\r\ne\r\n",
                  {"a", "bc"}},
         LineCase{"CtrlZAtLineStart", "a\n\x1a\nb", {"a"}},
         LineCase{"BytesUnconverted", "\xef\xbb\xbf\xe9\t\x01 z\n", {"\xef\xbb\xbf\xe9\t\x01 z"}}),
@@ -112,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
         CountCase{"RealExport", Header + RealRecord + "\r\n" + RealRecord + "\r\n", 2},
         CountCase{"EmptyFile", "", 0}, CountCase{"CtrlZFirst", "\x1a" + RealRecord, 0},
         CountCase{"NotRecords",
-                  " <CALL:4>AG5R x\r\n<call:4>AG5R x\r\n<BAND:3>20M<CALL:4>AG5R x\r\n<CALL x\r\n", 0},
+                  " <CALL:4>AG5R x\r\n<call:4>AG5R x\r\n<BAND:3>20M<CALL:4>AG5R x\r\n<CALL x\r\n",
+                  0},
         CountCase{"MixedEndsLastWithoutEnd",
                   Header + RealRecord + "\n" + RealRecord + "\r" + RealRecord, 3},
         CountCase{"AfterCtrlZNotCounted", RealRecord + "\r\n\x1a" + RealRecord + "\r\n", 1}),
@@ -144,15 +146,15 @@ TEST(Tokenise, QuotedAndPlainTokens) {
 
 TEST(ReadQSLFields, RealExportRecord) {
     const TQSLFields f = Read(RealRecord);
-    EXPECT_EQ(f, (TQSLFields{"AG5R", "20211027", "2021", "10", "27", "2008", "20", "08", "20M",
-                             "USB"}));
+    EXPECT_EQ(
+        f, (TQSLFields{"AG5R", "20211027", "2021", "10", "27", "2008", "20", "08", "20M", "USB"}));
 }
 
 TEST(ReadQSLFields, PortableCallAndFullDateTime) {
     const TQSLFields f =
         Read("<CALL:7>Q1XYZ/P <QSO_DATE:8>20120315 <TIME_ON:6>093015 <BAND:3>20M <MODE:3>SSB");
-    EXPECT_EQ(f, (TQSLFields{"Q1XYZ-P", "20120315", "2012", "03", "15", "093015", "09", "30",
-                             "20M", "SSB"}));
+    EXPECT_EQ(f, (TQSLFields{"Q1XYZ-P", "20120315", "2012", "03", "15", "093015", "09", "30", "20M",
+                             "SSB"}));
 }
 
 TEST(ReadQSLFields, ShortValuesGiveShortPieces) {

@@ -1,7 +1,6 @@
 #include "message_catalogue.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
 
 using namespace tarvelin;
