@@ -1,0 +1,29 @@
+#pragma once
+
+#include "byte_source.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tarvelin {
+
+struct TEndpoint {
+    bool Tls = false;
+    std::string Host;
+    std::string Port;
+};
+
+// One TCP connection, plain or inside TLS, used for a single exchange and then closed.
+class TConnection : public TByteSource {
+  public:
+    // Connects and, for TLS, completes the handshake with the certificate chain checked against
+    // caFile (the system's CA store when empty) and the host name checked. Null on any failure.
+    static std::unique_ptr<TConnection> Open(const TEndpoint& endpoint, int timeoutMs,
+                                             const std::string& caFile);
+
+    // Sends every byte; each wait for the socket lasts at most timeoutMs.
+    virtual bool Send(std::string_view data, int timeoutMs) = 0;
+};
+
+} // namespace tarvelin

@@ -1,0 +1,151 @@
+#include "http_send.h"
+
+#include "connection.h"
+#include "http_answer.h"
+#include "text_lines.h"
+
+#include <cctype>
+
+namespace tarvelin {
+namespace {
+
+std::string UpperAscii(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return upper;
+}
+
+std::string_view CookieName(std::string_view entry) {
+    return entry.substr(0, entry.find('='));
+}
+
+} // namespace
+
+std::optional<TParsedAddress> ParseAddress(std::string_view URL) {
+    TParsedAddress address;
+    std::string_view rest = URL;
+    if (const std::size_t schemeEnd = rest.find("://"); schemeEnd != std::string_view::npos) {
+        const std::string_view scheme = rest.substr(0, schemeEnd);
+        if (EqualsIgnoreCase(scheme, "https")) {
+            address.Tls = true;
+        } else if (!EqualsIgnoreCase(scheme, "http")) {
+            return std::nullopt;
+        }
+        rest.remove_prefix(schemeEnd + 3);
+    }
+    const std::size_t slash = rest.find('/');
+    const std::string_view hostPort = rest.substr(0, slash);
+    address.Target = slash == std::string_view::npos ? "/" : std::string(rest.substr(slash));
+    const std::size_t colon = hostPort.find(':');
+    address.Host = hostPort.substr(0, colon);
+    address.Port = colon == std::string_view::npos ? (address.Tls ? "443" : "80")
+                                                   : std::string(hostPort.substr(colon + 1));
+    return address;
+}
+
+void THTTPSend::Clear() {
+    Headers.clear();
+    Document.clear();
+    MimeType = "text/html";
+}
+
+std::string THTTPSend::BuildRequest(std::string_view method, const std::string& target,
+                                    const TEndpoint& endpoint) const {
+    const std::string defaultPort = endpoint.Tls ? "443" : "80";
+    std::string request = UpperAscii(method) + " " + target + " HTTP/" + Protocol + "\r\n";
+    request += "Host: " + endpoint.Host;
+    if (AddPortNumberToHost && endpoint.Port != defaultPort) {
+        request += ":" + endpoint.Port;
+    }
+    request += "\r\n";
+    if (KeepAlive) {
+        request += "Keep-Alive: " + std::to_string(KeepAliveTimeout) + "\r\n";
+        request += "Connection: keep-alive\r\n";
+    }
+    if (!Cookies.empty()) {
+        request += "Cookie: ";
+        for (std::size_t i = 0; i < Cookies.size(); ++i) {
+            request += (i == 0 ? "" : "; ") + Cookies[i];
+        }
+        request += "\r\n";
+    }
+    request += "User-Agent: " + UserAgent + "\r\n\r\n";
+    return request;
+}
+
+// Result: false with 500 when no connection could be made or the request not sent; false with 0
+// when no line came; false with the status when the header part broke off (cookies untouched);
+// false with cookies updated when the body stayed incomplete; true otherwise.
+bool THTTPSend::HTTPMethod(std::string_view Method, std::string_view URL) {
+    ResultCode = 500;
+    Headers.clear();
+    Document.clear();
+    const std::optional<TParsedAddress> address = ParseAddress(URL);
+    if (!address) {
+        return false;
+    }
+    const TEndpoint endpoint{address->Tls, address->Host, address->Port};
+    const std::unique_ptr<TConnection> connection = TConnection::Open(endpoint, Timeout, CAFile);
+    if (!connection ||
+        !connection->Send(BuildRequest(Method, address->Target, endpoint), Timeout)) {
+        return false;
+    }
+    THTTPAnswer answer;
+    const TAnswerOutcome outcome = ReadAnswer(*connection, Timeout, answer);
+    ResultCode = answer.ResultCode;
+    Headers = std::move(answer.Headers);
+    MimeType = HeaderValue(Headers, "Content-Type");
+    if (outcome == TAnswerOutcome::NoLine || outcome == TAnswerOutcome::HeadersBroken) {
+        return false;
+    }
+    ApplySetCookies();
+    Document = std::move(answer.Body);
+    return outcome == TAnswerOutcome::Complete;
+}
+
+void THTTPSend::ApplySetCookies() {
+    for (const std::string& header : Headers) {
+        if (!StartsWithIgnoreCase(header, "set-cookie:")) {
+            continue;
+        }
+        std::string_view text = std::string_view(header).substr(header.find(':') + 1);
+        text = Trim(text.substr(0, text.find(';')));
+        const std::size_t equals = text.find('=');
+        const std::string_view name = Trim(text.substr(0, equals));
+        const std::string_view value =
+            equals == std::string_view::npos ? std::string_view() : Trim(text.substr(equals + 1));
+        std::string entry = std::string(name) + "=" + std::string(value);
+        bool replaced = false;
+        for (std::string& existing : Cookies) {
+            const std::string_view existingName = CookieName(existing);
+            if (!existingName.empty() && EqualsIgnoreCase(existingName, name)) {
+                existing = std::move(entry);
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) {
+            Cookies.push_back(std::move(entry));
+        }
+    }
+}
+
+std::string THTTPSend::CookiesText() const {
+    std::string text;
+    for (const std::string& entry : Cookies) {
+        text += entry + "\r\n";
+    }
+    return text;
+}
+
+void THTTPSend::SetCookiesText(std::string_view text) {
+    Cookies = SplitTextLines(text);
+}
+
+std::vector<std::string> THTTPSend::DocumentLines() const {
+    return SplitTextLines(Document);
+}
+
+} // namespace tarvelin

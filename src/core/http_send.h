@@ -1,0 +1,61 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvelin {
+
+struct TEndpoint;
+
+// The HTTP client object: one GET per operation, over a connection of its own that is closed
+// after the answer. Carries the session cookies in and out.
+class THTTPSend {
+  public:
+    static constexpr int DefaultTimeout = 90000;
+
+    std::vector<std::string> Headers; // after an exchange: the status line and header lines
+    std::string Document;             // after an exchange: the answer body
+    std::vector<std::string> Cookies; // "name=value" entries
+    int ResultCode = 0;
+    std::string MimeType = "text/html";
+    int Timeout = DefaultTimeout; // milliseconds, for each wait for incoming data
+    std::string Protocol = "1.0";
+    bool KeepAlive = true;
+    int KeepAliveTimeout = 300;
+    std::string UserAgent = "Mozilla/4.0 (compatible; Synapse)";
+    std::string ProxyHost;
+    bool AddPortNumberToHost = true;
+    std::string CAFile; // certificates trusted for https; the system's store when empty
+
+    void Clear();
+
+    // One exchange; see the result rules in the implementation.
+    bool HTTPMethod(std::string_view Method, std::string_view URL);
+
+    // The cookie list as text, every entry followed by CR LF, and its loading from that form.
+    std::string CookiesText() const;
+    void SetCookiesText(std::string_view text);
+
+    // The body split into lines at CR LF, lone CR or lone LF.
+    std::vector<std::string> DocumentLines() const;
+
+  private:
+    std::string BuildRequest(std::string_view method, const std::string& target,
+                             const TEndpoint& endpoint) const;
+    void ApplySetCookies();
+};
+
+struct TParsedAddress {
+    bool Tls = false;
+    std::string Host;
+    std::string Port;
+    std::string Target;
+};
+
+// Splits an address into scheme, host, port and the request target, sent byte for byte.
+// Nothing for a scheme other than http and https.
+std::optional<TParsedAddress> ParseAddress(std::string_view URL);
+
+} // namespace tarvelin

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tarvelin {
+
+// Query values as the service expects them: letters, digits and "-._~" stay, every other byte
+// becomes "%" and two upper-case hexadecimal digits.
+std::string PercentEncode(std::string_view value);
+
+} // namespace tarvelin

@@ -1,0 +1,132 @@
+#include "scripted_server.h"
+
+#include <arpa/inet.h>
+#include <memory>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace tarvelin::testing {
+namespace {
+
+struct TSslContextFree {
+    void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
+};
+struct TSslFree {
+    void operator()(SSL* ssl) const { SSL_free(ssl); }
+};
+
+// Plain or TLS byte stream over an accepted socket.
+class TServerStream {
+  public:
+    TServerStream(int fd, bool tls) : fd_(fd) {
+        if (!tls) {
+            return;
+        }
+        context_.reset(SSL_CTX_new(TLS_server_method()));
+        SSL_CTX_use_certificate_chain_file(context_.get(), TestCertificate("server.pem").c_str());
+        SSL_CTX_use_PrivateKey_file(context_.get(), TestCertificate("server.key").c_str(),
+                                    SSL_FILETYPE_PEM);
+        ssl_.reset(SSL_new(context_.get()));
+        SSL_set_fd(ssl_.get(), fd);
+        handshakeOk_ = SSL_accept(ssl_.get()) == 1;
+    }
+    ~TServerStream() { ::close(fd_); }
+
+    bool Ok() const { return !ssl_ || handshakeOk_; }
+
+    long Read(char* buffer, std::size_t size) {
+        return ssl_ ? SSL_read(ssl_.get(), buffer, static_cast<int>(size))
+                    : ::recv(fd_, buffer, size, 0);
+    }
+    void Write(const std::string& bytes) {
+        if (ssl_) {
+            SSL_write(ssl_.get(), bytes.data(), static_cast<int>(bytes.size()));
+        } else {
+            ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        }
+    }
+
+  private:
+    int fd_;
+    std::unique_ptr<SSL_CTX, TSslContextFree> context_;
+    std::unique_ptr<SSL, TSslFree> ssl_;
+    bool handshakeOk_ = false;
+};
+
+} // namespace
+
+std::string TestCertificate(const std::string& name) {
+    return std::string(TARVELIN_TEST_CERTS_DIR) + "/" + name;
+}
+
+TScriptedServer::TScriptedServer(std::vector<std::string> pieces, TEnd end, bool tls)
+    : pieces_(std::move(pieces)), end_(end), tls_(tls) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::listen(listener_, 4) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        throw std::runtime_error("scripted server: cannot listen on 127.0.0.1");
+    }
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+}
+
+TScriptedServer::~TScriptedServer() {
+    {
+        const std::lock_guard<std::mutex> guard(lock_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    ::shutdown(listener_, SHUT_RDWR); // wakes a pending accept
+    thread_.join();
+    ::close(listener_);
+}
+
+std::string TScriptedServer::Address(const std::string& path) const {
+    return std::string(tls_ ? "https" : "http") + "://localhost:" + std::to_string(port_) + path;
+}
+
+std::string TScriptedServer::Request() {
+    std::unique_lock<std::mutex> guard(lock_);
+    changed_.wait(guard, [this] { return served_ || stopping_; });
+    return request_;
+}
+
+void TScriptedServer::Serve() {
+    const int fd = ::accept(listener_, nullptr, nullptr);
+    if (fd >= 0) {
+        TServerStream stream(fd, tls_);
+        std::string request;
+        char buffer[4096];
+        while (stream.Ok() && request.find("\r\n\r\n") == std::string::npos) {
+            const long got = stream.Read(buffer, sizeof buffer);
+            if (got <= 0) {
+                break;
+            }
+            request.append(buffer, static_cast<std::size_t>(got));
+        }
+        for (const std::string& piece : pieces_) {
+            stream.Write(piece);
+        }
+        std::unique_lock<std::mutex> guard(lock_);
+        request_ = request;
+        served_ = true;
+        changed_.notify_all();
+        if (end_ == TEnd::Silent) {
+            changed_.wait(guard, [this] { return stopping_; });
+        }
+        return;
+    }
+    const std::lock_guard<std::mutex> guard(lock_);
+    served_ = true;
+    changed_.notify_all();
+}
+
+} // namespace tarvelin::testing

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tarvelin::testing {
+
+// Paths of the certificates that make-test-certs wrote for the build.
+std::string TestCertificate(const std::string& name);
+
+// A server on 127.0.0.1 that takes one connection, records the request up to its empty line and
+// answers with exactly the bytes it was given, piece by piece; then it closes the connection or
+// falls silent until it is destroyed. With tls set it speaks TLS with the test server certificate.
+class TScriptedServer {
+  public:
+    enum class TEnd { Close, Silent };
+
+    explicit TScriptedServer(std::vector<std::string> pieces, TEnd end = TEnd::Close,
+                             bool tls = false);
+    ~TScriptedServer();
+    TScriptedServer(const TScriptedServer&) = delete;
+    TScriptedServer& operator=(const TScriptedServer&) = delete;
+
+    int Port() const { return port_; }
+    std::string Address(const std::string& path = "/") const;
+
+    // The request bytes received, once the exchange on the server side is over.
+    std::string Request();
+
+  private:
+    void Serve();
+
+    std::vector<std::string> pieces_;
+    TEnd end_;
+    bool tls_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool served_ = false;
+    bool stopping_ = false;
+    std::string request_;
+    std::thread thread_;
+};
+
+} // namespace tarvelin::testing
