@@ -1,11 +1,46 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace tarvelin {
+
+// The session with the eQSL service: where it is, the cookies of the last successful login and
+// the card format that login announced. One per program; tests make their own.
+struct TEQSLSession {
+    std::string ServiceRoot;
+    std::string MyCookie; // every entry followed by CR LF; only a successful login changes it
+    bool UseJPG = false;
+    int Timeout = 90000; // per wait for incoming data, milliseconds
+    std::string CAFile;  // empty: the system's CA store
+
+    // Empty on success; otherwise the status as decimal text ("500" unreachable, "0" no status
+    // line, "200" an answer that does not name the user).
+    std::string eQSLLogin(std::string_view FUser, std::string_view FPassword);
+    bool eQSLUseJPG() const { return UseJPG; }
+
+    // The export file's full address, or empty when the export page failed or had no link.
+    std::string eQSLGenerateInbox();
+
+    // Stores the body of URL as TargetFile. Empty on success, "NoOK" when the exchange did not
+    // complete, the status as decimal text when the service answered with anything but 2xx; in
+    // both failure cases TargetFile is untouched. Throws EFOpenError / EWriteError.
+    std::string eQSLDownload(std::string_view URL, const std::string& TargetFile);
+
+    // Fetches a card's display page and stores its image as TargetFile. True only when an image
+    // was stored; an error page or a failed download leaves TargetFile as it was.
+    bool eQSLGetQSL(std::string_view URL, const std::string& TargetFile);
+
+  private:
+    class THTTPSend NewClient() const;
+    std::string Download(std::string_view URL, const std::string& TargetFile, bool imageOnly);
+};
 
 // Number of card record lines in the inbox export at InboxFile. Throws EInOutError when the
 // file cannot be opened.
 int eQSLCountInbox(const std::string& InboxFile);
+
+// Whether bytes start like a JPEG, PNG or GIF image.
+bool LooksLikeImage(std::string_view bytes);
 
 } // namespace tarvelin

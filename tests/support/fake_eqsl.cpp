@@ -1,0 +1,219 @@
+#include "fake_eqsl.h"
+
+#include "scripted_server.h"
+
+#include <algorithm>
+#include <httplib.h>
+#include <stdexcept>
+
+namespace tarvelin::testing {
+namespace {
+
+std::string Upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+std::string CardKey(const std::string& call, const std::string& date, const std::string& band,
+                    const std::string& mode) {
+    return call + "|" + date + "|" + band + "|" + mode;
+}
+
+std::unique_ptr<httplib::Server> MakeServer(bool tls) {
+    if (tls) {
+        return std::make_unique<httplib::SSLServer>(TestCertificate("server.pem").c_str(),
+                                                    TestCertificate("server.key").c_str());
+    }
+    return std::make_unique<httplib::Server>();
+}
+
+} // namespace
+
+const std::string TFakeEQSL::ExportPath = "/qslcard/downloadedfiles/inbox-4f2a.txt";
+
+std::string FakeJpeg(const std::string& marker) {
+    return "\xFF\xD8\xFF\xE0"
+           "JFIF:" +
+           marker;
+}
+std::string FakePng(const std::string& marker) {
+    return "\x89PNG\r\n\x1A\n" + marker;
+}
+
+TFakeEQSL::TFakeEQSL(bool tls) : server_(MakeServer(tls)), tls_(tls) {
+    Routes();
+    port_ = server_->bind_to_any_port("127.0.0.1");
+    if (port_ <= 0) {
+        throw std::runtime_error("fake eQSL: cannot listen on 127.0.0.1");
+    }
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+}
+
+TFakeEQSL::~TFakeEQSL() {
+    {
+        const std::lock_guard<std::mutex> guard(lock_);
+        stopping_ = true;
+    }
+    released_.notify_all();
+    server_->stop();
+    thread_.join();
+}
+
+std::string TFakeEQSL::Root() const {
+    return tls_ ? "https://localhost:" + std::to_string(port_)
+                : "http://127.0.0.1:" + std::to_string(port_);
+}
+
+void TFakeEQSL::SetAccount(std::string user, std::string password, bool jpg) {
+    const std::lock_guard<std::mutex> guard(lock_);
+    user_ = std::move(user);
+    password_ = std::move(password);
+    jpg_ = jpg;
+}
+
+void TFakeEQSL::SetInbox(std::string adif) {
+    const std::lock_guard<std::mutex> guard(lock_);
+    inbox_ = std::move(adif);
+}
+
+std::string TFakeEQSL::AddCard(TCard card, int imageLines) {
+    const std::lock_guard<std::mutex> guard(lock_);
+    const std::string key = CardKey(card.Callsign, card.QSODate, card.Band, card.Mode);
+    const std::string path =
+        "/CFFileServlet/_cf_image/_cfimg" + std::to_string(images_.size() + 1) + ".jpg";
+    images_[path] = card.Image;
+    for (int i = 0; i < imageLines; ++i) {
+        cardPages_[key].push_back(path);
+    }
+    return path;
+}
+
+void TFakeEQSL::SetFault(const std::string& path, TFault fault) {
+    const std::lock_guard<std::mutex> guard(lock_);
+    faults_[path] = std::move(fault);
+}
+
+void TFakeEQSL::SetDisplayPage(const std::string& body) {
+    const std::lock_guard<std::mutex> guard(lock_);
+    displayPage_ = body;
+}
+
+std::vector<TFakeEQSL::TRequest> TFakeEQSL::Requests() const {
+    const std::lock_guard<std::mutex> guard(lock_);
+    return requests_;
+}
+
+bool TFakeEQSL::LoggedIn(const std::string& cookie) const {
+    return cookie.find("LOGINCALLSIGN=" + Upper(user_)) != std::string::npos;
+}
+
+void TFakeEQSL::Routes() {
+    // Every request is logged, then answered by a fault when one is set for its path.
+    server_->set_pre_routing_handler(
+        [this](const httplib::Request& request, httplib::Response& response) {
+            std::unique_lock<std::mutex> guard(lock_);
+            TRequest logged{request.path,
+                            {},
+                            request.target,
+                            request.get_header_value("Cookie"),
+                            request.get_header_value("Host")};
+            logged.Query.insert(request.params.begin(), request.params.end());
+            requests_.push_back(std::move(logged));
+            const auto fault = faults_.find(request.path);
+            if (fault == faults_.end()) {
+                return httplib::Server::HandlerResponse::Unhandled;
+            }
+            const TFault f = fault->second;
+            if (f.Stall) {
+                released_.wait(guard, [this] { return stopping_; });
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            response.status = f.Status;
+            if (f.CutBody) {
+                const std::string body = f.Body;
+                response.set_content_provider(
+                    body.size(), "application/octet-stream",
+                    [body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                        if (offset > 0) {
+                            return false;
+                        }
+                        sink.write(body.data(), body.size() / 2);
+                        return true;
+                    });
+            } else {
+                response.set_content(f.Body, "text/html");
+            }
+            return httplib::Server::HandlerResponse::Handled;
+        });
+
+    server_->Get("/qslcard/LoginFinish.cfm", [this](const httplib::Request& request,
+                                                    httplib::Response& response) {
+        const std::lock_guard<std::mutex> guard(lock_);
+        if (request.get_param_value("Login") == "Go" &&
+            Upper(request.get_param_value("Callsign")) == Upper(user_) &&
+            request.get_param_value("EnteredPassword") == password_) {
+            response.set_header("Set-Cookie", "CFID=1234; path=/");
+            response.set_header("Set-Cookie", "LOGINCALLSIGN=" + Upper(user_) + "; path=/");
+            response.set_header("Set-Cookie", std::string("USEJPG=") + (jpg_ ? "1" : "0"));
+            response.set_content("<html><body>Welcome</body></html>\r\n", "text/html");
+        } else {
+            response.set_content("<html><body>Your login failed</body></html>\r\n", "text/html");
+        }
+    });
+
+    server_->Get("/qslcard/DownloadInBox.cfm",
+                 [this](const httplib::Request& request, httplib::Response& response) {
+                     const std::lock_guard<std::mutex> guard(lock_);
+                     std::string page = "<html>\r\n<body>\r\n";
+                     if (LoggedIn(request.get_header_value("Cookie"))) {
+                         page += "<P>Your file is ready</P>\r\n  <LI><A HREF=\"" +
+                                 ExportPath.substr(9) + "\">.TXT file</A>\r\n";
+                     } else {
+                         page += "<P>Please log in</P>\r\n";
+                     }
+                     response.set_content(page + "</body>\r\n</html>\r\n", "text/html");
+                 });
+
+    server_->Get(ExportPath, [this](const httplib::Request& request, httplib::Response& response) {
+        const std::lock_guard<std::mutex> guard(lock_);
+        if (!LoggedIn(request.get_header_value("Cookie"))) {
+            response.status = 403;
+            response.set_content("Forbidden", "text/plain");
+            return;
+        }
+        response.set_content(inbox_, "text/plain");
+    });
+
+    server_->Get("/qslcard/DisplayeQSL.cfm", [this](const httplib::Request& request,
+                                                    httplib::Response& response) {
+        const std::lock_guard<std::mutex> guard(lock_);
+        std::string page = "<html>\r\n<body>\r\n" + displayPage_;
+        const auto card = cardPages_.find(
+            CardKey(request.get_param_value("Callsign"), request.get_param_value("QSODate"),
+                    request.get_param_value("Band"), request.get_param_value("Mode")));
+        if (LoggedIn(request.get_header_value("Cookie")) &&
+            request.get_param_value("VisitorCallsign") == user_ && card != cardPages_.end()) {
+            for (const std::string& path : card->second) {
+                page += "  <img src=\"" + path + "\" alt=\"\" />\r\n";
+            }
+        } else if (displayPage_.empty()) {
+            page += "<P>No such QSO</P>\r\n";
+        }
+        response.set_content(page + "</body>\r\n</html>\r\n", "text/html");
+    });
+
+    server_->Get("/CFFileServlet/_cf_image/.*",
+                 [this](const httplib::Request& request, httplib::Response& response) {
+                     const std::lock_guard<std::mutex> guard(lock_);
+                     const auto image = images_.find(request.path);
+                     if (image == images_.end()) {
+                         response.status = 404;
+                         response.set_content("<html>Not found</html>", "text/html");
+                         return;
+                     }
+                     response.set_content(image->second, jpg_ ? "image/jpeg" : "image/png");
+                 });
+}
+
+} // namespace tarvelin::testing

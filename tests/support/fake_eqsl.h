@@ -1,0 +1,91 @@
+#pragma once
+
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class Server;
+}
+
+namespace tarvelin::testing {
+
+// A stand-in for the eQSL service on 127.0.0.1, built on an independent HTTP server library, so
+// that our client is checked against someone else's server. It logs users in with cookies, exports
+// their inbox, shows card pages and serves card images, and answers with faults on demand.
+class TFakeEQSL {
+  public:
+    struct TCard {
+        std::string Callsign; // the contact's call, as the display page is asked for it
+        std::string QSODate;  // "YYYY-MM-DD HH:MM:00.0"
+        std::string Band;
+        std::string Mode;
+        std::string Image; // bytes served for the card
+    };
+
+    // Replaces the normal answer for one path.
+    struct TFault {
+        int Status = 200;
+        std::string Body;
+        bool Stall = false;   // accept the request and never answer
+        bool CutBody = false; // announce the body's length, send half of it and close
+    };
+
+    struct TRequest {
+        std::string Path;
+        std::multimap<std::string, std::string> Query; // decoded values
+        std::string Target;                            // the raw request target
+        std::string Cookie;
+        std::string Host;
+    };
+
+    explicit TFakeEQSL(bool tls = false);
+    ~TFakeEQSL();
+    TFakeEQSL(const TFakeEQSL&) = delete;
+    TFakeEQSL& operator=(const TFakeEQSL&) = delete;
+
+    std::string Root() const;
+
+    // Account and content; set them before the client asks.
+    void SetAccount(std::string user, std::string password, bool jpg);
+    void SetInbox(std::string adif);
+    // Adds a card and returns the path its image is served under.
+    std::string AddCard(TCard card, int imageLines = 1);
+    void SetFault(const std::string& path, TFault fault);
+    // Sets extra lines that the card display page shows verbatim (for odd markup).
+    void SetDisplayPage(const std::string& body);
+
+    std::vector<TRequest> Requests() const;
+    static const std::string ExportPath;
+
+  private:
+    void Routes();
+    bool LoggedIn(const std::string& cookie) const;
+
+    std::unique_ptr<httplib::Server> server_;
+    bool tls_;
+    int port_ = 0;
+    std::thread thread_;
+    mutable std::mutex lock_;
+    std::condition_variable released_;
+    bool stopping_ = false;
+    std::string user_ = "AG5R";
+    std::string password_ = "secret";
+    bool jpg_ = true;
+    std::string inbox_;
+    std::map<std::string, std::vector<std::string>> cardPages_; // card key -> image paths
+    std::map<std::string, std::string> images_;                 // image path -> bytes
+    std::map<std::string, TFault> faults_;
+    std::string displayPage_;
+    std::vector<TRequest> requests_;
+};
+
+// Minimal bytes that open like a JPEG or PNG file, with a marker to tell them apart.
+std::string FakeJpeg(const std::string& marker);
+std::string FakePng(const std::string& marker);
+
+} // namespace tarvelin::testing
