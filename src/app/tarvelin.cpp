@@ -1,10 +1,7 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "start_up.h"
+#include "tarvelin_application.h"
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Tarvelin"));
-    window.show();
-    return QApplication::exec();
+    TTarvelinApplication app(argc, argv);
+    return RunStartUp(2000);
 }

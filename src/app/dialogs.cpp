@@ -1,0 +1,53 @@
+#include "dialogs.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace {
+
+class TSystemDialogs : public TDialogs {
+  public:
+    void ShowMessage(QWidget* parent, const QString& caption, const QString& text) override {
+        QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent);
+        box.exec();
+    }
+
+    bool ErrorReport(QWidget* parent, const QString& caption, const QString& text) override {
+        QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok | QMessageBox::Cancel,
+                        parent);
+        box.setDefaultButton(QMessageBox::Ok);
+        return box.exec() == QMessageBox::Ok;
+    }
+
+    std::optional<QString> SelectDirectory(QWidget* parent, const QString& start) override {
+        QFileDialog dialog(parent, QCoreApplication::translate("QFileDialog", "Select Directory"),
+                           start);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        dialog.setSizeGripEnabled(true);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+            return std::nullopt;
+        }
+        return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
+    }
+};
+
+TSystemDialogs systemDialogs;
+TDialogs* current = &systemDialogs;
+
+} // namespace
+
+TDialogs& Dialogs() {
+    return *current;
+}
+
+void SetDialogs(TDialogs* dialogs) {
+    current = dialogs != nullptr ? dialogs : &systemDialogs;
+}
+
+QString ApplicationTitle() {
+    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+}

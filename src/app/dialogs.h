@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+// Every modal box and the folder dialog go through here, so that tests can answer them in
+// advance instead of poking at modal windows.
+class TDialogs {
+  public:
+    virtual ~TDialogs() = default;
+    virtual void ShowMessage(QWidget* parent, const QString& caption, const QString& text) = 0;
+    // True when the user chose OK, false for Cancel.
+    virtual bool ErrorReport(QWidget* parent, const QString& caption, const QString& text) = 0;
+    // The chosen folder's path, or nothing when the dialog was cancelled. start is the folder to
+    // open on; empty lets the dialog choose.
+    virtual std::optional<QString> SelectDirectory(QWidget* parent, const QString& start) = 0;
+};
+
+TDialogs& Dialogs();
+// Installs another implementation (tests); null goes back to the real dialogs.
+void SetDialogs(TDialogs* dialogs);
+
+// The caption of every message box: the program file's name without its extension.
+QString ApplicationTitle();

@@ -1,0 +1,28 @@
+#include "start_up.h"
+
+#include "tarvelin_application.h"
+#include "unit_formmain.h"
+#include "unit_formsplash.h"
+
+#include <QThread>
+#include <memory>
+
+int RunStartUp(int splashPauseMs) {
+    auto FormSplash = std::make_unique<TFormSplash>();
+    FormSplash->show();
+    // Let the window system map the splash once so that it is really on screen, then paint it.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    FormSplash->repaint();
+
+    TFormMain FormMain;
+    TTarvelinApplication::Guarded([&] { FormMain.FormCreate(); });
+
+    FormSplash->show();
+    FormSplash->raise();
+    FormSplash->repaint();
+    QThread::msleep(static_cast<unsigned long>(splashPauseMs));
+    FormSplash.reset();
+
+    FormMain.show();
+    return QCoreApplication::exec();
+}

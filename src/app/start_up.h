@@ -1,0 +1,4 @@
+#pragma once
+
+// Splash, main window, the pause, then the message loop; returns the loop's exit code.
+int RunStartUp(int splashPauseMs);

@@ -1,0 +1,50 @@
+#include "tarvelin_application.h"
+
+#include "dialogs.h"
+
+#include <QIcon>
+#include <cstdlib>
+
+TTarvelinApplication::TTarvelinApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // The images live in a static library, whose resource registration the linker would drop.
+    Q_INIT_RESOURCE(resources);
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128, 256}) {
+        icon.addFile(QStringLiteral(":/images/tarvelin-%1.png").arg(size), QSize(size, size));
+    }
+    setWindowIcon(icon);
+}
+
+bool TTarvelinApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        ReportError(error);
+        return false;
+    }
+}
+
+void TTarvelinApplication::Guarded(const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const std::exception& error) {
+        ReportError(error);
+    }
+}
+
+QString TTarvelinApplication::ErrorReportText(const QString& message) {
+    const QString sentence = message.endsWith('.') ? message : message + '.';
+    return sentence + QStringLiteral("\n\n") +
+           QCoreApplication::translate("TTarvelinApplication",
+                                       "Press OK to ignore and risk data corruption.") +
+           '\n' +
+           QCoreApplication::translate("TTarvelinApplication", "Press Cancel to kill the program.");
+}
+
+void TTarvelinApplication::ReportError(const std::exception& error) {
+    const QString text = ErrorReportText(QString::fromUtf8(error.what()));
+    if (!Dialogs().ErrorReport(activeWindow(), ApplicationTitle(), text)) {
+        // Cancel means stop now: no handler, no settings, nothing more runs.
+        std::_Exit(EXIT_FAILURE);
+    }
+}

@@ -1,0 +1,201 @@
+#include "unit_formmain.h"
+
+#include "desktop.h"
+#include "dialogs.h"
+#include "message_catalogue.h"
+#include "ui_unit_formmain.h"
+
+#include <QCloseEvent>
+#include <QIcon>
+#include <QProxyStyle>
+
+using tarvelin::Msg;
+using tarvelin::TEditBox;
+using tarvelin::TMsg;
+
+namespace {
+
+QString Text(TMsg id) {
+    return QString::fromStdString(Msg(id));
+}
+
+// Shows every password character as "*", whatever the platform's style would use.
+class TStarPasswordStyle : public QProxyStyle {
+  public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_LineEdit_PasswordCharacter) {
+            return '*';
+        }
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
+
+TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent), ui(new Ui::TFormMain) {
+    ui->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    centralWidget()->setFixedSize(633, 333);
+    setFixedSize(633, 333 + ui->MainMenu1->sizeHint().height());
+
+    auto* passwordStyle = new TStarPasswordStyle;
+    passwordStyle->setParent(this);
+    ui->txtPassword->setStyle(passwordStyle);
+
+    ui->Button1->setIcon(QIcon(QStringLiteral(":/images/exit.png")));
+    ui->Button2->setIcon(QIcon(QStringLiteral(":/images/download.png")));
+    ui->Button3->setIcon(QIcon(QStringLiteral(":/images/folder.png")));
+    ui->Label1->setBuddy(ui->txtUser);
+    ui->Label2->setBuddy(ui->txtPassword);
+    ui->Label3->setBuddy(ui->txtPath);
+    for (QWidget* passive :
+         {static_cast<QWidget*>(ui->ProgressBar1), static_cast<QWidget*>(ui->LabelMessages)}) {
+        passive->setFocusPolicy(Qt::NoFocus);
+    }
+    ShowProgress();
+    move(CentredOnDesktop(size()));
+
+    // Connected only now: building the window from its resource raises no change events.
+    connect(ui->txtUser, &QLineEdit::textChanged, this, &TFormMain::txtUserChange);
+    connect(ui->txtPassword, &QLineEdit::textChanged, this, &TFormMain::txtPasswordChange);
+    connect(ui->txtPath, &QLineEdit::textChanged, this, &TFormMain::txtPathChange);
+    connect(ui->CheckBox1, &QCheckBox::toggled, this, &TFormMain::CheckBox1Change);
+    connect(ui->Button1, &QPushButton::clicked, this, &TFormMain::Button1Click);
+    connect(ui->Button2, &QPushButton::clicked, this, &TFormMain::Button2Click);
+    connect(ui->Button3, &QPushButton::clicked, this, &TFormMain::Button3Click);
+    connect(ui->MenuItem1, &QAction::triggered, this, &TFormMain::MenuItem1Click);
+}
+
+TFormMain::~TFormMain() = default;
+
+void TFormMain::FormCreate() {
+    ui->Label1->setText(Text(TMsg::Label1Msg));
+    ui->Label2->setText(Text(TMsg::Label2Msg));
+    ui->Label3->setText(Text(TMsg::Label3Msg));
+    ui->Button1->setToolTip(Text(TMsg::HintButton1));
+    ui->Button2->setToolTip(Text(TMsg::HintButton2));
+    ui->Button3->setToolTip(Text(TMsg::HintButton3));
+    ui->Button3->setAccessibleName(Text(TMsg::HintButton3));
+    ui->CheckBox1->setText(Text(TMsg::CheckBox1Msg));
+    ui->CheckBox1->setEnabled(false);
+    ui->Button1->setText(Text(TMsg::Button1Msg));
+    ui->Button2->setText(Text(TMsg::Button2Msg));
+    ui->LabelMessages->clear();
+    ui->LabelMessages->adjustSize();
+    setMaximumSize(size());
+    ConfFileName = ProgramFolder() + QStringLiteral("config.ini");
+    // The saved settings are read here, last, once the window's texts are in place.
+}
+
+void TFormMain::CheckMyCheckBox() {
+    ui->CheckBox1->setEnabled(!ui->txtUser->text().isEmpty() &&
+                              !ui->txtPassword->text().isEmpty() && !ui->txtPath->text().isEmpty());
+}
+
+void TFormMain::CheckBox1Change() {
+    const bool unlocked = !ui->CheckBox1->isChecked();
+    ui->txtUser->setEnabled(unlocked);
+    ui->txtPassword->setEnabled(unlocked);
+    ui->txtPath->setEnabled(unlocked);
+}
+
+void TFormMain::txtUserChange() {
+    CheckMyCheckBox();
+}
+void TFormMain::txtPasswordChange() {
+    CheckMyCheckBox();
+}
+void TFormMain::txtPathChange() {
+    CheckMyCheckBox();
+}
+
+void TFormMain::Button1Click() {
+    close();
+}
+
+void TFormMain::Button2Click() {}
+
+void TFormMain::Button3Click() {
+    // The dialog opens on the folder chosen last in it, never on the box's text; a cancel puts
+    // that folder (or nothing) back into the box.
+    if (const std::optional<QString> chosen = Dialogs().SelectDirectory(this, lastChosenFolder_)) {
+        lastChosenFolder_ = *chosen;
+    }
+    ui->txtPath->setText(lastChosenFolder_);
+}
+
+void TFormMain::MenuItem1Click() {}
+
+void TFormMain::closeEvent(QCloseEvent* event) {
+    // Ignored until FormClose is through: when it fails, the error is reported and the window
+    // stays open.
+    event->ignore();
+    FormClose();
+    event->accept();
+}
+
+void TFormMain::FormClose() {}
+
+QLineEdit* TFormMain::Edit(TEditBox box) const {
+    switch (box) {
+    case TEditBox::txtUser:
+        return ui->txtUser;
+    case TEditBox::txtPassword:
+        return ui->txtPassword;
+    case TEditBox::txtPath:
+        break;
+    }
+    return ui->txtPath;
+}
+
+std::string TFormMain::EditText(TEditBox box) const {
+    return Edit(box)->text().toStdString();
+}
+
+void TFormMain::Messages(const std::string& MyText) {
+    QLabel* label = ui->LabelMessages;
+    const QRect before = label->geometry();
+    label->setText(QString::fromStdString(MyText));
+    label->adjustSize();
+    // The run keeps the event loop waiting, so the status line is painted here and now,
+    // including the part a shorter text uncovers.
+    label->parentWidget()->repaint(before.united(label->geometry()));
+}
+
+void TFormMain::ShowMessage(const std::string& text) {
+    Dialogs().ShowMessage(this, ApplicationTitle(), QString::fromStdString(text));
+}
+
+void TFormMain::SetFocus(TEditBox box) {
+    QLineEdit* edit = Edit(box);
+    if (edit->isEnabled()) {
+        edit->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void TFormMain::ProgressSetMin(int value) {
+    progress_.SetMin(value);
+    ShowProgress();
+}
+
+void TFormMain::ProgressSetMax(int value) {
+    progress_.SetMax(value);
+    ShowProgress();
+}
+
+void TFormMain::ProgressStepBy(int delta) {
+    progress_.StepBy(delta);
+    ShowProgress();
+}
+
+void TFormMain::ProgressRefresh() {
+    ui->ProgressBar1->repaint();
+}
+
+void TFormMain::ShowProgress() {
+    ui->ProgressBar1->setRange(progress_.Min(), progress_.Max());
+    ui->ProgressBar1->setValue(progress_.Position());
+}

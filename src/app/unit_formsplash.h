@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+namespace Ui {
+class TFormSplash;
+}
+
+// The frameless window shown while the main window is built.
+class TFormSplash : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit TFormSplash(QWidget* parent = nullptr);
+    ~TFormSplash() override;
+
+    std::unique_ptr<Ui::TFormSplash> ui;
+};

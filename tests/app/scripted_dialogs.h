@@ -1,0 +1,24 @@
+#pragma once
+
+#include "dialogs.h"
+
+#include <QStringList>
+#include <deque>
+#include <optional>
+
+// Answers the program's dialogs from a script written before the action, and records what was
+// shown. Installed for its lifetime.
+class TScriptedDialogs : public TDialogs {
+  public:
+    TScriptedDialogs() { SetDialogs(this); }
+    ~TScriptedDialogs() override { SetDialogs(nullptr); }
+
+    void ShowMessage(QWidget* parent, const QString& caption, const QString& text) override;
+    bool ErrorReport(QWidget* parent, const QString& caption, const QString& text) override;
+    std::optional<QString> SelectDirectory(QWidget* parent, const QString& start) override;
+
+    std::deque<std::optional<QString>> FolderAnswers; // nothing: the user cancels
+    std::deque<bool> ErrorAnswers;                    // true: OK
+    QStringList Shown;                                // "caption|text" of every box
+    QStringList FolderStarts;                         // where each folder dialog opened
+};

@@ -1,0 +1,58 @@
+#include "errors.h"
+#include "scripted_dialogs.h"
+#include "tarvelin_application.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <gtest/gtest.h>
+
+namespace {
+
+// An event handler that fails the way the run does.
+class TFailingHandler : public QObject {
+  public:
+    int handled = 0;
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::User) {
+            ++handled;
+            throw tarvelin::EListError(3);
+        }
+        return QObject::event(e);
+    }
+};
+
+} // namespace
+
+TEST(ErrorReport, TextAddsTheFullStopOnlyWhenMissing) {
+    EXPECT_EQ(TTarvelinApplication::ErrorReportText("List index (3) out of bounds"),
+              "List index (3) out of bounds.\n\nPress OK to ignore and risk data corruption.\n"
+              "Press Cancel to kill the program.");
+    EXPECT_TRUE(TTarvelinApplication::ErrorReportText("Stream write error.")
+                    .startsWith("Stream write error.\n\n"));
+}
+
+TEST(ErrorReport, OkReturnsToTheEventLoop) {
+    TScriptedDialogs dialogs;
+    dialogs.ErrorAnswers = {true};
+    TFailingHandler handler;
+    QEvent event(QEvent::User);
+    QCoreApplication::sendEvent(&handler, &event);
+    EXPECT_EQ(handler.handled, 1);
+    ASSERT_EQ(dialogs.Shown.size(), 1);
+    EXPECT_TRUE(dialogs.Shown[0].startsWith("test_error_report|List index (3) out of bounds.\n\n"));
+}
+
+TEST(ErrorReportDeathTest, CancelEndsTheProgramAtOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TScriptedDialogs dialogs;
+            dialogs.ErrorAnswers = {false};
+            TFailingHandler handler;
+            QEvent event(QEvent::User);
+            QCoreApplication::sendEvent(&handler, &event);
+            std::fprintf(stderr, "still running\n");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(EXIT_FAILURE), "");
+}

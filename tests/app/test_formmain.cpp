@@ -1,0 +1,243 @@
+#include "message_catalogue.h"
+#include "scripted_dialogs.h"
+#include "ui_unit_formmain.h"
+#include "unit_formmain.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QStyle>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using tarvelin::TEditBox;
+
+namespace {
+
+class TPaintCounter : public QObject {
+  public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+} // namespace
+
+class FormMain : public ::testing::Test {
+  protected:
+    void SetUp() override { form.FormCreate(); }
+
+    void Type(QLineEdit* edit, const QString& text) {
+        edit->clear();
+        QTest::keyClicks(edit, text);
+    }
+
+    TScriptedDialogs dialogs;
+    TFormMain form;
+    Ui::TFormMain& ui = *form.ui;
+};
+
+TEST_F(FormMain, StartStateTextsAndHints) {
+    EXPECT_EQ(ui.Label1->text(), "eQSL User:");
+    EXPECT_EQ(ui.Label2->text(), "eQSL Password:");
+    EXPECT_EQ(ui.Label3->text(), "Path to store your QSLs:");
+    EXPECT_EQ(ui.CheckBox1->text(), "Save my data");
+    EXPECT_EQ(ui.Button1->text(), "Exit");
+    EXPECT_EQ(ui.Button2->text(), "Download");
+    EXPECT_EQ(ui.Button3->text(), "");
+    EXPECT_EQ(ui.Button1->toolTip(), "Exit from this program");
+    EXPECT_EQ(ui.Button2->toolTip(), "Start your download");
+    EXPECT_EQ(ui.Button3->toolTip(), "Select the path where you whish save QSLs");
+    for (QWidget* quiet :
+         std::initializer_list<QWidget*>{ui.txtUser, ui.txtPassword, ui.txtPath, ui.CheckBox1,
+                                         ui.Label1, ui.LabelMessages, ui.ProgressBar1}) {
+        EXPECT_TRUE(quiet->toolTip().isEmpty()) << quiet->objectName().toStdString();
+    }
+    EXPECT_EQ(ui.LabelMessages->text(), "");
+    EXPECT_FALSE(ui.CheckBox1->isEnabled());
+    EXPECT_FALSE(ui.CheckBox1->isChecked());
+    EXPECT_TRUE(ui.txtUser->isEnabled() && ui.txtPassword->isEnabled() && ui.txtPath->isEnabled());
+    EXPECT_EQ(ui.txtPassword->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(ui.txtPassword->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter), '*');
+    EXPECT_EQ(ui.ProgressBar1->minimum(), 0);
+    EXPECT_EQ(ui.ProgressBar1->maximum(), 100);
+    EXPECT_EQ(ui.ProgressBar1->value(), 0);
+    EXPECT_EQ(ui.Label1->buddy(), ui.txtUser);
+    EXPECT_EQ(form.ConfFileName, QCoreApplication::applicationDirPath() + "/config.ini");
+}
+
+TEST_F(FormMain, FixedGeometryAndControlPlaces) {
+    form.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.centralWidget()->size(), QSize(633, 333));
+    EXPECT_EQ(form.minimumSize(), form.maximumSize());
+    EXPECT_EQ(form.width(), 633);
+    EXPECT_EQ(form.height(), 333 + ui.MainMenu1->height());
+    EXPECT_TRUE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
+    form.close();
+    const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+    EXPECT_EQ(form.pos(),
+              QPoint((desktop.width() - form.width()) / 2, (desktop.height() - form.height()) / 2));
+    const std::vector<std::pair<QWidget*, QRect>> places = {
+        {ui.txtUser, {237, 34, 168, 27}},     {ui.Label1, {53, 34, 172, 18}},
+        {ui.txtPassword, {237, 72, 168, 27}}, {ui.Label2, {55, 72, 170, 18}},
+        {ui.txtPath, {237, 112, 307, 27}},    {ui.Label3, {10, 112, 215, 18}},
+        {ui.CheckBox1, {237, 152, 115, 24}},  {ui.ProgressBar1, {25, 229, 580, 20}},
+        {ui.Button3, {552, 104, 53, 48}},     {ui.Button2, {480, 264, 125, 46}},
+        {ui.Button1, {25, 264, 125, 46}},
+    };
+    for (const auto& [widget, rect] : places) {
+        EXPECT_EQ(widget->geometry(), rect) << widget->objectName().toStdString();
+        EXPECT_EQ(widget->parentWidget(), form.centralWidget());
+    }
+    EXPECT_EQ(ui.LabelMessages->pos(), QPoint(25, 192));
+    EXPECT_EQ(ui.MainMenu1->actions().size(), 2);
+    EXPECT_EQ(ui.MainMenu1->actions()[0]->text(), "Tools");
+    EXPECT_EQ(ui.MainMenu1->actions()[1]->text(), "About");
+}
+
+TEST_F(FormMain, TabOrderSkipsDisabledControls) {
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    const auto walk = [&](const std::vector<QWidget*>& order) {
+        order.front()->setFocus();
+        for (std::size_t i = 1; i < order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget(), order[i]) << i;
+        }
+    };
+    walk({ui.txtUser, ui.txtPassword, ui.txtPath, ui.Button3, ui.Button2, ui.Button1});
+    Type(ui.txtUser, "A");
+    Type(ui.txtPassword, "B");
+    Type(ui.txtPath, "C");
+    walk(
+        {ui.txtUser, ui.txtPassword, ui.txtPath, ui.CheckBox1, ui.Button3, ui.Button2, ui.Button1});
+    form.close();
+}
+
+TEST_F(FormMain, LockFollowsTheThreeTexts) {
+    struct Case {
+        QString user, password, path;
+        bool enabled;
+    };
+    for (const Case& c :
+         {Case{"A", "p", "/", true}, Case{" ", " ", " ", true}, Case{"", "p", "/", false},
+          Case{"A", "", "/", false}, Case{"A", "p", "", false}}) {
+        Type(ui.txtUser, c.user);
+        Type(ui.txtPassword, c.password);
+        Type(ui.txtPath, c.path);
+        EXPECT_EQ(ui.CheckBox1->isEnabled(), c.enabled)
+            << c.user.toStdString() << "|" << c.path.toStdString();
+    }
+    Type(ui.txtPath, "/tmp");
+    ui.CheckBox1->click();
+    EXPECT_TRUE(ui.CheckBox1->isChecked());
+    EXPECT_FALSE(ui.txtUser->isEnabled() || ui.txtPassword->isEnabled() || ui.txtPath->isEnabled());
+    EXPECT_TRUE(ui.Button2->isEnabled() && ui.Button3->isEnabled());
+    ui.CheckBox1->click();
+    EXPECT_TRUE(ui.txtUser->isEnabled() && ui.txtPassword->isEnabled() && ui.txtPath->isEnabled());
+}
+
+TEST_F(FormMain, FolderDialogSequences) {
+    Type(ui.txtUser, "AG5R");
+    Type(ui.txtPassword, "pw");
+    Type(ui.txtPath, "/typed/by/hand");
+    ui.CheckBox1->click(); // locked
+    dialogs.FolderAnswers = {std::nullopt, QString("/tmp/cards"), std::nullopt,
+                             QString("/srv/qsl")};
+
+    // A cancel before any choice empties the box: ticked, but the box can no longer be unticked.
+    ui.Button3->click();
+    EXPECT_EQ(ui.txtPath->text(), "");
+    EXPECT_TRUE(ui.CheckBox1->isChecked());
+    EXPECT_FALSE(ui.CheckBox1->isEnabled());
+    EXPECT_FALSE(ui.txtPath->isEnabled());
+
+    ui.Button3->click();
+    EXPECT_EQ(ui.txtPath->text(), "/tmp/cards");
+    EXPECT_TRUE(ui.CheckBox1->isEnabled());
+    ui.CheckBox1->click();
+    Type(ui.txtPath, "/edited");
+
+    // A cancel after a choice brings that choice back, whatever the box held meanwhile.
+    ui.Button3->click();
+    EXPECT_EQ(ui.txtPath->text(), "/tmp/cards");
+    ui.Button3->click();
+    EXPECT_EQ(ui.txtPath->text(), "/srv/qsl");
+    EXPECT_EQ(dialogs.FolderStarts, QStringList({"", "", "/tmp/cards", "/tmp/cards"}));
+}
+
+TEST_F(FormMain, ProgressBarKeepsItsPositionAcrossRuns) {
+    form.ProgressSetMin(0);
+    form.ProgressSetMax(10);
+    for (int i = 0; i < 10; ++i) {
+        form.ProgressStepBy(1);
+    }
+    EXPECT_EQ(ui.ProgressBar1->value(), 10);
+    form.ProgressSetMin(0);
+    form.ProgressSetMax(12);
+    EXPECT_EQ(ui.ProgressBar1->maximum(), 12);
+    EXPECT_EQ(ui.ProgressBar1->value(), 10);
+    for (int i = 0; i < 3; ++i) {
+        form.ProgressStepBy(1);
+    }
+    EXPECT_EQ(ui.ProgressBar1->value(), 12);
+    form.ProgressSetMax(5);
+    EXPECT_EQ(ui.ProgressBar1->value(), 5);
+    form.ProgressSetMin(8);
+    EXPECT_EQ(ui.ProgressBar1->minimum(), 5);
+    EXPECT_EQ(ui.ProgressBar1->value(), 5);
+}
+
+TEST_F(FormMain, MessagesPaintsBeforeReturning) {
+    form.show();
+    QCoreApplication::processEvents();
+    TPaintCounter counter;
+    ui.LabelMessages->installEventFilter(&counter);
+    form.Messages("Login to eQSL site...");
+    EXPECT_EQ(ui.LabelMessages->text(), "Login to eQSL site...");
+    EXPECT_GE(counter.paints, 1);
+    const int shortWidth = ui.LabelMessages->width();
+    form.Messages(std::string(300, 'W'));
+    EXPECT_GT(ui.LabelMessages->geometry().right(), form.centralWidget()->width());
+    EXPECT_GT(ui.LabelMessages->width(), shortWidth);
+    form.close();
+}
+
+TEST_F(FormMain, FocusMovesOnlyToEnabledBoxes) {
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ui.Button2->setFocus();
+    form.SetFocus(TEditBox::txtPassword);
+    EXPECT_TRUE(ui.txtPassword->hasFocus());
+    Type(ui.txtUser, "A");
+    Type(ui.txtPassword, "B");
+    Type(ui.txtPath, "C");
+    ui.Button2->setFocus();
+    ui.CheckBox1->click();
+    form.SetFocus(TEditBox::txtUser);
+    EXPECT_TRUE(ui.Button2->hasFocus());
+    form.close();
+}
+
+TEST_F(FormMain, MessageBoxesCarryTheProgramName) {
+    form.ShowMessage("Please, enter your eQSL user.");
+    EXPECT_EQ(dialogs.Shown, QStringList({"test_formmain|Please, enter your eQSL user."}));
+}
+
+TEST_F(FormMain, ExitButtonAndTitleBarCloseTheWindow) {
+    for (const bool byButton : {true, false}) {
+        form.show();
+        ASSERT_TRUE(form.isVisible());
+        if (byButton) {
+            ui.Button1->click();
+        } else {
+            form.close();
+        }
+        EXPECT_FALSE(form.isVisible());
+    }
+}
