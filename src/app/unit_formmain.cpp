@@ -33,7 +33,10 @@ class TStarPasswordStyle : public QProxyStyle {
 
 } // namespace
 
-TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent), ui(new Ui::TFormMain) {
+TFormMain::TFormMain(QWidget* parent)
+    : QMainWindow(parent), ui(new Ui::TFormMain),
+      run_(*this, Session, ProgramFolder().toStdString()) {
+    Session.ServiceRoot = TARVELIN_SERVICE_ROOT;
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
@@ -116,7 +119,9 @@ void TFormMain::Button1Click() {
     close();
 }
 
-void TFormMain::Button2Click() {}
+void TFormMain::Button2Click() {
+    run_.Button2Click();
+}
 
 void TFormMain::Button3Click() {
     // The dialog opens on the folder chosen last in it, never on the box's text; a cancel puts

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "download_run.h"
 #include "progress_range.h"
 #include "run_window.h"
 
@@ -45,6 +46,8 @@ class TFormMain : public QMainWindow, public tarvelin::TRunWindow {
 
     std::unique_ptr<Ui::TFormMain> ui;
     QString ConfFileName;
+    // The service session of this program start: its address, cookies and card format.
+    tarvelin::TEQSLSession Session;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -55,5 +58,6 @@ class TFormMain : public QMainWindow, public tarvelin::TRunWindow {
     void ShowProgress();
 
     tarvelin::TProgressRange progress_;
+    tarvelin::TDownloadRun run_;
     QString lastChosenFolder_;
 };

@@ -1,0 +1,20 @@
+#include "platform_files.h"
+
+#include <string_view>
+
+namespace tarvelin::platform {
+
+std::filesystem::path Utf8Path(const std::string& text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+bool IsRefusedInFileName(char c) {
+#ifdef _WIN32
+    return std::string_view(":*?\"<>|").find(c) != std::string_view::npos;
+#else
+    (void)c;
+    return false;
+#endif
+}
+
+} // namespace tarvelin::platform

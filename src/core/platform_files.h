@@ -1,0 +1,21 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+// How texts (UTF-8) name files on this platform, in one place.
+namespace tarvelin::platform {
+
+constexpr char PathSeparator =
+#ifdef _WIN32
+    '\\';
+#else
+    '/';
+#endif
+
+std::filesystem::path Utf8Path(const std::string& text);
+
+// Characters a file name may not hold here, beyond "/", "\" and the control characters.
+bool IsRefusedInFileName(char c);
+
+} // namespace tarvelin::platform

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "progress_range.h"
+#include "run_window.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tarvelin::testing {
+
+// Stands in for the main window: holds the three texts, a lock, a progress range, and writes
+// down every status text, box, focus move and progress call in order.
+class TRecordingWindow : public TRunWindow {
+  public:
+    std::map<TEditBox, std::string> Texts;
+    bool Locked = false;
+    TProgressRange Progress;
+    std::vector<std::string> Events;
+
+    std::string EditText(TEditBox box) const override {
+        const auto text = Texts.find(box);
+        return text == Texts.end() ? "" : text->second;
+    }
+    void Messages(const std::string& MyText) override { Events.push_back("status:" + MyText); }
+    void ShowMessage(const std::string& text) override { Events.push_back("box:" + text); }
+    void SetFocus(TEditBox box) override {
+        if (!Locked) {
+            Events.push_back(std::string("focus:") + Name(box));
+        }
+    }
+    void ProgressSetMin(int value) override {
+        Progress.SetMin(value);
+        Events.push_back("min:" + std::to_string(value));
+    }
+    void ProgressSetMax(int value) override {
+        Progress.SetMax(value);
+        Events.push_back("max:" + std::to_string(value));
+    }
+    void ProgressStepBy(int delta) override {
+        Progress.StepBy(delta);
+        Events.push_back("step:" + std::to_string(Progress.Position()));
+    }
+    void ProgressRefresh() override { Events.push_back("refresh"); }
+
+    static const char* Name(TEditBox box) {
+        switch (box) {
+        case TEditBox::txtUser:
+            return "txtUser";
+        case TEditBox::txtPassword:
+            return "txtPassword";
+        case TEditBox::txtPath:
+            break;
+        }
+        return "txtPath";
+    }
+};
+
+} // namespace tarvelin::testing
