@@ -86,8 +86,7 @@ void TFormMain::FormCreate() {
     ui->CheckBox1->setEnabled(false);
     ui->Button1->setText(Text(TMsg::Button1Msg));
     ui->Button2->setText(Text(TMsg::Button2Msg));
-    ui->LabelMessages->clear();
-    ui->LabelMessages->adjustSize();
+    ui->LabelMessages->ShowText(QString());
     setMaximumSize(size());
     ConfFileName = ProgramFolder() + QStringLiteral("config.ini");
     // The saved settings are read here, last, once the window's texts are in place.
@@ -161,13 +160,7 @@ std::string TFormMain::EditText(TEditBox box) const {
 }
 
 void TFormMain::Messages(const std::string& MyText) {
-    QLabel* label = ui->LabelMessages;
-    const QRect before = label->geometry();
-    label->setText(QString::fromStdString(MyText));
-    label->adjustSize();
-    // The run keeps the event loop waiting, so the status line is painted here and now,
-    // including the part a shorter text uncovers.
-    label->parentWidget()->repaint(before.united(label->geometry()));
+    ui->LabelMessages->ShowText(QString::fromStdString(MyText));
 }
 
 void TFormMain::ShowMessage(const std::string& text) {
@@ -197,7 +190,17 @@ void TFormMain::ProgressStepBy(int delta) {
 }
 
 void TFormMain::ProgressRefresh() {
-    ui->ProgressBar1->repaint();
+    // Painting the bar is costly and a long inbox steps it far more often than its fill moves
+    // by a pixel, so an unchanged fill is not painted again.
+    const QProgressBar* bar = ui->ProgressBar1;
+    const long span = static_cast<long>(bar->maximum()) - bar->minimum();
+    const long fill =
+        span > 0 ? (static_cast<long>(bar->value()) - bar->minimum()) * bar->width() / span : 0;
+    if (fill != paintedFill_ || span != paintedSpan_) {
+        paintedFill_ = fill;
+        paintedSpan_ = span;
+        ui->ProgressBar1->repaint();
+    }
 }
 
 void TFormMain::ShowProgress() {

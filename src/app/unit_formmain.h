@@ -60,4 +60,6 @@ class TFormMain : public QMainWindow, public tarvelin::TRunWindow {
     tarvelin::TProgressRange progress_;
     tarvelin::TDownloadRun run_;
     QString lastChosenFolder_;
+    long paintedFill_ = -1;
+    long paintedSpan_ = -1;
 };

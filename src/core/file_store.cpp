@@ -11,7 +11,9 @@ namespace {
 
 // A new file beside the target that nobody else has opened: "x" refuses an existing name.
 std::FILE* CreateTemporary(const std::string& target, std::string& name) {
-    std::random_device random;
+    // Seeded once: opening the system's entropy source for every card would cost more than the
+    // name needs.
+    thread_local std::mt19937_64 random{std::random_device{}()};
     for (int attempt = 0; attempt < 8; ++attempt) {
         name = target + ".part-" + std::to_string(random());
         if (std::FILE* file = std::fopen(name.c_str(), "wbx")) {

@@ -1,0 +1,155 @@
+// Figures for the Download command against the fake eQSL service on loopback:
+//  1. a first run of N new cards, per card, against the two bare exchanges (page + image) of the
+//     same sizes measured in the same process;
+//  2. a second run over a large inbox whose cards all exist, in the real main window (offscreen),
+//     in records per second.
+#include "download_run.h"
+#include "fake_eqsl.h"
+#include "http_send.h"
+#include "inbox_generator.h"
+#include "tarvelin_application.h"
+#include "text_lines.h"
+#include "ui_unit_formmain.h"
+#include "unit_formmain.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+using namespace tarvelin;
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+namespace {
+
+class TSilentWindow : public TRunWindow {
+  public:
+    std::map<TEditBox, std::string> Texts;
+    std::string EditText(TEditBox box) const override { return Texts.at(box); }
+    void Messages(const std::string&) override {}
+    void ShowMessage(const std::string& text) override { std::cerr << "box: " << text << "\n"; }
+    void SetFocus(TEditBox) override {}
+    void ProgressSetMin(int) override {}
+    void ProgressSetMax(int) override {}
+    void ProgressStepBy(int) override {}
+    void ProgressRefresh() override {}
+};
+
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+std::string Inbox(std::size_t records) {
+    std::string adif = bench::InboxHeader();
+    for (std::size_t i = 0; i < records; ++i) {
+        adif += bench::InboxRecordLine(i) + "\r\n";
+    }
+    return adif;
+}
+
+std::string CardImage(std::size_t i) {
+    return testing::FakeJpeg(std::to_string(i) + std::string(60 * 1024, 'j'));
+}
+
+void FirstRun(std::size_t cards, const fs::path& work) {
+    testing::TFakeEQSL service;
+    const std::string adif = Inbox(cards);
+    service.SetInbox(adif);
+    std::vector<std::string> pages;
+    for (std::size_t i = 0; i < cards; ++i) {
+        TQSLFields f;
+        ReadQSLFields(bench::InboxRecordLine(i), f);
+        service.AddCard(
+            {f.Callsign,
+             f.Year + "-" + f.Month + "-" + f.Day + " " + f.Hour + ":" + f.Min + ":00.0", f.Band,
+             f.Mode, CardImage(i)});
+        pages.push_back(CardURL(service.Root(), "AG5R", f));
+    }
+    fs::create_directories(work / "cards");
+    TSilentWindow window;
+    window.Texts = {{TEditBox::txtUser, "AG5R"},
+                    {TEditBox::txtPassword, "secret"},
+                    {TEditBox::txtPath, (work / "cards").string()}};
+    TEQSLSession session;
+    session.ServiceRoot = service.Root();
+    TDownloadRun run(window, session, work.string() + "/");
+    const auto start = Clock::now();
+    run.Button2Click();
+    const double runSeconds = Seconds(Clock::now() - start);
+
+    // The same exchanges, bare: fetch each page and its image, keep nothing.
+    const auto bareStart = Clock::now();
+    std::size_t bytes = 0;
+    for (const std::string& page : pages) {
+        THTTPSend pageClient;
+        pageClient.SetCookiesText(session.MyCookie);
+        pageClient.HTTPMethod("GET", page);
+        for (const std::string& line : pageClient.DocumentLines()) {
+            if (const auto at = line.find("<img src=\""); at != std::string::npos) {
+                const std::string path = line.substr(at + 10, line.find('"', at + 10) - at - 10);
+                THTTPSend image;
+                image.SetCookiesText(session.MyCookie);
+                image.HTTPMethod("GET", service.Root() + path);
+                bytes += image.Document.size();
+            }
+        }
+    }
+    const double bareSeconds = Seconds(Clock::now() - bareStart);
+    std::size_t stored = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(work / "cards")) {
+        ++stored;
+    }
+    std::cout << "first run, " << cards << " new cards (" << stored << " stored, "
+              << bytes / cards / 1024 << " KiB each):\n"
+              << "  run:            " << runSeconds * 1e3 / cards << " ms per card (" << runSeconds
+              << " s)\n"
+              << "  bare exchanges: " << bareSeconds * 1e3 / cards << " ms per card ("
+              << bareSeconds << " s)\n"
+              << "  ratio:          " << runSeconds / bareSeconds << "\n";
+}
+
+void SecondRun(std::size_t records, const fs::path& work) {
+    testing::TFakeEQSL service;
+    service.SetInbox(Inbox(records));
+    const fs::path cards = work / "all-present";
+    fs::create_directories(cards);
+    TQSLFields fields;
+    for (std::size_t i = 0; i < records; ++i) {
+        ReadQSLFields(bench::InboxRecordLine(i), fields);
+        std::ofstream(CardFileName(cards.string(), fields, "jpg")) << "x";
+    }
+    TFormMain form;
+    form.Session.ServiceRoot = service.Root();
+    form.FormCreate();
+    form.show();
+    form.ui->txtUser->setText("AG5R");
+    form.ui->txtPassword->setText("secret");
+    form.ui->txtPath->setText(QString::fromStdString(cards.string()));
+    const auto start = Clock::now();
+    form.Button2Click();
+    const double seconds = Seconds(Clock::now() - start);
+    std::cout << "second run, " << records
+              << " records all present, offscreen window with every status shown:\n"
+              << "  " << records / seconds << " records per second (" << seconds
+              << " s, last status: \"" << form.ui->LabelMessages->text().toStdString() << "\")\n";
+    form.close();
+    fs::remove(form.ConfFileName.toStdString());
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    TTarvelinApplication app(argc, argv);
+    const std::size_t cards = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 2000;
+    const std::size_t records = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 100000;
+    const fs::path work =
+        fs::temp_directory_path() / ("tarvelin-bench-" + std::to_string(::getpid()));
+    FirstRun(cards, work);
+    SecondRun(records, work);
+    fs::remove_all(work);
+    fs::remove(QCoreApplication::applicationDirPath().toStdString() + "/inbox.tmp");
+    return 0;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QLabel>
+#include <QTextLayout>
+
+// The one-line status text. It shapes each text once, for both its width and its painting, since
+// a run shows two texts per card and repaints them at once, for inboxes of many thousand cards.
+class TStatusLine : public QLabel {
+    Q_OBJECT
+
+  public:
+    explicit TStatusLine(QWidget* parent = nullptr);
+
+    // Shows the text on one line, the label as wide as the text, painted before returning.
+    void ShowText(const QString& text);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    void Layout();
+
+    QTextLayout layout_;
+};
