@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvelin {
+
+// The settings file: INI text read whole on opening and written whole again after every change,
+// in one normalised layout (CR LF lines, one empty line between sections, no byte-order mark).
+// Names are matched ignoring ASCII case; the first match wins.
+class TIniFile {
+  public:
+    // Reads the file when it exists. Throws EFOpenError when it exists but cannot be read.
+    explicit TIniFile(std::string path);
+
+    // The value, without one pair of enclosing quotes; empty when the section or key is missing.
+    std::string ReadString(std::string_view section, std::string_view key) const;
+    bool KeyExists(std::string_view section, std::string_view key) const;
+    // Both write the file at once. Throw EFCreateError when it cannot be created.
+    void WriteString(std::string_view section, std::string_view key, std::string_view value);
+    void DeleteKey(std::string_view section, std::string_view key);
+
+    // The text the file holds after the last change.
+    std::string Text() const;
+
+  private:
+    struct TEntry {
+        bool comment = false;
+        std::string name; // for a comment: the whole line
+        std::string value;
+    };
+    struct TSection {
+        bool commentBlock = false; // the comments before the first header
+        std::string name;          // for a comment block: its first line
+        std::vector<TEntry> entries;
+    };
+
+    void Parse(std::string_view text);
+    TSection* FindSection(std::string_view name);
+    TEntry* FindKey(TSection& section, std::string_view name);
+    const TEntry* Find(std::string_view section, std::string_view key) const;
+    void Save() const;
+
+    std::string path_;
+    std::vector<TSection> sections_;
+};
+
+} // namespace tarvelin
