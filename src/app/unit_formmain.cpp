@@ -2,10 +2,14 @@
 
 #include "desktop.h"
 #include "dialogs.h"
+#include "ini_file.h"
 #include "message_catalogue.h"
+#include "password_store.h"
 #include "ui_unit_formmain.h"
 
 #include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QIcon>
 #include <QProxyStyle>
 
@@ -14,6 +18,10 @@ using tarvelin::TEditBox;
 using tarvelin::TMsg;
 
 namespace {
+
+QString SettingsFileName() {
+    return ProgramFolder() + QStringLiteral("config.ini");
+}
 
 QString Text(TMsg id) {
     return QString::fromStdString(Msg(id));
@@ -88,8 +96,39 @@ void TFormMain::FormCreate() {
     ui->Button2->setText(Text(TMsg::Button2Msg));
     ui->LabelMessages->ShowText(QString());
     setMaximumSize(size());
-    ConfFileName = ProgramFolder() + QStringLiteral("config.ini");
-    // The saved settings are read here, last, once the window's texts are in place.
+    ConfFileName = SettingsFileName();
+    if (QFileInfo::exists(ConfFileName)) {
+        ReadConfFile(ConfFileName);
+        ui->CheckBox1->setChecked(true);
+    }
+}
+
+bool TFormMain::ReadConfFile(const QString& fileName) {
+    const tarvelin::TIniFile ini(fileName.toStdString());
+    const QString root = QString::fromStdString(ini.ReadString("Preferences", "ServiceRoot"));
+    if (!root.isEmpty()) {
+        Session.ServiceRoot = root.toStdString();
+    }
+    ui->txtUser->setText(QString::fromStdString(ini.ReadString("eQSL_User", "User")));
+    const std::optional<QString> saved = TPasswordStore(fileName).Read();
+    ui->txtPassword->setText(
+        saved ? *saved : QString::fromStdString(ini.ReadString("eQSL_User", "Password")));
+    ui->txtPath->setText(QString::fromStdString(ini.ReadString("Preferences", "Path")));
+    return true;
+}
+
+bool TFormMain::WriteConfFile(const QString& fileName) {
+    tarvelin::TIniFile ini(fileName.toStdString());
+    ini.WriteString("eQSL_User", "User", ui->txtUser->text().toStdString());
+    ini.DeleteKey("eQSL_User", "Password");
+    ini.WriteString("Preferences", "Path", ui->txtPath->text().toStdString());
+    const TPasswordStore::TResult saved = TPasswordStore(fileName).Write(ui->txtPassword->text());
+    if (!saved.ok) {
+        Dialogs().ShowMessage(
+            this, ApplicationTitle(),
+            tr("The password could not be saved to the system keyring: %1").arg(saved.error));
+    }
+    return true;
 }
 
 void TFormMain::CheckMyCheckBox() {
@@ -141,7 +180,17 @@ void TFormMain::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void TFormMain::FormClose() {}
+void TFormMain::FormClose() {
+    const QString fileName = SettingsFileName();
+    if (ui->CheckBox1->isChecked()) {
+        WriteConfFile(fileName);
+        return;
+    }
+    TPasswordStore(fileName).Remove();
+    if (QFileInfo::exists(fileName) && !QFile::remove(fileName)) {
+        Dialogs().ShowMessage(this, ApplicationTitle(), QStringLiteral("Error"));
+    }
+}
 
 QLineEdit* TFormMain::Edit(TEditBox box) const {
     switch (box) {

@@ -34,6 +34,10 @@ class TFormMain : public QMainWindow, public tarvelin::TRunWindow {
     void Button3Click();
     void MenuItem1Click();
 
+    // The saved settings: user and folder in the settings file, the password in the keyring.
+    bool ReadConfFile(const QString& fileName);
+    bool WriteConfFile(const QString& fileName);
+
     // tarvelin::TRunWindow
     std::string EditText(tarvelin::TEditBox box) const override;
     void Messages(const std::string& MyText) override;

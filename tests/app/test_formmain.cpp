@@ -1,9 +1,12 @@
+#include "desktop.h"
 #include "message_catalogue.h"
+#include "password_store.h"
 #include "scripted_dialogs.h"
 #include "ui_unit_formmain.h"
 #include "unit_formmain.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QScreen>
 #include <QStyle>
 #include <QTest>
@@ -26,7 +29,16 @@ class TPaintCounter : public QObject {
 
 class FormMain : public ::testing::Test {
   protected:
-    void SetUp() override { form.FormCreate(); }
+    // Closing with the box ticked saves the settings; every case starts without them.
+    void SetUp() override {
+        Forget();
+        form.FormCreate();
+    }
+    void TearDown() override { Forget(); }
+    static void Forget() {
+        QFile::remove(ProgramFolder() + "config.ini");
+        TPasswordStore(ProgramFolder() + "config.ini").Remove();
+    }
 
     void Type(QLineEdit* edit, const QString& text) {
         edit->clear();

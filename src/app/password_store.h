@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// The saved password, kept in the system keyring (Secret Service, Credential Manager or Keychain)
+// under an entry tied to one settings file. Never written anywhere in the clear.
+class TPasswordStore {
+  public:
+    explicit TPasswordStore(QString settingsFile) : settingsFile_(std::move(settingsFile)) {}
+
+    struct TResult {
+        bool ok = false;
+        QString error; // why it failed, for the user
+    };
+
+    // The saved password; nothing when there is none or the keyring cannot be reached.
+    std::optional<QString> Read() const;
+    TResult Write(const QString& password) const;
+    TResult Remove() const;
+
+  private:
+    QString settingsFile_;
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "desktop.h"
+#include "password_store.h"
+#include "scripted_dialogs.h"
+#include "temp_dir.h"
+#include "ui_unit_formmain.h"
+#include "unit_formmain.h"
+
+#include <QFile>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+// Each case starts with no settings file beside the test program and no saved password, and
+// leaves none behind.
+class SettingsTest : public ::testing::Test {
+  protected:
+    void SetUp() override { Clean(); }
+    void TearDown() override { Clean(); }
+
+    void Clean() {
+        QFile::remove(ConfFile());
+        TPasswordStore(ConfFile()).Remove();
+    }
+
+    static QString ConfFile() { return ProgramFolder() + "config.ini"; }
+    static std::string ConfText() {
+        return tarvelin::testing::ReadWholeFile(ConfFile().toStdString());
+    }
+
+    // A new program start: the window as start-up builds it.
+    std::unique_ptr<TFormMain> Start() {
+        auto form = std::make_unique<TFormMain>();
+        form->FormCreate();
+        form->show();
+        return form;
+    }
+
+    static void Fill(TFormMain& form, const QString& user, const QString& password,
+                     const QString& path) {
+        QTest::keyClicks(form.ui->txtUser, user);
+        QTest::keyClicks(form.ui->txtPassword, password);
+        QTest::keyClicks(form.ui->txtPath, path);
+    }
+
+    TScriptedDialogs dialogs;
+};

@@ -1,0 +1,33 @@
+#include "settings_fixture.h"
+
+// This program talks to a session bus address where nothing listens, set before anything in it
+// looks for the keyring.
+static const bool noSessionBus =
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tarvelin-bus");
+
+TEST_F(SettingsTest, UnreachableKeyringSavesNothingInTheClear) {
+    {
+        auto form = Start();
+        Fill(*form, "AG5R", "never on disk", "/q");
+        form->ui->CheckBox1->click();
+        form->close();
+        EXPECT_FALSE(form->isVisible());
+    }
+    ASSERT_EQ(dialogs.Shown.size(), 1);
+    EXPECT_TRUE(dialogs.Shown[0].startsWith(
+        "test_settings_no_keyring|The password could not be saved to the system "
+        "keyring: "));
+    EXPECT_EQ(ConfText(), "[eQSL_User]\r\nUser=AG5R\r\n\r\n[Preferences]\r\nPath=/q\r\n");
+    auto form = Start();
+    EXPECT_EQ(form->ui->txtUser->text(), "AG5R");
+    EXPECT_EQ(form->ui->txtPassword->text(), "");
+}
+
+TEST_F(SettingsTest, UnreachableKeyringFallsBackToTheLegacyKey) {
+    QFile file(ConfFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[eQSL_User]\r\nUser=AG5R\r\nPassword=old\r\n");
+    file.close();
+    auto form = Start();
+    EXPECT_EQ(form->ui->txtPassword->text(), "old");
+}
