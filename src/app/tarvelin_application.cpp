@@ -36,9 +36,11 @@ QString TTarvelinApplication::ErrorReportText(const QString& message) {
     const QString sentence = message.endsWith('.') ? message : message + '.';
     return sentence + QStringLiteral("\n\n") +
            QCoreApplication::translate("TTarvelinApplication",
-                                       "Press OK to ignore and risk data corruption.") +
+                                       "Press OK to ignore and risk data corruption.",
+                                       "ERRORREPORT.OK") +
            '\n' +
-           QCoreApplication::translate("TTarvelinApplication", "Press Cancel to kill the program.");
+           QCoreApplication::translate("TTarvelinApplication", "Press Cancel to kill the program.",
+                                       "ERRORREPORT.CANCEL");
 }
 
 void TTarvelinApplication::ReportError(const std::exception& error) {

@@ -117,6 +117,11 @@ bool TFormMain::ReadConfFile(const QString& fileName) {
     return true;
 }
 
+QString TFormMain::KeyringErrorText(const QString& reason) {
+    return tr("The password could not be saved to the system keyring: %1", "KEYRINGERROR")
+        .arg(reason);
+}
+
 bool TFormMain::WriteConfFile(const QString& fileName) {
     tarvelin::TIniFile ini(fileName.toStdString());
     ini.WriteString("eQSL_User", "User", ui->txtUser->text().toStdString());
@@ -126,7 +131,8 @@ bool TFormMain::WriteConfFile(const QString& fileName) {
     if (!saved.ok) {
         Dialogs().ShowMessage(
             this, ApplicationTitle(),
-            tr("The password could not be saved to the system keyring: %1").arg(saved.error));
+            tr("The password could not be saved to the system keyring: %1", "KEYRINGERROR")
+                .arg(saved.error));
     }
     return true;
 }

@@ -37,6 +37,7 @@ class TFormMain : public QMainWindow, public tarvelin::TRunWindow {
     // The saved settings: user and folder in the settings file, the password in the keyring.
     bool ReadConfFile(const QString& fileName);
     bool WriteConfFile(const QString& fileName);
+    static QString KeyringErrorText(const QString& reason);
 
     // tarvelin::TRunWindow
     std::string EditText(tarvelin::TEditBox box) const override;

@@ -137,7 +137,10 @@ class TPoTranslations : public TTranslations {
 
     std::optional<std::string> Translate(std::string_view key,
                                          std::string_view text) const override {
-        if (const auto found = ById.find(LowerAscii(key)); found != ById.end()) {
+        // Identifiers are stored with their colons turned into dots; keys are looked up alike.
+        std::string id = LowerAscii(key);
+        std::replace(id.begin(), id.end(), ':', '.');
+        if (const auto found = ById.find(id); found != ById.end()) {
             return found->second;
         }
         if (const auto found = ByText.find(std::string(text)); found != ByText.end()) {
@@ -170,7 +173,9 @@ class TPoParser {
             }
             field_ = nullptr;
         } else if (line.starts_with("msgctxt")) {
-            Finish();
+            if (entry_.msgid) {
+                Finish();
+            }
             field_ = &ignored_;
         } else if (line.starts_with("msgid_plural")) {
             field_ = &ignored_;

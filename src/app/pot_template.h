@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+// The translation templates: every text the program offers for translation, gathered from the
+// message catalogue and from what the windows and the toolkit's dialogs ask to translate while
+// they are built. tarvelin.pot holds the program's texts, lclstrconsts.pot the toolkit's.
+QString ProgramPot();
+QString ToolkitPot();

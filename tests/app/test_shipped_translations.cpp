@@ -1,0 +1,95 @@
+#include "pot_template.h"
+#include "tarvelin_application.h"
+#include "temp_dir.h"
+#include "translation.h"
+#include "translation_setup.h"
+#include "ui_unit_formmain.h"
+#include "ui_unit_formsplash.h"
+#include "unit_formmain.h"
+#include "unit_formsplash.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path Languages = fs::path(TARVELIN_SOURCE_DIR) / "languages";
+
+QString Read(const fs::path& file) {
+    QFile in(QString::fromStdString(file.string()));
+    return in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QString();
+}
+
+// Key and untranslated text of every entry of a template.
+std::vector<std::pair<std::string, std::string>> TemplateEntries(const QString& pot) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    static const QRegularExpression entry(
+        QStringLiteral("#: (.*)\\n(?:msgctxt .*\\n)?msgid \"(.*)\"\\n"));
+    for (auto match = entry.globalMatch(pot); match.hasNext();) {
+        const auto m = match.next();
+        entries.emplace_back(m.captured(1).toStdString(),
+                             m.captured(2).replace("\\\"", "\"").toStdString());
+    }
+    return entries;
+}
+
+} // namespace
+
+TEST(ShippedTranslations, TemplatesMatchWhatTheProgramOffers) {
+    EXPECT_EQ(ProgramPot(), Read(Languages / "tarvelin.pot")) << "run tarvelin_pot languages";
+    // What the toolkit's dialogs ask for varies a little with the desktop they run on; each of
+    // those texts must be in the template.
+    const auto shipped = TemplateEntries(Read(Languages / "lclstrconsts.pot"));
+    for (const auto& entry : TemplateEntries(ToolkitPot())) {
+        EXPECT_NE(std::find(shipped.begin(), shipped.end(), entry), shipped.end()) << entry.first;
+    }
+}
+
+TEST(ShippedTranslations, EveryLanguageTranslatesEveryText) {
+    const auto program = TemplateEntries(Read(Languages / "tarvelin.pot"));
+    const auto toolkit = TemplateEntries(Read(Languages / "lclstrconsts.pot"));
+    ASSERT_GT(program.size(), 28u);
+    ASSERT_GT(toolkit.size(), 5u);
+    for (const std::string language : {"es", "de", "fr", "it"}) {
+        for (const auto& [file, entries] :
+             {std::pair{"tarvelin." + language + ".po", program},
+              std::pair{"lclstrconsts." + language + ".po", toolkit}}) {
+            const std::string path = (Languages / file).string();
+            EXPECT_EQ(
+                std::system(("msgfmt --check -o /dev/null '" + path + "' 2>/dev/null").c_str()), 0)
+                << file;
+            const auto translations = tarvelin::ReadPoFile(path);
+            ASSERT_TRUE(translations) << file;
+            for (const auto& [key, text] : entries) {
+                EXPECT_TRUE(translations->Translate(key, text)) << file << ": " << key;
+            }
+        }
+    }
+}
+
+TEST(ShippedTranslations, StartedWithLangEsTheWindowsSpeakSpanish) {
+    tarvelin::testing::TTempDir program;
+    fs::copy(Languages, program.Path() / "languages");
+    SetUpTranslation({"tarvelin", "--lang", "es"}, QString::fromStdString(program.Path().string()),
+                     "tarvelin");
+    TFormSplash splash;
+    TFormMain form;
+    form.FormCreate();
+    EXPECT_EQ(form.windowTitle(), "Tarvelin - de los desarrolladores de Tarvelin");
+    EXPECT_EQ(form.ui->MenuItem1->text(), "Herramientas");
+    EXPECT_EQ(form.ui->MenuItem2->text(), "Acerca de");
+    EXPECT_EQ(form.ui->Label1->text(), "Usuario de eQSL:");
+    EXPECT_EQ(form.ui->Button1->text(), "Salir");
+    EXPECT_EQ(form.ui->Button3->toolTip(), "Elige la carpeta donde guardar las QSL");
+    EXPECT_EQ(splash.ui->Label1->text(), "Tarvelin");
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "OK"), "Aceptar");
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Select Directory"),
+              "Seleccionar carpeta");
+    EXPECT_TRUE(TTarvelinApplication::ErrorReportText("x").endsWith(
+        "Pulsa Cancelar para cerrar el programa en el acto."));
+}

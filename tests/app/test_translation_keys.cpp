@@ -1,0 +1,37 @@
+#include "message_catalogue.h"
+#include "temp_dir.h"
+#include "translation_setup.h"
+#include "ui_unit_formmain.h"
+#include "unit_formmain.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+// A hand-made catalogue, compiled with msgfmt, beside a program called "tarvelin".
+TEST(TranslationKeys, WindowTextsByKeyAndCatalogueTextsFromAnMoFile) {
+    tarvelin::testing::TTempDir program;
+    const std::string po = program.Write(
+        "source.po",
+        "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+        "msgctxt \"TFORMMAIN.FORMMAIN.CAPTION\"\nmsgid \"Tarvelin - by the Tarvelin developers\"\nmsgstr \"Titel\"\n\n"
+        "msgctxt \"TFORMMAIN.LABEL1.CAPTION\"\nmsgid \"eQSL user:\"\nmsgstr \"Unsichtbar\"\n\n"
+        "msgctxt \"unit_formmain.msg14\"\nmsgid \"Starting download QSLs...\"\nmsgstr \"Zwei\"\n\n"
+        "msgid \"Starting download QSLs...\"\nmsgstr \"Eins\"\n\n"
+        "msgid \"Tools\"\nmsgstr \"Werkzeuge\"\n");
+    const std::string mo = (program.Path() / "tarvelin.de.mo").string();
+    ASSERT_EQ(std::system(("msgfmt -o '" + mo + "' '" + po + "'").c_str()), 0);
+    SetUpTranslation({"tarvelin"}, QString::fromStdString(program.Path().string()), "tarvelin");
+    EXPECT_EQ(tarvelin::Msg(tarvelin::TMsg::Msg12),
+              "Starting download QSLs..."); // no language chosen yet
+
+    qputenv("LANG", "de_DE.UTF-8");
+    SetUpTranslation({"tarvelin", "--Lang", "fr"}, QString::fromStdString(program.Path().string()),
+                     "tarvelin");
+    EXPECT_EQ(tarvelin::Msg(tarvelin::TMsg::Msg12), "Eins");
+    EXPECT_EQ(tarvelin::Msg(tarvelin::TMsg::Msg14), "Zwei");
+    TFormMain form;
+    form.FormCreate();
+    EXPECT_EQ(form.windowTitle(), "Titel");
+    EXPECT_EQ(form.ui->MenuItem1->text(), "Werkzeuge");
+    EXPECT_EQ(form.ui->Label1->text(), "eQSL User:"); // FormCreate's catalogue text wins
+}
