@@ -3,6 +3,7 @@
 #include "scripted_server.h"
 
 #include <algorithm>
+#include <chrono>
 #include <httplib.h>
 #include <stdexcept>
 
@@ -94,6 +95,15 @@ void TFakeEQSL::SetFault(const std::string& path, TFault fault) {
     faults_[path] = std::move(fault);
 }
 
+void TFakeEQSL::ClearFault(const std::string& path) {
+    {
+        const std::lock_guard<std::mutex> guard(lock_);
+        faults_.erase(path);
+        ++faultGeneration_;
+    }
+    released_.notify_all();
+}
+
 void TFakeEQSL::SetDisplayPage(const std::string& body) {
     const std::lock_guard<std::mutex> guard(lock_);
     displayPage_ = body;
@@ -102,6 +112,15 @@ void TFakeEQSL::SetDisplayPage(const std::string& body) {
 std::vector<TFakeEQSL::TRequest> TFakeEQSL::Requests() const {
     const std::lock_guard<std::mutex> guard(lock_);
     return requests_;
+}
+
+bool TFakeEQSL::WaitForRequests(const std::string& path, int count, int timeoutMs) const {
+    std::unique_lock<std::mutex> guard(lock_);
+    return requested_.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] {
+        return std::count_if(requests_.begin(), requests_.end(), [&](const TRequest& request) {
+                   return request.Path == path;
+               }) >= count;
+    });
 }
 
 bool TFakeEQSL::LoggedIn(const std::string& cookie) const {
@@ -120,13 +139,17 @@ void TFakeEQSL::Routes() {
                             request.get_header_value("Host")};
             logged.Query.insert(request.params.begin(), request.params.end());
             requests_.push_back(std::move(logged));
+            requested_.notify_all();
             const auto fault = faults_.find(request.path);
             if (fault == faults_.end()) {
                 return httplib::Server::HandlerResponse::Unhandled;
             }
             const TFault f = fault->second;
             if (f.Stall) {
-                released_.wait(guard, [this] { return stopping_; });
+                // Silent until the fault is lifted or the service stops, so that stalled answers
+                // do not use up the server's threads.
+                const int generation = faultGeneration_;
+                released_.wait(guard, [&] { return stopping_ || faultGeneration_ != generation; });
                 return httplib::Server::HandlerResponse::Handled;
             }
             response.status = f.Status;

@@ -31,7 +31,7 @@ class TFakeEQSL {
     struct TFault {
         int Status = 200;
         std::string Body;
-        bool Stall = false;   // accept the request and never answer
+        bool Stall = false;   // accept the request and answer nothing until the fault is cleared
         bool CutBody = false; // announce the body's length, send half of it and close
     };
 
@@ -56,10 +56,13 @@ class TFakeEQSL {
     // Adds a card and returns the path its image is served under.
     std::string AddCard(TCard card, int imageLines = 1);
     void SetFault(const std::string& path, TFault fault);
+    void ClearFault(const std::string& path);
     // Sets extra lines that the card display page shows verbatim (for odd markup).
     void SetDisplayPage(const std::string& body);
 
     std::vector<TRequest> Requests() const;
+    // Waits until count requests for path have arrived; false when they have not within timeoutMs.
+    bool WaitForRequests(const std::string& path, int count, int timeoutMs) const;
     static const std::string ExportPath;
 
   private:
@@ -72,7 +75,9 @@ class TFakeEQSL {
     std::thread thread_;
     mutable std::mutex lock_;
     std::condition_variable released_;
+    mutable std::condition_variable requested_;
     bool stopping_ = false;
+    int faultGeneration_ = 0;
     std::string user_ = "AG5R";
     std::string password_ = "secret";
     bool jpg_ = true;
