@@ -100,13 +100,14 @@ bool THTTPSend::HTTPMethod(std::string_view Method, std::string_view URL) {
     if (outcome == TAnswerOutcome::NoLine || outcome == TAnswerOutcome::HeadersBroken) {
         return false;
     }
-    ApplySetCookies();
+    ApplySetCookieHeaders(Headers, Cookies);
     Document = std::move(answer.Body);
     return outcome == TAnswerOutcome::Complete;
 }
 
-void THTTPSend::ApplySetCookies() {
-    for (const std::string& header : Headers) {
+void ApplySetCookieHeaders(const std::vector<std::string>& headers,
+                           std::vector<std::string>& cookies) {
+    for (const std::string& header : headers) {
         if (!StartsWithIgnoreCase(header, "set-cookie:")) {
             continue;
         }
@@ -118,7 +119,7 @@ void THTTPSend::ApplySetCookies() {
             equals == std::string_view::npos ? std::string_view() : Trim(text.substr(equals + 1));
         std::string entry = std::string(name) + "=" + std::string(value);
         bool replaced = false;
-        for (std::string& existing : Cookies) {
+        for (std::string& existing : cookies) {
             const std::string_view existingName = CookieName(existing);
             if (!existingName.empty() && EqualsIgnoreCase(existingName, name)) {
                 existing = std::move(entry);
@@ -127,7 +128,7 @@ void THTTPSend::ApplySetCookies() {
             }
         }
         if (!replaced) {
-            Cookies.push_back(std::move(entry));
+            cookies.push_back(std::move(entry));
         }
     }
 }

@@ -44,8 +44,12 @@ class THTTPSend {
   private:
     std::string BuildRequest(std::string_view method, const std::string& target,
                              const TEndpoint& endpoint) const;
-    void ApplySetCookies();
 };
+
+// Applies the answer's Set-Cookie lines to a cookie list, in the order received: cut at ";",
+// trimmed, an entry of the same name (ASCII case ignored) replaced in place, else appended.
+void ApplySetCookieHeaders(const std::vector<std::string>& headers,
+                           std::vector<std::string>& cookies);
 
 struct TParsedAddress {
     bool Tls = false;

@@ -49,7 +49,7 @@ std::string_view Trim(std::string_view text) {
 }
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, SameIgnoringCase);
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), SameIgnoringCase);
 }
 
 bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
@@ -57,7 +57,9 @@ bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
 }
 
 bool ContainsIgnoreCase(std::string_view text, std::string_view part) {
-    return !std::ranges::search(text, part, SameIgnoringCase).empty() || part.empty();
+    return std::search(text.begin(), text.end(), part.begin(), part.end(), SameIgnoringCase) !=
+               text.end() ||
+           part.empty();
 }
 
 } // namespace tarvelin

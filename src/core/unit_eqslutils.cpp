@@ -79,17 +79,10 @@ std::string TEQSLSession::eQSLGenerateInbox() {
     THTTPSend HTTP = NewClient();
     HTTP.Clear();
     HTTP.SetCookiesText(MyCookie);
-    std::string result;
     if (!HTTP.HTTPMethod("GET", ServiceRoot + "/qslcard/DownloadInBox.cfm")) {
-        return result;
+        return "";
     }
-    for (const std::string& line : HTTP.DocumentLines()) {
-        if (line.find(".TXT file") != std::string::npos) {
-            result =
-                ServiceRoot + "/qslcard/" + CutLink(line, "<LI><A HREF=\"", "\">.TXT file</A>");
-        }
-    }
-    return result;
+    return ExportLinkFromPage(ServiceRoot, HTTP.DocumentLines());
 }
 
 std::string TEQSLSession::Download(std::string_view URL, const std::string& TargetFile,
@@ -124,16 +117,7 @@ bool TEQSLSession::eQSLGetQSL(std::string_view URL, const std::string& TargetFil
     if (!page.HTTPMethod("GET", URL)) {
         return stored;
     }
-    for (const std::string& line : page.DocumentLines()) {
-        if (line.find("<img src=\"") == std::string::npos) {
-            continue;
-        }
-        std::string P = CutLink(line, "\" alt=\"\" />", "<img src=\"");
-        // Links are paths on the service's own host; anything else gets a "/" so that no
-        // request ever leaves that host.
-        if (!P.starts_with('/')) {
-            P.insert(0, "/");
-        }
+    for (const std::string& P : ImageLinksFromPage(page.DocumentLines())) {
         stored = Download(ServiceRoot + P, TargetFile, true).empty() || stored;
     }
     return stored;
@@ -149,6 +133,35 @@ int eQSLCountInbox(const std::string& InboxFile) {
         }
     }
     return count;
+}
+
+std::string ExportLinkFromPage(const std::string& ServiceRoot,
+                               const std::vector<std::string>& Page) {
+    std::string result;
+    for (const std::string& line : Page) {
+        if (line.find(".TXT file") != std::string::npos) {
+            result =
+                ServiceRoot + "/qslcard/" + CutLink(line, "<LI><A HREF=\"", "\">.TXT file</A>");
+        }
+    }
+    return result;
+}
+
+std::vector<std::string> ImageLinksFromPage(const std::vector<std::string>& Page) {
+    std::vector<std::string> links;
+    for (const std::string& line : Page) {
+        if (line.find("<img src=\"") == std::string::npos) {
+            continue;
+        }
+        std::string P = CutLink(line, "\" alt=\"\" />", "<img src=\"");
+        // Links are paths on the service's own host; anything else gets a "/" so that no
+        // request ever leaves that host.
+        if (!P.starts_with('/')) {
+            P.insert(0, "/");
+        }
+        links.push_back(std::move(P));
+    }
+    return links;
 }
 
 bool LooksLikeImage(std::string_view bytes) {

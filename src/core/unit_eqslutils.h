@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvelin {
 
@@ -39,6 +40,13 @@ struct TEQSLSession {
 // Number of card record lines in the inbox export at InboxFile. Throws EInOutError when the
 // file cannot be opened.
 int eQSLCountInbox(const std::string& InboxFile);
+
+// The export file's address on an export page: from the last line with the ".TXT file" marker.
+std::string ExportLinkFromPage(const std::string& ServiceRoot,
+                               const std::vector<std::string>& Page);
+
+// The image paths on a card display page, one per line with the image tag, each beginning "/".
+std::vector<std::string> ImageLinksFromPage(const std::vector<std::string>& Page);
 
 // Whether bytes start like a JPEG, PNG or GIF image.
 bool LooksLikeImage(std::string_view bytes);

@@ -1,0 +1,26 @@
+// An HTTP answer as the service might send it, in two pieces split where the first byte says;
+// then its Set-Cookie lines applied to a cookie list.
+#include "http_answer.h"
+#include "http_send.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+    const std::size_t split = std::min<std::size_t>(data[0], bytes.size());
+    tarvelin::TMemoryByteSource source({bytes.substr(0, split), bytes.substr(split)},
+                                       (data[0] & 1) != 0);
+    tarvelin::THTTPAnswer answer;
+    tarvelin::ReadAnswer(source, 0, answer);
+    std::vector<std::string> cookies = {"LOGINCALLSIGN=AG5R", "=odd"};
+    tarvelin::ApplySetCookieHeaders(answer.Headers, cookies);
+    tarvelin::THTTPSend http;
+    http.SetCookiesText(answer.Body);
+    (void)http.CookiesText();
+    return 0;
+}
