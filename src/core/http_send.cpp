@@ -4,18 +4,9 @@
 #include "http_answer.h"
 #include "text_lines.h"
 
-#include <cctype>
 
 namespace tarvelin {
 namespace {
-
-std::string UpperAscii(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return upper;
-}
 
 std::string_view CookieName(std::string_view entry) {
     return entry.substr(0, entry.find('='));

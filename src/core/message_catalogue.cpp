@@ -1,7 +1,8 @@
 #include "message_catalogue.h"
 
+#include "text_lines.h"
+
 #include <array>
-#include <cctype>
 
 namespace tarvelin {
 namespace {
@@ -71,11 +72,7 @@ std::array<std::string, Entries.size()>& CurrentTexts() {
 } // namespace
 
 std::string TCatalogueEntry::TranslationKey() const {
-    std::string key = "unit_formmain.";
-    for (char c : Identifier) {
-        key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return key;
+    return "unit_formmain." + LowerAscii(Identifier);
 }
 
 std::span<const TCatalogueEntry> CatalogueEntries() {

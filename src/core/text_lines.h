@@ -13,6 +13,10 @@ std::vector<std::string> SplitTextLines(std::string_view text);
 // Removes every character with a code below 33 from both ends.
 std::string_view Trim(std::string_view text);
 
+// ASCII letters only change case; every other byte stays, as the formats here expect.
+std::string LowerAscii(std::string_view text);
+std::string UpperAscii(std::string_view text);
+
 // ASCII-only case-insensitive comparisons, as the wire formats use them.
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix);

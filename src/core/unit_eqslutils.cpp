@@ -10,16 +10,6 @@
 namespace tarvelin {
 namespace {
 
-std::string UpperAsciiLetters(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return upper;
-}
-
 // Removes every occurrence of piece, ASCII case ignored, from left to right.
 std::string RemoveIgnoringCase(std::string_view text, std::string_view piece) {
     std::string result;
@@ -63,7 +53,7 @@ std::string TEQSLSession::eQSLLogin(std::string_view FUser, std::string_view FPa
     if (!HTTP.HTTPMethod("GET", URLLogin) || HTTP.ResultCode != 200 || HTTP.Cookies.empty()) {
         return std::to_string(HTTP.ResultCode);
     }
-    const std::string userEntry = "LOGINCALLSIGN=" + UpperAsciiLetters(FUser);
+    const std::string userEntry = "LOGINCALLSIGN=" + UpperAscii(FUser);
     for (const std::string& entry : HTTP.Cookies) {
         LoginOk = LoginOk || entry == userEntry;
         UseJPG = UseJPG || entry == "USEJPG=1";

@@ -25,6 +25,11 @@ class SettingsTest : public ::testing::Test {
     }
 
     static QString ConfFile() { return ProgramFolder() + "config.ini"; }
+    static void WriteConf(const char* text) {
+        QFile file(ConfFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
     static std::string ConfText() {
         return tarvelin::testing::ReadWholeFile(ConfFile().toStdString());
     }

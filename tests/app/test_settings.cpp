@@ -46,10 +46,7 @@ TEST_F(SettingsTest, SavedAtCloseAndBackAtTheNextStart) {
 }
 
 TEST_F(SettingsTest, LegacyPasswordMovesIntoTheKeyring) {
-    QFile file(ConfFile());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[eQSL_User]\r\nUser=AG5R\r\nPassword=legacy pw\r\n\r\n[Preferences]\r\nPath=\r\n");
-    file.close();
+    WriteConf("[eQSL_User]\r\nUser=AG5R\r\nPassword=legacy pw\r\n\r\n[Preferences]\r\nPath=\r\n");
     {
         auto form = Start();
         EXPECT_EQ(form->ui->txtPassword->text(), "legacy pw");
@@ -85,10 +82,7 @@ TEST_F(SettingsTest, NoFileAndUntickedCreatesNothing) {
 }
 
 TEST_F(SettingsTest, ServiceAddressFromTheSettingsFile) {
-    QFile file(ConfFile());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[Preferences]\r\nServiceRoot=http://127.0.0.1:8080\r\nPath=/q\r\n");
-    file.close();
+    WriteConf("[Preferences]\r\nServiceRoot=http://127.0.0.1:8080\r\nPath=/q\r\n");
     auto form = Start();
     EXPECT_EQ(form->Session.ServiceRoot, "http://127.0.0.1:8080");
     form->close();

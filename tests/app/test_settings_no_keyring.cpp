@@ -24,10 +24,7 @@ TEST_F(SettingsTest, UnreachableKeyringSavesNothingInTheClear) {
 }
 
 TEST_F(SettingsTest, UnreachableKeyringFallsBackToTheLegacyKey) {
-    QFile file(ConfFile());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[eQSL_User]\r\nUser=AG5R\r\nPassword=old\r\n");
-    file.close();
+    WriteConf("[eQSL_User]\r\nUser=AG5R\r\nPassword=old\r\n");
     auto form = Start();
     EXPECT_EQ(form->ui->txtPassword->text(), "old");
 }

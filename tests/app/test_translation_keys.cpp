@@ -13,7 +13,8 @@ TEST(TranslationKeys, WindowTextsByKeyAndCatalogueTextsFromAnMoFile) {
     const std::string po = program.Write(
         "source.po",
         "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
-        "msgctxt \"TFORMMAIN.FORMMAIN.CAPTION\"\nmsgid \"Tarvelin - by the Tarvelin developers\"\nmsgstr \"Titel\"\n\n"
+        "msgctxt \"TFORMMAIN.FORMMAIN.CAPTION\"\nmsgid \"Tarvelin - by the Tarvelin "
+        "developers\"\nmsgstr \"Titel\"\n\n"
         "msgctxt \"TFORMMAIN.LABEL1.CAPTION\"\nmsgid \"eQSL user:\"\nmsgstr \"Unsichtbar\"\n\n"
         "msgctxt \"unit_formmain.msg14\"\nmsgid \"Starting download QSLs...\"\nmsgstr \"Zwei\"\n\n"
         "msgid \"Starting download QSLs...\"\nmsgstr \"Eins\"\n\n"
