@@ -6,6 +6,8 @@
 
 namespace tarvelin {
 
+class THTTPSend;
+
 // The session with the eQSL service: where it is, the cookies of the last successful login and
 // the card format that login announced. One per program; tests make their own.
 struct TEQSLSession {
@@ -33,7 +35,7 @@ struct TEQSLSession {
     bool eQSLGetQSL(std::string_view URL, const std::string& TargetFile);
 
   private:
-    class THTTPSend NewClient() const;
+    THTTPSend NewClient() const;
     std::string Download(std::string_view URL, const std::string& TargetFile, bool imageOnly);
 };
 
