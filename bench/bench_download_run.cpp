@@ -53,6 +53,23 @@ std::string CardImage(std::size_t i) {
     return testing::FakeJpeg(std::to_string(i) + std::string(60 * 1024, 'j'));
 }
 
+// Fetches each card page and its image with bare client objects, storing nothing; in seconds.
+double BareExchanges(const testing::TFakeEQSL& service, const std::vector<std::string>& pages,
+                     const std::string& cookies) {
+    const auto start = Clock::now();
+    for (const std::string& page : pages) {
+        THTTPSend pageClient;
+        pageClient.SetCookiesText(cookies);
+        pageClient.HTTPMethod("GET", page);
+        for (const std::string& path : ImageLinksFromPage(pageClient.DocumentLines())) {
+            THTTPSend image;
+            image.SetCookiesText(cookies);
+            image.HTTPMethod("GET", service.Root() + path);
+        }
+    }
+    return Seconds(Clock::now() - start);
+}
+
 void FirstRun(std::size_t cards, const fs::path& work) {
     testing::TFakeEQSL service;
     const std::string adif = Inbox(cards);
@@ -75,28 +92,14 @@ void FirstRun(std::size_t cards, const fs::path& work) {
     TEQSLSession session;
     session.ServiceRoot = service.Root();
     TDownloadRun run(window, session, work.string() + "/");
+    // The bare exchanges run before and after the run, so that neither side gains from the order.
+    session.eQSLLogin("AG5R", "secret");
+    const double bareBefore = BareExchanges(service, pages, session.MyCookie);
     const auto start = Clock::now();
     run.Button2Click();
     const double runSeconds = Seconds(Clock::now() - start);
-
-    // The same exchanges, bare: fetch each page and its image, keep nothing.
-    const auto bareStart = Clock::now();
-    std::size_t bytes = 0;
-    for (const std::string& page : pages) {
-        THTTPSend pageClient;
-        pageClient.SetCookiesText(session.MyCookie);
-        pageClient.HTTPMethod("GET", page);
-        for (const std::string& line : pageClient.DocumentLines()) {
-            if (const auto at = line.find("<img src=\""); at != std::string::npos) {
-                const std::string path = line.substr(at + 10, line.find('"', at + 10) - at - 10);
-                THTTPSend image;
-                image.SetCookiesText(session.MyCookie);
-                image.HTTPMethod("GET", service.Root() + path);
-                bytes += image.Document.size();
-            }
-        }
-    }
-    const double bareSeconds = Seconds(Clock::now() - bareStart);
+    const double bareSeconds = (bareBefore + BareExchanges(service, pages, session.MyCookie)) / 2;
+    const std::size_t bytes = CardImage(0).size() * cards;
     std::size_t stored = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(work / "cards")) {
         ++stored;

@@ -36,6 +36,8 @@ void StoreFileWhole(const std::string& TargetFile, std::string_view bytes) {
     if (file == nullptr) {
         throw EFOpenError(TargetFile);
     }
+    // The body is whole in memory already: one unbuffered write hands it to the system at once.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     if (std::fclose(file) != 0 || !written) {
         RemoveQuietly(temporary);
