@@ -7,9 +7,11 @@
 #include "temp_dir.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -148,19 +150,28 @@ TEST_F(FaultRun, DiskFullWhileACardIsWritten) {
 }
 
 TEST_F(FaultRun, KilledInTheMiddleOfACardDownload) {
-    service.SetFault(imagePaths[3], {.Stall = true});
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        session.Timeout = 60000;
-        TDownloadRun run(window, session, program.Path().string() + "/");
-        run.Button2Click();
-        _exit(0);
+    // The run goes on in a program of its own, which is killed while the fourth image is on its
+    // way.
+    service.SetFault(imagePaths[3], {.Body = Image(3), .Stall = true});
+    const std::string programFolder = program.Path().string() + "/";
+    std::vector<std::string> args = {TARVELIN_DOWNLOAD_TOOL, service.Root(), "AG5R", "secret",
+                                     folder.string(),        programFolder};
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+        argv.push_back(arg.data());
     }
-    ASSERT_TRUE(service.WaitForRequests(imagePaths[3], 1, 30000));
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    ASSERT_EQ(posix_spawn(&child, argv[0], &quiet, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&quiet);
+    const bool reached = service.WaitForRequests(imagePaths[3], 1, 30000);
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
+    ASSERT_TRUE(reached);
     EXPECT_TRUE(WIFSIGNALED(status));
     service.ClearFault(imagePaths[3]);
     const std::vector<int> stored = StoredCards();
