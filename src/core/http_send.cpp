@@ -4,7 +4,6 @@
 #include "http_answer.h"
 #include "text_lines.h"
 
-
 namespace tarvelin {
 namespace {
 
