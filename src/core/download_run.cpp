@@ -4,8 +4,6 @@
 #include "platform_files.h"
 #include "text_line_reader.h"
 
-#include <filesystem>
-
 namespace tarvelin {
 namespace {
 
@@ -17,16 +15,6 @@ std::string NamePiece(std::string value) {
         }
     }
     return value;
-}
-
-bool IsFolder(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::is_directory(platform::Utf8Path(path), error);
-}
-
-bool IsFile(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::is_regular_file(platform::Utf8Path(path), error);
 }
 
 } // namespace
@@ -62,7 +50,7 @@ bool TDownloadRun::InputsAccepted() {
         Fail(TMsg::Msg2, TEditBox::txtPassword);
     } else if (path.empty()) {
         Fail(TMsg::Msg3, TEditBox::txtPath);
-    } else if (!IsFolder(path)) {
+    } else if (!platform::IsFolder(path)) {
         Fail(TMsg::Msg4, TEditBox::txtPath);
     } else {
         User = user;
@@ -124,7 +112,7 @@ void TDownloadRun::HandleRecord(std::string_view line, TQSLFields& fields, int C
     window_.Messages(CardProgressStatus(fields.Callsign, Count, QSLCount));
     window_.ProgressStepBy(1);
     window_.ProgressRefresh();
-    if (IsFile(FileName)) {
+    if (platform::IsFile(FileName)) {
         window_.Messages(CardExistsStatus(fields.Callsign));
         return;
     }

@@ -29,7 +29,7 @@ std::string ReadExisting(const std::string& path) {
         return {};
     }
     std::ifstream in(platform::Utf8Path(path), std::ios::binary);
-    if (!in || !std::filesystem::is_regular_file(platform::Utf8Path(path), error)) {
+    if (!in || !platform::IsFile(path)) {
         throw EFOpenError(path);
     }
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

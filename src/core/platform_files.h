@@ -15,6 +15,10 @@ constexpr char PathSeparator =
 
 std::filesystem::path Utf8Path(const std::string& text);
 
+// Whether the text names an existing file (not a folder), or an existing folder; false on errors.
+bool IsFile(const std::string& path);
+bool IsFolder(const std::string& path);
+
 // Characters a file name may not hold here, beyond "/", "\" and the control characters.
 bool IsRefusedInFileName(char c);
 

@@ -27,11 +27,6 @@ std::optional<std::string> ReadBytes(const std::string& path) {
     return bytes;
 }
 
-bool IsFile(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::is_regular_file(platform::Utf8Path(path), error);
-}
-
 // "N with its extension replaced by X".
 std::string ReplaceExtension(const std::string& name, const std::string& replacement) {
     const std::size_t dot = name.rfind('.');
@@ -362,14 +357,14 @@ TFoundTranslations FindTranslations(const std::string& folder, const std::string
     for (const bool po : {true, false}) {
         for (const std::string& candidate :
              TranslationCandidates(folder, programName, language, po ? ".po" : ".mo")) {
-            if (!IsFile(candidate)) {
+            if (!platform::IsFile(candidate)) {
                 continue;
             }
             found.Program = ReadFound(candidate, po);
             if (found.Program) {
                 found.ProgramFile = candidate;
                 const std::string companion = CompanionOf(candidate);
-                if (IsFile(companion)) {
+                if (platform::IsFile(companion)) {
                     found.Companion = ReadFound(companion, po);
                 }
                 return found;
