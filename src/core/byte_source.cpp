@@ -13,7 +13,7 @@ TReceiveStatus TMemoryByteSource::Receive(char* buffer, std::size_t size, int /*
         offset_ = 0;
     }
     if (piece_ == pieces_.size()) {
-        return silentAtEnd_ ? TReceiveStatus::TimedOut : TReceiveStatus::Closed;
+        return atEnd_;
     }
     const std::string& piece = pieces_[piece_];
     received = std::min(size, piece.size() - offset_);

@@ -8,8 +8,9 @@ namespace tarvelin {
 
 enum class TReceiveStatus {
     Data,     // at least one byte arrived
-    Closed,   // the peer ended the connection, or it broke
-    TimedOut, // nothing arrived within the wait
+    Closed,   // the peer ended the connection cleanly
+    Broken,   // the connection was reset or its TLS session failed
+    TimedOut, // nothing arrived within the wait, or the wait was stopped
 };
 
 // Where an HTTP answer comes from: a socket, a TLS session, or bytes held in memory for tests.
@@ -21,11 +22,12 @@ class TByteSource {
                                    std::size_t& received) = 0;
 };
 
-// Hands out the given pieces one per call, then ends the connection or falls silent.
+// Hands out the given pieces one per call, then answers every call with atEnd.
 class TMemoryByteSource : public TByteSource {
   public:
-    explicit TMemoryByteSource(std::vector<std::string> pieces, bool silentAtEnd = false)
-        : pieces_(std::move(pieces)), silentAtEnd_(silentAtEnd) {}
+    explicit TMemoryByteSource(std::vector<std::string> pieces,
+                               TReceiveStatus atEnd = TReceiveStatus::Closed)
+        : pieces_(std::move(pieces)), atEnd_(atEnd) {}
 
     TReceiveStatus Receive(char* buffer, std::size_t size, int timeoutMs,
                            std::size_t& received) override;
@@ -34,7 +36,7 @@ class TMemoryByteSource : public TByteSource {
     std::vector<std::string> pieces_;
     std::size_t piece_ = 0;
     std::size_t offset_ = 0;
-    bool silentAtEnd_;
+    TReceiveStatus atEnd_;
 };
 
 } // namespace tarvelin

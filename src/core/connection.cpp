@@ -28,7 +28,7 @@ class TSocketGuard {
 
 class TPlainConnection : public TConnection {
   public:
-    explicit TPlainConnection(TSocket socket) : socket_(socket) {}
+    TPlainConnection(TSocket socket, platform::TWakeHandle wake) : socket_(socket), wake_(wake) {}
 
     TReceiveStatus Receive(char* buffer, std::size_t size, int timeoutMs,
                            std::size_t& received) override {
@@ -38,8 +38,10 @@ class TPlainConnection : public TConnection {
                 return TReceiveStatus::Data;
             case TIoResult::Closed:
                 return TReceiveStatus::Closed;
+            case TIoResult::Broken:
+                return TReceiveStatus::Broken;
             case TIoResult::WouldBlock:
-                if (!platform::WaitReady(socket_.Get(), false, timeoutMs)) {
+                if (!platform::WaitReady(socket_.Get(), false, timeoutMs, wake_)) {
                     return TReceiveStatus::TimedOut;
                 }
             }
@@ -54,9 +56,10 @@ class TPlainConnection : public TConnection {
                 data.remove_prefix(sent);
                 break;
             case TIoResult::Closed:
+            case TIoResult::Broken:
                 return false;
             case TIoResult::WouldBlock:
-                if (!platform::WaitReady(socket_.Get(), true, timeoutMs)) {
+                if (!platform::WaitReady(socket_.Get(), true, timeoutMs, wake_)) {
                     return false;
                 }
             }
@@ -66,6 +69,7 @@ class TPlainConnection : public TConnection {
 
   private:
     TSocketGuard socket_;
+    platform::TWakeHandle wake_;
 };
 
 struct TSslContextFree {
@@ -104,54 +108,60 @@ SSL_CTX* ClientContext(const std::string& caFile) {
 
 class TTlsConnection : public TConnection {
   public:
-    TTlsConnection(TSocket socket, SSL* ssl) : socket_(socket), ssl_(ssl) {}
+    TTlsConnection(TSocket socket, SSL* ssl, platform::TWakeHandle wake)
+        : socket_(socket), ssl_(ssl), wake_(wake) {}
 
     // Drives one OpenSSL call that may need the socket to become readable or writable first.
-    template <typename Call> int Drive(Call call, int timeoutMs, bool& timedOut) {
-        timedOut = false;
+    // The result, or -1 with status TimedOut; after a failed call status says how it ended.
+    template <typename Call> int Drive(Call call, int timeoutMs, TReceiveStatus& status) {
         for (;;) {
             ERR_clear_error();
             const int result = call();
             if (result > 0) {
+                status = TReceiveStatus::Data;
                 return result;
             }
             const int error = SSL_get_error(ssl_.get(), result);
             if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) {
+                // The peer's close, or the end of the connection taken as one; anything else
+                // broke the session.
+                status = error == SSL_ERROR_ZERO_RETURN ? TReceiveStatus::Closed
+                                                        : TReceiveStatus::Broken;
                 return result;
             }
-            if (!platform::WaitReady(socket_.Get(), error == SSL_ERROR_WANT_WRITE, timeoutMs)) {
-                timedOut = true;
+            if (!platform::WaitReady(socket_.Get(), error == SSL_ERROR_WANT_WRITE, timeoutMs,
+                                     wake_)) {
+                status = TReceiveStatus::TimedOut;
                 return -1;
             }
         }
     }
 
     bool Handshake(int timeoutMs) {
-        bool timedOut = false;
-        return Drive([&] { return SSL_connect(ssl_.get()); }, timeoutMs, timedOut) == 1 &&
+        TReceiveStatus status;
+        return Drive([&] { return SSL_connect(ssl_.get()); }, timeoutMs, status) == 1 &&
                SSL_get_verify_result(ssl_.get()) == X509_V_OK;
     }
 
     TReceiveStatus Receive(char* buffer, std::size_t size, int timeoutMs,
                            std::size_t& received) override {
         received = 0;
-        bool timedOut = false;
+        TReceiveStatus status;
         const int chunk = static_cast<int>(std::min<std::size_t>(size, 1 << 30));
         const int result =
-            Drive([&] { return SSL_read(ssl_.get(), buffer, chunk); }, timeoutMs, timedOut);
+            Drive([&] { return SSL_read(ssl_.get(), buffer, chunk); }, timeoutMs, status);
         if (result > 0) {
             received = static_cast<std::size_t>(result);
-            return TReceiveStatus::Data;
         }
-        return timedOut ? TReceiveStatus::TimedOut : TReceiveStatus::Closed;
+        return status;
     }
 
     bool Send(std::string_view data, int timeoutMs) override {
-        bool timedOut = false;
+        TReceiveStatus status;
         while (!data.empty()) {
             const int chunk = static_cast<int>(std::min<std::size_t>(data.size(), 1 << 30));
             const int result = Drive([&] { return SSL_write(ssl_.get(), data.data(), chunk); },
-                                     timeoutMs, timedOut);
+                                     timeoutMs, status);
             if (result <= 0) {
                 return false;
             }
@@ -163,6 +173,7 @@ class TTlsConnection : public TConnection {
   private:
     TSocketGuard socket_; // declared first, so the TLS session goes before its socket
     std::unique_ptr<SSL, TSslFree> ssl_;
+    platform::TWakeHandle wake_;
 };
 
 bool ExpectHost(SSL* ssl, const std::string& host) {
@@ -178,14 +189,14 @@ bool ExpectHost(SSL* ssl, const std::string& host) {
 }
 
 std::unique_ptr<TConnection> OpenTls(TSocket socket, const std::string& host, int timeoutMs,
-                                     const std::string& caFile) {
+                                     const std::string& caFile, platform::TWakeHandle wake) {
     SSL_CTX* context = ClientContext(caFile);
     SSL* ssl = context != nullptr ? SSL_new(context) : nullptr;
     if (ssl == nullptr) {
         platform::CloseSocket(socket);
         return nullptr;
     }
-    auto connection = std::make_unique<TTlsConnection>(socket, ssl);
+    auto connection = std::make_unique<TTlsConnection>(socket, ssl, wake);
     if (SSL_set_fd(ssl, static_cast<int>(socket)) != 1 || !ExpectHost(ssl, host) ||
         !connection->Handshake(timeoutMs)) {
         return nullptr;
@@ -196,15 +207,16 @@ std::unique_ptr<TConnection> OpenTls(TSocket socket, const std::string& host, in
 } // namespace
 
 std::unique_ptr<TConnection> TConnection::Open(const TEndpoint& endpoint, int timeoutMs,
-                                               const std::string& caFile) {
-    const TSocket socket = platform::ConnectTcp(endpoint.Host, endpoint.Port);
+                                               const std::string& caFile,
+                                               platform::TWakeHandle wake) {
+    const TSocket socket = platform::ConnectTcp(endpoint.Host, endpoint.Port, timeoutMs, wake);
     if (socket == platform::InvalidSocket) {
         return nullptr;
     }
     if (!endpoint.Tls) {
-        return std::make_unique<TPlainConnection>(socket);
+        return std::make_unique<TPlainConnection>(socket, wake);
     }
-    return OpenTls(socket, endpoint.Host, timeoutMs, caFile);
+    return OpenTls(socket, endpoint.Host, timeoutMs, caFile, wake);
 }
 
 } // namespace tarvelin

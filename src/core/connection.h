@@ -1,6 +1,7 @@
 #pragma once
 
 #include "byte_source.h"
+#include "platform_socket.h"
 
 #include <memory>
 #include <string>
@@ -19,8 +20,10 @@ class TConnection : public TByteSource {
   public:
     // Connects and, for TLS, completes the handshake with the certificate chain checked against
     // caFile (the system's CA store when empty) and the host name checked. Null on any failure.
+    // Every wait, of this connection's life too, ends early when wake becomes readable.
     static std::unique_ptr<TConnection> Open(const TEndpoint& endpoint, int timeoutMs,
-                                             const std::string& caFile);
+                                             const std::string& caFile,
+                                             platform::TWakeHandle wake = platform::NoWake);
 
     // Sends every byte; each wait for the socket lasts at most timeoutMs.
     virtual bool Send(std::string_view data, int timeoutMs) = 0;

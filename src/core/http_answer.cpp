@@ -13,26 +13,38 @@ namespace {
 
 constexpr std::size_t ReceiveSize = 65536;
 constexpr std::size_t MaxReserve = 64 * 1024 * 1024;
+// A chunk's size line and the line end after its data: far more than a size and its extensions.
+constexpr std::size_t ChunkLineLimit = 4096;
 
 // Buffered reading of lines and byte runs from a source.
 class TAnswerStream {
   public:
-    TAnswerStream(TByteSource& source, int timeoutMs) : source_(source), timeoutMs_(timeoutMs) {
+    TAnswerStream(TByteSource& source, const TAnswerLimits& limits)
+        : source_(source), limits_(limits) {
         buffer_.resize(ReceiveSize);
     }
 
+    // What the header part may still use; every line read counts against it.
+    std::size_t headerBudget = 0;
+
     // A line ends at CR LF, LF CR, lone LF or lone CR. False when the data ended or went silent
-    // before a line end; the bytes read so far are then dropped.
+    // before a line end, or the line outgrew the header budget; the bytes read so far are then
+    // dropped.
     bool ReadLine(std::string& line) {
         line.clear();
         for (;;) {
-            if (pos_ == end_ && Fill(timeoutMs_) != TReceiveStatus::Data) {
+            if (pos_ == end_ && Fill(limits_.TimeoutMs) != TReceiveStatus::Data) {
                 return false;
             }
             const char* begin = buffer_.data() + pos_;
             const char* stop = buffer_.data() + end_;
             const char* brk =
                 std::find_if(begin, stop, [](char c) { return c == '\r' || c == '\n'; });
+            const auto length = static_cast<std::size_t>(brk - begin);
+            if (length >= headerBudget) {
+                return false;
+            }
+            headerBudget -= length + 1;
             line.append(begin, brk);
             pos_ = static_cast<std::size_t>(brk - buffer_.data());
             if (brk != stop) {
@@ -43,12 +55,16 @@ class TAnswerStream {
         }
     }
 
-    // Appends exactly count bytes to out; false when they did not all arrive.
+    // Appends exactly count bytes to out; false when they did not all arrive or out would outgrow
+    // the body limit.
     bool ReadBytes(std::uint64_t count, std::string& out) {
+        if (count > limits_.MaxBody - std::min<std::uint64_t>(out.size(), limits_.MaxBody)) {
+            return false;
+        }
         out.reserve(out.size() +
                     static_cast<std::size_t>(std::min<std::uint64_t>(count, MaxReserve)));
         while (count > 0) {
-            if (pos_ == end_ && Fill(timeoutMs_) != TReceiveStatus::Data) {
+            if (pos_ == end_ && Fill(limits_.TimeoutMs) != TReceiveStatus::Data) {
                 return false;
             }
             const std::size_t take =
@@ -60,12 +76,16 @@ class TAnswerStream {
         return true;
     }
 
-    // Appends everything up to the end of the connection; false when it went silent instead.
+    // Appends everything up to a clean end of the connection; false when it went silent, broke
+    // off or outgrew the body limit instead.
     bool ReadToEnd(std::string& out) {
         for (;;) {
+            if (end_ - pos_ > limits_.MaxBody - std::min<std::uint64_t>(out.size(), limits_.MaxBody)) {
+                return false;
+            }
             out.append(buffer_.data() + pos_, end_ - pos_);
             pos_ = end_;
-            const TReceiveStatus status = Fill(timeoutMs_);
+            const TReceiveStatus status = Fill(limits_.TimeoutMs);
             if (status != TReceiveStatus::Data) {
                 return status == TReceiveStatus::Closed;
             }
@@ -73,7 +93,18 @@ class TAnswerStream {
     }
 
   private:
+    // Every wait ends by the exchange's deadline at the latest, so a server that trickles bytes
+    // cannot hold the exchange for ever.
     TReceiveStatus Fill(int timeoutMs) {
+        const TSteadyTime now = limits_.Now ? limits_.Now() : std::chrono::steady_clock::now();
+        if (now >= limits_.Deadline) {
+            pos_ = end_ = 0;
+            return TReceiveStatus::TimedOut;
+        }
+        if (limits_.Deadline != TSteadyTime::max()) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(limits_.Deadline - now);
+            timeoutMs = static_cast<int>(std::min<std::int64_t>(timeoutMs, left.count()));
+        }
         std::size_t received = 0;
         const TReceiveStatus status =
             source_.Receive(buffer_.data(), buffer_.size(), timeoutMs, received);
@@ -87,7 +118,7 @@ class TAnswerStream {
     // LF on a connection the server keeps open is not held up by the wait.
     void SkipPartner(char ended) {
         const char partner = ended == '\r' ? '\n' : '\r';
-        if (pos_ == end_ && Fill(ended == '\r' ? timeoutMs_ : 0) != TReceiveStatus::Data) {
+        if (pos_ == end_ && Fill(ended == '\r' ? limits_.TimeoutMs : 0) != TReceiveStatus::Data) {
             return;
         }
         if (buffer_[pos_] == partner) {
@@ -96,7 +127,7 @@ class TAnswerStream {
     }
 
     TByteSource& source_;
-    int timeoutMs_;
+    const TAnswerLimits& limits_;
     std::vector<char> buffer_;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
@@ -121,7 +152,8 @@ bool IsContinuation(std::string_view line) {
 }
 
 // Header lines up to the empty line, continuation lines joined to the line they continue.
-bool ReadHeaderLines(TAnswerStream& stream, std::vector<std::string>& headers) {
+bool ReadHeaderLines(TAnswerStream& stream, std::size_t maxHeaders,
+                     std::vector<std::string>& headers) {
     const std::size_t first = headers.size();
     std::string line;
     for (;;) {
@@ -130,6 +162,9 @@ bool ReadHeaderLines(TAnswerStream& stream, std::vector<std::string>& headers) {
         }
         if (line.empty()) {
             return true;
+        }
+        if (headers.size() >= maxHeaders) {
+            return false;
         }
         if (IsContinuation(line) && headers.size() > first) {
             headers.back().append(" ").append(Trim(line));
@@ -151,16 +186,23 @@ std::optional<std::uint64_t> ChunkSize(std::string_view line) {
     return size;
 }
 
+// Only the last chunk, of size 0, ends the body: a size line that is no number means the body
+// was damaged on the way, and what came so far is not the whole body.
 TAnswerOutcome ReadChunkedBody(TAnswerStream& stream, std::string& body) {
     std::string line;
     for (;;) {
+        stream.headerBudget = ChunkLineLimit;
         if (!stream.ReadLine(line)) {
             return TAnswerOutcome::BodyIncomplete;
         }
         const std::optional<std::uint64_t> size = ChunkSize(line);
-        if (!size || *size == 0) {
+        if (!size) {
+            return TAnswerOutcome::BodyIncomplete;
+        }
+        if (*size == 0) {
             return TAnswerOutcome::Complete;
         }
+        stream.headerBudget = ChunkLineLimit;
         if (!stream.ReadBytes(*size, body) || !stream.ReadLine(line)) {
             return TAnswerOutcome::BodyIncomplete;
         }
@@ -215,8 +257,15 @@ std::string_view HeaderValue(const std::vector<std::string>& headers, std::strin
 }
 
 TAnswerOutcome ReadAnswer(TByteSource& source, int timeoutMs, THTTPAnswer& answer) {
+    TAnswerLimits limits;
+    limits.TimeoutMs = timeoutMs;
+    return ReadAnswer(source, limits, answer);
+}
+
+TAnswerOutcome ReadAnswer(TByteSource& source, const TAnswerLimits& limits, THTTPAnswer& answer) {
     answer = THTTPAnswer();
-    TAnswerStream stream(source, timeoutMs);
+    TAnswerStream stream(source, limits);
+    stream.headerBudget = limits.MaxHeaderBytes;
     std::string line;
     bool anyLine = false;
     for (;;) {
@@ -234,7 +283,7 @@ TAnswerOutcome ReadAnswer(TByteSource& source, int timeoutMs, THTTPAnswer& answe
         }
         answer.ResultCode = StatusCode(line);
         answer.Headers.assign(1, line);
-        if (!ReadHeaderLines(stream, answer.Headers)) {
+        if (!ReadHeaderLines(stream, limits.MaxHeaders, answer.Headers)) {
             return TAnswerOutcome::HeadersBroken;
         }
         if (answer.ResultCode != 100) {

@@ -2,13 +2,29 @@
 
 #include "connection.h"
 #include "http_answer.h"
+#include "stop_signal.h"
 #include "text_lines.h"
+
+#include <algorithm>
+#include <chrono>
+#include <unordered_map>
 
 namespace tarvelin {
 namespace {
 
 std::string_view CookieName(std::string_view entry) {
     return entry.substr(0, entry.find('='));
+}
+
+// The entry a Set-Cookie line carries: cut at ";", name and value trimmed.
+std::string CookieEntry(std::string_view header) {
+    std::string_view text = header.substr(header.find(':') + 1);
+    text = Trim(text.substr(0, text.find(';')));
+    const std::size_t equals = text.find('=');
+    const std::string_view name = Trim(text.substr(0, equals));
+    const std::string_view value =
+        equals == std::string_view::npos ? std::string_view() : Trim(text.substr(equals + 1));
+    return std::string(name) + "=" + std::string(value);
 }
 
 } // namespace
@@ -77,50 +93,63 @@ bool THTTPSend::HTTPMethod(std::string_view Method, std::string_view URL) {
         return false;
     }
     const TEndpoint endpoint{address->Tls, address->Host, address->Port};
-    const std::unique_ptr<TConnection> connection = TConnection::Open(endpoint, Timeout, CAFile);
+    TAnswerLimits limits;
+    limits.TimeoutMs = Timeout;
+    limits.MaxBody = MaxBody;
+    limits.Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ExchangeLimit);
+    const platform::TWakeHandle wake = Stop ? Stop->WaitHandle() : platform::NoWake;
+    const std::unique_ptr<TConnection> connection =
+        TConnection::Open(endpoint, std::min(Timeout, ExchangeLimit), CAFile, wake);
     if (!connection ||
         !connection->Send(BuildRequest(Method, address->Target, endpoint), Timeout)) {
         return false;
     }
     THTTPAnswer answer;
-    const TAnswerOutcome outcome = ReadAnswer(*connection, Timeout, answer);
+    const TAnswerOutcome outcome = ReadAnswer(*connection, limits, answer);
     ResultCode = answer.ResultCode;
     Headers = std::move(answer.Headers);
     MimeType = HeaderValue(Headers, "Content-Type");
-    if (outcome == TAnswerOutcome::NoLine || outcome == TAnswerOutcome::HeadersBroken) {
+    if (outcome == TAnswerOutcome::NoLine || outcome == TAnswerOutcome::HeadersBroken ||
+        !ApplySetCookieHeaders(Headers, Cookies, MaxCookies)) {
         return false;
     }
-    ApplySetCookieHeaders(Headers, Cookies);
     Document = std::move(answer.Body);
     return outcome == TAnswerOutcome::Complete;
 }
 
-void ApplySetCookieHeaders(const std::vector<std::string>& headers,
-                           std::vector<std::string>& cookies) {
+bool ApplySetCookieHeaders(const std::vector<std::string>& headers,
+                           std::vector<std::string>& cookies, std::size_t maxCookies) {
+    // Names are found through an index, so that an answer with many cookies costs no scan of the
+    // list for each of them.
+    std::unordered_map<std::string, std::size_t> index;
+    std::vector<std::string> result = cookies;
+    for (std::size_t i = 0; i < result.size(); ++i) {
+        const std::string_view name = CookieName(result[i]);
+        if (!name.empty()) {
+            index.emplace(LowerAscii(name), i);
+        }
+    }
     for (const std::string& header : headers) {
         if (!StartsWithIgnoreCase(header, "set-cookie:")) {
             continue;
         }
-        std::string_view text = std::string_view(header).substr(header.find(':') + 1);
-        text = Trim(text.substr(0, text.find(';')));
-        const std::size_t equals = text.find('=');
-        const std::string_view name = Trim(text.substr(0, equals));
-        const std::string_view value =
-            equals == std::string_view::npos ? std::string_view() : Trim(text.substr(equals + 1));
-        std::string entry = std::string(name) + "=" + std::string(value);
-        bool replaced = false;
-        for (std::string& existing : cookies) {
-            const std::string_view existingName = CookieName(existing);
-            if (!existingName.empty() && EqualsIgnoreCase(existingName, name)) {
-                existing = std::move(entry);
-                replaced = true;
-                break;
-            }
+        std::string entry = CookieEntry(header);
+        const std::string name = LowerAscii(CookieName(entry));
+        const auto existing = name.empty() ? index.end() : index.find(name);
+        if (existing != index.end()) {
+            result[existing->second] = std::move(entry);
+            continue;
         }
-        if (!replaced) {
-            cookies.push_back(std::move(entry));
+        if (result.size() >= maxCookies) {
+            return false;
         }
+        if (!name.empty()) {
+            index.emplace(name, result.size());
+        }
+        result.push_back(std::move(entry));
     }
+    cookies = std::move(result);
+    return true;
 }
 
 std::string THTTPSend::CookiesText() const {

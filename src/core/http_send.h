@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,6 +9,7 @@
 namespace tarvelin {
 
 struct TEndpoint;
+class TStopSignal;
 
 // The HTTP client object: one GET per operation, over a connection of its own that is closed
 // after the answer. Carries the session cookies in and out.
@@ -28,6 +30,12 @@ class THTTPSend {
     std::string ProxyHost;
     bool AddPortNumberToHost = true;
     std::string CAFile; // certificates trusted for https; the system's store when empty
+    // Bounds on what one exchange may cost, far above what the service sends.
+    int ExchangeLimit = 10 * 60 * 1000; // milliseconds for the whole exchange, connect included
+    std::uint64_t MaxBody = 64ull * 1024 * 1024;
+    std::size_t MaxCookies = 300;
+    // When raised, every wait of the exchange ends at once and the exchange fails.
+    const TStopSignal* Stop = nullptr;
 
     void Clear();
 
@@ -48,8 +56,9 @@ class THTTPSend {
 
 // Applies the answer's Set-Cookie lines to a cookie list, in the order received: cut at ";",
 // trimmed, an entry of the same name (ASCII case ignored) replaced in place, else appended.
-void ApplySetCookieHeaders(const std::vector<std::string>& headers,
-                           std::vector<std::string>& cookies);
+// False, with the list untouched, when the list would grow past maxCookies entries.
+bool ApplySetCookieHeaders(const std::vector<std::string>& headers,
+                           std::vector<std::string>& cookies, std::size_t maxCookies = 300);
 
 struct TParsedAddress {
     bool Tls = false;

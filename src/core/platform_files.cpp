@@ -1,6 +1,7 @@
 #include "platform_files.h"
 
 #include <string_view>
+#include <unistd.h>
 
 namespace tarvelin::platform {
 
@@ -16,6 +17,10 @@ bool IsFile(const std::string& path) {
 bool IsFolder(const std::string& path) {
     std::error_code error;
     return std::filesystem::is_directory(Utf8Path(path), error);
+}
+
+bool FlushToDisk(std::FILE* file) {
+    return std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
 }
 
 bool IsRefusedInFileName(char c) {

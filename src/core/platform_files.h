@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -13,11 +14,22 @@ constexpr char PathSeparator =
     '/';
 #endif
 
+// Every character that separates folders in a path here.
+constexpr const char* PathSeparators =
+#ifdef _WIN32
+    "\\/";
+#else
+    "/";
+#endif
+
 std::filesystem::path Utf8Path(const std::string& text);
 
 // Whether the text names an existing file (not a folder), or an existing folder; false on errors.
 bool IsFile(const std::string& path);
 bool IsFolder(const std::string& path);
+
+// Hands a written file's data to the disk itself, not only to the system's cache.
+bool FlushToDisk(std::FILE* file);
 
 // Characters a file name may not hold here, beyond "/", "\" and the control characters.
 bool IsRefusedInFileName(char c);

@@ -10,15 +10,23 @@ namespace tarvelin::platform {
 using TSocket = long;
 constexpr TSocket InvalidSocket = -1;
 
-enum class TIoResult { Done, WouldBlock, Closed };
+enum class TIoResult { Done, WouldBlock, Closed, Broken };
 
-// Resolves host and connects over TCP, trying each address in turn. The socket comes back
-// non-blocking, with 64 KiB send and receive buffers. InvalidSocket when no address answered.
-TSocket ConnectTcp(const std::string& host, const std::string& port);
+// A handle that a wait watches besides its socket: readable means "stop waiting". -1 for none.
+using TWakeHandle = long;
+constexpr TWakeHandle NoWake = -1;
 
-// Waits at most timeoutMs until the socket can be read (or written); false on timeout.
-bool WaitReady(TSocket socket, bool forWrite, int timeoutMs);
+// Resolves host and connects over TCP, trying each address in turn, all within timeoutMs. The
+// socket comes back non-blocking, with 64 KiB send and receive buffers. InvalidSocket when no
+// address answered in time or the wake handle fired.
+TSocket ConnectTcp(const std::string& host, const std::string& port, int timeoutMs,
+                   TWakeHandle wake = NoWake);
 
+// Waits at most timeoutMs until the socket can be read (or written); false on timeout or when
+// the wake handle fired.
+bool WaitReady(TSocket socket, bool forWrite, int timeoutMs, TWakeHandle wake = NoWake);
+
+// Received data ends with Closed for an orderly end and Broken for a reset or another error.
 TIoResult ReceiveSome(TSocket socket, char* buffer, std::size_t size, std::size_t& received);
 TIoResult SendSome(TSocket socket, const char* data, std::size_t size, std::size_t& sent);
 

@@ -9,7 +9,6 @@
 namespace tarvelin {
 namespace {
 
-constexpr std::size_t MaxPathLength = 255;
 constexpr std::size_t BufferSize = 128 * 1024;
 constexpr char CtrlZ = 26;
 
@@ -45,7 +44,7 @@ const char* FindLineBreak(const char* p, const char* end) {
 } // namespace
 
 TTextLineReader::TTextLineReader(const std::string& path)
-    : file_(std::fopen(path.substr(0, MaxPathLength).c_str(), "rb")) {
+    : file_(std::fopen(path.c_str(), "rb")) {
     if (file_ == nullptr) {
         throw EInOutError();
     }

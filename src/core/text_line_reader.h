@@ -12,8 +12,7 @@ namespace tarvelin {
 // the longest line, whatever the file size.
 class TTextLineReader {
   public:
-    // Only the first 255 bytes of the path are used. Throws EInOutError when the file cannot be
-    // opened.
+    // Throws EInOutError when the file cannot be opened.
     explicit TTextLineReader(const std::string& path);
     ~TTextLineReader();
     TTextLineReader(const TTextLineReader&) = delete;

@@ -2,6 +2,7 @@
 
 #include "file_store.h"
 #include "http_send.h"
+#include "image_check.h"
 #include "inbox_reader.h"
 #include "percent_encoding.h"
 #include "text_line_reader.h"
@@ -88,7 +89,7 @@ std::string TEQSLSession::Download(std::string_view URL, const std::string& Targ
     if (!IsSuccess(HTTP.ResultCode)) {
         return std::to_string(HTTP.ResultCode);
     }
-    if (imageOnly && !LooksLikeImage(HTTP.Document)) {
+    if (imageOnly && !IsWholeImage(HTTP.Document)) {
         return "NoImage";
     }
     StoreFileWhole(TargetFile, HTTP.Document);
@@ -152,11 +153,6 @@ std::vector<std::string> ImageLinksFromPage(const std::vector<std::string>& Page
         links.push_back(std::move(P));
     }
     return links;
-}
-
-bool LooksLikeImage(std::string_view bytes) {
-    return bytes.starts_with("\xFF\xD8\xFF") || bytes.starts_with("\x89PNG\r\n\x1A\n") ||
-           bytes.starts_with("GIF87a") || bytes.starts_with("GIF89a");
 }
 
 } // namespace tarvelin

@@ -50,7 +50,4 @@ std::string ExportLinkFromPage(const std::string& ServiceRoot,
 // The image paths on a card display page, one per line with the image tag, each beginning "/".
 std::vector<std::string> ImageLinksFromPage(const std::vector<std::string>& Page);
 
-// Whether bytes start like a JPEG, PNG or GIF image.
-bool LooksLikeImage(std::string_view bytes);
-
 } // namespace tarvelin

@@ -4,11 +4,14 @@
 #include "text_line_reader.h"
 #include "unit_eqslutils.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 using namespace tarvelin;
+namespace fs = std::filesystem;
 using tarvelin::testing::TTempDir;
 
 namespace {
@@ -79,19 +82,21 @@ TEST(TextLineReader, LongLinesAndCrLfAcrossBufferBoundaries) {
     EXPECT_EQ(lines[2], "z");
 }
 
-TEST(TextLineReader, MissingFileOrCutPathIsFileNotOpen) {
+TEST(TextLineReader, MissingFileIsFileNotOpenAndLongPathsAreReadWhole) {
     TTempDir dir;
-    EXPECT_THROW(TTextLineReader((dir.Path() / "absent.tmp").string()), EInOutError);
-    // Only the first 255 bytes of the path count, so a longer name points nowhere.
-    const std::string name(240, 'n');
-    const std::string path = dir.Write(name, "<CALL:1>A\r\n");
-    ASSERT_GT(path.size(), 255u);
     try {
-        eQSLCountInbox(path);
+        TTextLineReader((dir.Path() / "absent.tmp").string());
         FAIL() << "expected an error";
     } catch (const EInOutError& error) {
         EXPECT_STREQ(error.what(), "File not open");
     }
+    // A program folder deeper than 255 bytes: the inbox beside it is opened by its whole path.
+    const fs::path folder = dir.Path() / std::string(150, 'p') / std::string(150, 'q');
+    fs::create_directories(folder);
+    const std::string inbox = (folder / "inbox.tmp").string();
+    ASSERT_GT(inbox.size(), 300u);
+    std::ofstream(inbox, std::ios::binary) << "<CALL:1>A\r\n<CALL:1>B\r\n";
+    EXPECT_EQ(eQSLCountInbox(inbox), 2);
 }
 
 struct CountCase {

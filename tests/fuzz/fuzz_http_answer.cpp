@@ -14,11 +14,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
     const std::size_t split = std::min<std::size_t>(data[0], bytes.size());
     tarvelin::TMemoryByteSource source({bytes.substr(0, split), bytes.substr(split)},
-                                       (data[0] & 1) != 0);
+                                       (data[0] & 1) != 0 ? tarvelin::TReceiveStatus::TimedOut
+                                                          : tarvelin::TReceiveStatus::Closed);
     tarvelin::THTTPAnswer answer;
-    tarvelin::ReadAnswer(source, 0, answer);
+    // Small limits, so that the fuzzer meets them.
+    tarvelin::TAnswerLimits limits;
+    limits.TimeoutMs = 0;
+    limits.MaxHeaderBytes = 512;
+    limits.MaxHeaders = 8;
+    limits.MaxBody = 1024;
+    tarvelin::ReadAnswer(source, limits, answer);
     std::vector<std::string> cookies = {"LOGINCALLSIGN=AG5R", "=odd"};
-    tarvelin::ApplySetCookieHeaders(answer.Headers, cookies);
+    tarvelin::ApplySetCookieHeaders(answer.Headers, cookies, 4);
     tarvelin::THTTPSend http;
     http.SetCookiesText(answer.Body);
     (void)http.CookiesText();

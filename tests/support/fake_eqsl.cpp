@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <httplib.h>
 #include <stdexcept>
 
@@ -34,12 +35,32 @@ std::unique_ptr<httplib::Server> MakeServer(bool tls) {
 const std::string TFakeEQSL::ExportPath = "/qslcard/downloadedfiles/inbox-4f2a.txt";
 
 std::string FakeJpeg(const std::string& marker) {
-    return "\xFF\xD8\xFF\xE0"
-           "JFIF:" +
-           marker;
+    // Start of image, the marker in comment segments (each holds at most 65533 bytes), a short
+    // scan with a stuffed 0xFF, end of image.
+    std::string image = "\xFF\xD8";
+    for (std::size_t at = 0; at == 0 || at < marker.size(); at += 65533) {
+        const std::string piece = marker.substr(at, 65533);
+        const std::size_t length = piece.size() + 2;
+        image += "\xFF\xFE";
+        image += static_cast<char>(length >> 8);
+        image += static_cast<char>(length & 0xFF);
+        image += piece;
+    }
+    image += std::string("\xFF\xDA\x00\x02\x12\xFF\x00\x34\xFF\xD9", 10);
+    return image;
 }
+
 std::string FakePng(const std::string& marker) {
-    return "\x89PNG\r\n\x1A\n" + marker;
+    const auto chunk = [](const std::string& type, const std::string& data) {
+        const std::uint32_t length = static_cast<std::uint32_t>(data.size());
+        std::string bytes;
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            bytes += static_cast<char>((length >> shift) & 0xFF);
+        }
+        return bytes + type + data + std::string(4, '\0');
+    };
+    return "\x89PNG\r\n\x1A\n" + chunk("IHDR", std::string(13, '\1')) + chunk("IDAT", marker) +
+           chunk("IEND", "");
 }
 
 TFakeEQSL::TFakeEQSL(bool tls) : server_(MakeServer(tls)), tls_(tls) {

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <chrono>
+
+namespace tarvelin {
+
+// Asks a run to end. Raised from another thread (the window's Stop) or from a signal handler;
+// every wait of the run watches it, sockets included, so a stop arrives within moments even in
+// the middle of a connect or a stalled exchange.
+class TStopSignal {
+  public:
+    TStopSignal();
+    ~TStopSignal();
+    TStopSignal(const TStopSignal&) = delete;
+    TStopSignal& operator=(const TStopSignal&) = delete;
+
+    // Safe to call from a signal handler.
+    void Raise();
+    bool IsRaised() const;
+    // Lowers the signal for the next run.
+    void Reset();
+
+    // Waits for the given time; false when the signal was raised before it passed.
+    bool WaitFor(std::chrono::milliseconds time) const;
+
+    // What a platform wait watches besides its own handle: readable while the signal is raised.
+    long WaitHandle() const;
+
+  private:
+    int readEnd_ = -1;
+    int writeEnd_ = -1;
+    volatile int raised_ = 0; // read and written as a whole: sig_atomic_t's guarantee
+};
+
+} // namespace tarvelin
