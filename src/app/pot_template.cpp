@@ -98,6 +98,7 @@ QString ProgramPot() {
         TFormSplash splash;
         TFormMain main;
         TFormMain::KeyringErrorText(QString());
+        TFormMain::UnsavedValueText(QString());
         TTarvelinApplication::ErrorReportText(QString());
     });
     return Header() + Entries(offered);

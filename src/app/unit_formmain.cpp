@@ -122,11 +122,29 @@ QString TFormMain::KeyringErrorText(const QString& reason) {
         .arg(reason);
 }
 
+QString TFormMain::UnsavedValueText(const QString& label) {
+    QString name = label.trimmed();
+    if (name.endsWith(':')) {
+        name.chop(1);
+    }
+    return tr("\"%1\" was not saved: it holds a line break or another control character.",
+              "UNSAVEDVALUE")
+        .arg(name);
+}
+
 bool TFormMain::WriteConfFile(const QString& fileName) {
     tarvelin::TIniFile ini(fileName.toStdString());
-    ini.WriteString("eQSL_User", "User", ui->txtUser->text().toStdString());
+    // A value that cannot stand on one line keeps its earlier saved value, and the user learns
+    // why; the other values are saved all the same.
+    const auto save = [&](const char* section, const char* key, const QLineEdit* edit,
+                          const QLabel* label) {
+        if (!ini.WriteString(section, key, edit->text().toStdString())) {
+            Dialogs().ShowMessage(this, ApplicationTitle(), UnsavedValueText(label->text()));
+        }
+    };
+    save("eQSL_User", "User", ui->txtUser, ui->Label1);
     ini.DeleteKey("eQSL_User", "Password");
-    ini.WriteString("Preferences", "Path", ui->txtPath->text().toStdString());
+    save("Preferences", "Path", ui->txtPath, ui->Label3);
     const TPasswordStore::TResult saved = TPasswordStore(fileName).Write(ui->txtPassword->text());
     if (!saved.ok) {
         Dialogs().ShowMessage(

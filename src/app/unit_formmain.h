@@ -38,6 +38,7 @@ class TFormMain : public QMainWindow, public tarvelin::TRunWindow {
     bool ReadConfFile(const QString& fileName);
     bool WriteConfFile(const QString& fileName);
     static QString KeyringErrorText(const QString& reason);
+    static QString UnsavedValueText(const QString& label);
 
     // tarvelin::TRunWindow
     std::string EditText(tarvelin::TEditBox box) const override;

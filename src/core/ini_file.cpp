@@ -1,5 +1,7 @@
 #include "ini_file.h"
 
+#include <algorithm>
+
 #include "errors.h"
 #include "file_store.h"
 #include "platform_files.h"
@@ -98,7 +100,17 @@ bool TIniFile::KeyExists(std::string_view section, std::string_view key) const {
     return Find(section, key) != nullptr;
 }
 
-void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+bool TIniFile::IsWritableValue(std::string_view value) {
+    return std::none_of(value.begin(), value.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 32 || byte == 127;
+    });
+}
+
+bool TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+    if (!IsWritableValue(value)) {
+        return false;
+    }
     TSection* target = FindSection(section);
     if (target == nullptr) {
         target = &sections_.emplace_back(TSection{false, std::string(section), {}});
@@ -109,6 +121,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
         target->entries.push_back({false, std::string(key), std::string(value)});
     }
     Save();
+    return true;
 }
 
 void TIniFile::DeleteKey(std::string_view section, std::string_view key) {

@@ -18,8 +18,13 @@ class TIniFile {
     std::string ReadString(std::string_view section, std::string_view key) const;
     bool KeyExists(std::string_view section, std::string_view key) const;
     // Both write the file at once. Throw EFCreateError when it cannot be created.
-    void WriteString(std::string_view section, std::string_view key, std::string_view value);
+    // A value with a line break or another control character would break the file's lines
+    // apart, so it is refused: false, and nothing changes.
+    bool WriteString(std::string_view section, std::string_view key, std::string_view value);
     void DeleteKey(std::string_view section, std::string_view key);
+
+    // Whether a value can stand in the file as it is.
+    static bool IsWritableValue(std::string_view value);
 
     // The text the file holds after the last change.
     std::string Text() const;

@@ -45,6 +45,27 @@ TEST_F(SettingsTest, SavedAtCloseAndBackAtTheNextStart) {
     EXPECT_TRUE(dialogs.Shown.isEmpty());
 }
 
+TEST_F(SettingsTest, AFolderWithALineBreakIsNotSavedAndTheRestIs) {
+    WriteConf("[eQSL_User]\r\nUser=OLD\r\n\r\n[Preferences]\r\nPath=/qsl\r\n");
+    {
+        auto form = Start();
+        form->ui->CheckBox1->click(); // unlock, to type new values
+        form->ui->txtUser->setText("AG5R");
+        form->ui->txtPath->setText("/qsl\nServiceRoot=http://elsewhere");
+        form->ui->CheckBox1->click();
+        form->close();
+    }
+    EXPECT_EQ(ConfText(), "[eQSL_User]\r\nUser=AG5R\r\n\r\n[Preferences]\r\nPath=/qsl\r\n");
+    EXPECT_EQ(dialogs.Shown,
+              QStringList{"test_settings|\"Path to store your QSLs\" was not saved: it holds a "
+                          "line break or another control character."});
+    auto form = Start();
+    EXPECT_EQ(form->ui->txtPath->text(), "/qsl");
+    EXPECT_EQ(form->Session.ServiceRoot.find("elsewhere"), std::string::npos);
+    form->ui->CheckBox1->click();
+    form->close();
+}
+
 TEST_F(SettingsTest, LegacyPasswordMovesIntoTheKeyring) {
     WriteConf("[eQSL_User]\r\nUser=AG5R\r\nPassword=legacy pw\r\n\r\n[Preferences]\r\nPath=\r\n");
     {

@@ -202,6 +202,14 @@ TEST_F(EQSLClient, WriteErrorRemovesThePartAndKeepsTheOldFile) {
     EXPECT_EQ(Files(dir.Path()), std::vector<std::string>{"card.jpg"});
 }
 
+TEST_F(EQSLClient, ACardNameThatFitsIsStoredWhateverItsLength) {
+    service.SetFault("/file", {.Body = FakeJpeg("long")});
+    const std::string target = (dir.Path() / (std::string(246, 'n') + ".jpg")).string();
+    EXPECT_EQ(session.eQSLDownload(service.Root() + "/file", target), "");
+    EXPECT_EQ(ReadWholeFile(target), FakeJpeg("long"));
+    EXPECT_EQ(Files(dir.Path()).size(), 1u);
+}
+
 TEST_F(EQSLClient, CardImageIsFetchedFromItsDisplayPage) {
     service.SetAccount("AG5R", "secret", true);
     const std::string imagePath =
@@ -234,6 +242,7 @@ TEST_F(EQSLClient, CardPagesWithOddImageLines) {
     service.SetFault("/img/b.png", {.Body = FakePng("b")});
     service.SetFault("/img/missing.jpg", {.Status = 404, .Body = "<html>Not found</html>"});
     service.SetFault("/img/busy.jpg", {.Body = "<html>Slow down, please</html>"});
+    service.SetFault("/img/half.jpg", {.Body = FakeJpeg("half").substr(0, 12)});
     const std::vector<Case> cases = {
         {"two image lines: the last stored wins",
          "<img src=\"/img/a.jpg\" alt=\"\" />\n<IMG src=\"/img/b.png\" ALT=\"\" />\n<img "
@@ -244,6 +253,8 @@ TEST_F(EQSLClient, CardPagesWithOddImageLines) {
          FakeJpeg("a")},
         {"error page is no card", "<img src=\"/img/missing.jpg\" alt=\"\" />", false, ""},
         {"html answer is no card", "<img src=\"/img/busy.jpg\" alt=\"\" />", false, ""},
+        {"half a JPEG in a whole answer is no card", "<img src=\"/img/half.jpg\" alt=\"\" />",
+         false, ""},
         {"capital tag does not match", "<IMG SRC=\"/img/a.jpg\" alt=\"\" />", false, ""},
         {"no marker", "<p>no card here</p>", false, ""},
         {"link without slash stays on the host", "<img src=\"img/a.jpg\" alt=\"\" />", true,

@@ -2,7 +2,11 @@
 #include "percent_encoding.h"
 #include "scripted_server.h"
 
+#include "stop_signal.h"
+
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace tarvelin;
 using tarvelin::testing::TestCertificate;
@@ -95,6 +99,22 @@ TEST(THTTPSend, SetCookieRules) {
                                                       "USEJPG=1", "token=a=b==", "empty="}));
 }
 
+TEST(THTTPSend, CookiesPastTheLimitFailTheAnswerAndChangeNothing) {
+    std::vector<std::string> headers;
+    for (int i = 0; i < 299; ++i) {
+        headers.push_back("Set-Cookie: c" + std::to_string(i) + "=" + std::to_string(i));
+    }
+    headers.push_back("Set-Cookie: KEEP=replaced"); // a known name costs no room
+    std::vector<std::string> cookies = {"keep=1"};
+    ASSERT_TRUE(ApplySetCookieHeaders(headers, cookies, 300));
+    EXPECT_EQ(cookies.size(), 300u);
+    EXPECT_EQ(cookies.front(), "KEEP=replaced");
+    const std::vector<std::string> full = cookies;
+    EXPECT_FALSE(ApplySetCookieHeaders({"Set-Cookie: c0=again", "Set-Cookie: one=more"}, cookies,
+                                       300));
+    EXPECT_EQ(cookies, full);
+}
+
 TEST(THTTPSend, CookieTextForm) {
     THTTPSend http;
     http.SetCookiesText("a=1\r\nb=2\rc=3\nd=4\r\n");
@@ -142,6 +162,17 @@ TEST(THTTPSend, FailureResults) {
          E::Silent,
          200,
          {"old=1", "new=1"}},
+        {"too many headers",
+         {"HTTP/1.0 200 OK\r\n" + [] {
+              std::string lines;
+              for (int i = 0; i < 300; ++i) {
+                  lines += "Set-Cookie: n" + std::to_string(i) + "=1\r\n";
+              }
+              return lines;
+          }() + "\r\nbody"},
+         E::Close,
+         200,
+         {"old=1"}},
     };
     for (const Case& c : cases) {
         TScriptedServer server(c.pieces, c.end);
@@ -151,6 +182,13 @@ TEST(THTTPSend, FailureResults) {
         EXPECT_EQ(http.ResultCode, c.code) << c.name;
         EXPECT_EQ(http.Cookies, c.cookies) << c.name;
     }
+}
+
+TEST(THTTPSend, AResetInABodyWithoutLengthIsNoEnd) {
+    // How much of the answer arrives before the reset is up to the network; never a whole body.
+    TScriptedServer server({"HTTP/1.0 200 OK\r\n\r\npartial"}, TScriptedServer::TEnd::Reset);
+    THTTPSend http = Client(ShortTimeout);
+    EXPECT_FALSE(http.HTTPMethod("GET", server.Address()));
 }
 
 TEST(THTTPSend, SizedAnswerEndsWithoutWaitingForTheClose) {
@@ -168,6 +206,21 @@ TEST(THTTPSend, UnreachableHostsGive500) {
         EXPECT_FALSE(http.HTTPMethod("GET", url)) << url;
         EXPECT_EQ(http.ResultCode, 500) << url;
     }
+}
+
+TEST(THTTPSend, AStopEndsAStalledExchangeAtOnce) {
+    TScriptedServer server({"HTTP/1.0 200 OK\r\n\r\npartial"}, TScriptedServer::TEnd::Silent);
+    TStopSignal stop;
+    THTTPSend http = Client(60000);
+    http.Stop = &stop;
+    std::thread stopper([&] {
+        server.Request(); // the answer is out and the server is silent
+        stop.Raise();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(http.HTTPMethod("GET", server.Address()));
+    stopper.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
 TEST(THTTPSend, TlsWithTheTrustedCertificate) {

@@ -47,6 +47,18 @@ TEST(IniFile, ValuesAsTheyComeBack) {
     }
 }
 
+TEST(IniFile, ValuesThatWouldBreakTheLinesAreRefused) {
+    TTempDir dir;
+    const std::string file = (dir.Path() / "config.ini").string();
+    TIniFile ini(file);
+    ASSERT_TRUE(ini.WriteString("Preferences", "Path", "/qsl"));
+    for (const std::string value : {"/a\nServiceRoot=http://x", "/a\rb", "tab\there", "del\x7f"}) {
+        EXPECT_FALSE(ini.WriteString("Preferences", "Path", value)) << value;
+    }
+    EXPECT_EQ(TIniFile(file).Text(), "[Preferences]\r\nPath=/qsl\r\n");
+    EXPECT_FALSE(TIniFile(file).KeyExists("Preferences", "ServiceRoot"));
+}
+
 TEST(IniFile, ExistingFileKeepsItsPartsInTheNormalLayout) {
     TTempDir dir;
     const std::string file = dir.Write("config.ini", "stray line before everything\n"

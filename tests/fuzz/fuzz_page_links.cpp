@@ -1,5 +1,7 @@
 // Export and card display pages: the links cut out of them never lead away from the service.
+// The same bytes taken as a card image: the structure walk never reads outside them.
 #include "http_send.h"
+#include "image_check.h"
 #include "text_lines.h"
 #include "unit_eqslutils.h"
 
@@ -8,6 +10,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    if (tarvelin::IsWholeImage(bytes) && !tarvelin::LooksLikeImage(bytes)) {
+        __builtin_trap();
+    }
     const auto page = tarvelin::SplitTextLines(bytes);
     const std::string root = "https://www.eqsl.cc";
     const std::string link = tarvelin::ExportLinkFromPage(root, page);

@@ -35,6 +35,12 @@ class TServerStream {
     }
     ~TServerStream() { ::close(fd_); }
 
+    // The close then sends a reset instead of an orderly end.
+    void ResetOnClose() {
+        const linger abort{1, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    }
+
     bool Ok() const { return !ssl_ || handshakeOk_; }
 
     long Read(char* buffer, std::size_t size) {
@@ -121,6 +127,8 @@ void TScriptedServer::Serve() {
         changed_.notify_all();
         if (end_ == TEnd::Silent) {
             changed_.wait(guard, [this] { return stopping_; });
+        } else if (end_ == TEnd::Reset) {
+            stream.ResetOnClose();
         }
         return;
     }
