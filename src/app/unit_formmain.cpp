@@ -7,11 +7,16 @@
 #include "password_store.h"
 #include "ui_unit_formmain.h"
 
+#include "tarvelin_application.h"
+
 #include <QCloseEvent>
+#include <QThread>
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
 #include <QProxyStyle>
+#include <stdexcept>
+#include <utility>
 
 using tarvelin::Msg;
 using tarvelin::TEditBox;
@@ -43,8 +48,9 @@ class TStarPasswordStyle : public QProxyStyle {
 
 TFormMain::TFormMain(QWidget* parent)
     : QMainWindow(parent), ui(new Ui::TFormMain),
-      run_(*this, Session, ProgramFolder().toStdString()) {
+      run_(*this, Session, ProgramFolder().toStdString(), steadyClock_, stop_) {
     Session.ServiceRoot = TARVELIN_SERVICE_ROOT;
+    run_.Pace.Pause = tarvelin::TDuration(static_cast<long>(TARVELIN_CARD_PAUSE * 1000));
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
@@ -66,7 +72,7 @@ TFormMain::TFormMain(QWidget* parent)
          {static_cast<QWidget*>(ui->ProgressBar1), static_cast<QWidget*>(ui->LabelMessages)}) {
         passive->setFocusPolicy(Qt::NoFocus);
     }
-    ShowProgress();
+    ShowPending();
     move(CentredOnDesktop(size()));
 
     // Connected only now: building the window from its resource raises no change events.
@@ -80,7 +86,17 @@ TFormMain::TFormMain(QWidget* parent)
     connect(ui->MenuItem1, &QAction::triggered, this, &TFormMain::MenuItem1Click);
 }
 
-TFormMain::~TFormMain() = default;
+TFormMain::~TFormMain() {
+    if (worker_.joinable()) {
+        {
+            const std::lock_guard<std::mutex> guard(boxLock_);
+            closing_ = true;
+        }
+        boxClosed_.notify_all();
+        stop_.Raise();
+        worker_.join();
+    }
+}
 
 void TFormMain::FormCreate() {
     ui->Label1->setText(Text(TMsg::Label1Msg));
@@ -108,6 +124,12 @@ bool TFormMain::ReadConfFile(const QString& fileName) {
     const QString root = QString::fromStdString(ini.ReadString("Preferences", "ServiceRoot"));
     if (!root.isEmpty()) {
         Session.ServiceRoot = root.toStdString();
+    }
+    bool isNumber = false;
+    const double pause =
+        QString::fromStdString(ini.ReadString("Preferences", "CardPause")).toDouble(&isNumber);
+    if (isNumber && pause >= 0 && pause <= 24 * 3600) {
+        run_.Pace.Pause = tarvelin::TDuration(static_cast<long>(pause * 1000));
     }
     ui->txtUser->setText(QString::fromStdString(ini.ReadString("eQSL_User", "User")));
     const std::optional<QString> saved = TPasswordStore(fileName).Read();
@@ -182,7 +204,70 @@ void TFormMain::Button1Click() {
 }
 
 void TFormMain::Button2Click() {
-    run_.Button2Click();
+    if (worker_.joinable()) {
+        stop_.Raise();
+        ui->Button2->setEnabled(false); // until the run has ended, within moments
+        return;
+    }
+    StartRun();
+}
+
+void TFormMain::StartRun() {
+    const tarvelin::TRunInputs inputs{ui->txtUser->text().toStdString(),
+                                      ui->txtPassword->text().toStdString(),
+                                      ui->txtPath->text().toStdString()};
+    // The checks answer at once, here; only a run that can start gets a thread.
+    if (!run_.InputsAccepted(inputs)) {
+        return;
+    }
+    stop_.Reset();
+    ShowRunning(true);
+    worker_ = std::thread([this, inputs] {
+        QString error;
+        try {
+            run_.Button2Click(inputs);
+        } catch (const std::exception& failure) {
+            error = QString::fromUtf8(failure.what());
+        }
+        QMetaObject::invokeMethod(
+            this, [this, error] { OnRunFinished(error); }, Qt::QueuedConnection);
+    });
+}
+
+// The error a run ended with reaches the one error report here, outside any signal.
+void TFormMain::OnRunFinished(const QString& error) {
+    worker_.join();
+    ShowPending();
+    ShowRunning(false);
+    emit RunFinished();
+    if (!error.isEmpty()) {
+        TTarvelinApplication::ReportError(std::runtime_error(error.toStdString()));
+    }
+    if (closeAfterRun_) {
+        close();
+    }
+}
+
+void TFormMain::ShowRunning(bool running) {
+    for (QWidget* input : {static_cast<QWidget*>(ui->Button3), static_cast<QWidget*>(menuBar())}) {
+        input->setEnabled(!running);
+    }
+    if (running) {
+        for (QWidget* input : {static_cast<QWidget*>(ui->txtUser),
+                               static_cast<QWidget*>(ui->txtPassword),
+                               static_cast<QWidget*>(ui->txtPath),
+                               static_cast<QWidget*>(ui->CheckBox1)}) {
+            input->setEnabled(false);
+        }
+    } else {
+        CheckBox1Change();
+        CheckMyCheckBox();
+    }
+    const TMsg caption = running ? TMsg::StopButtonMsg : TMsg::Button2Msg;
+    ui->Button2->setText(Text(caption));
+    ui->Button2->setAccessibleName(Text(caption));
+    ui->Button2->setToolTip(Text(running ? TMsg::HintStopButton : TMsg::HintButton2));
+    ui->Button2->setEnabled(true);
 }
 
 void TFormMain::Button3Click() {
@@ -198,8 +283,13 @@ void TFormMain::MenuItem1Click() {}
 
 void TFormMain::closeEvent(QCloseEvent* event) {
     // Ignored until FormClose is through: when it fails, the error is reported and the window
-    // stays open.
+    // stays open. During a run the run is stopped first; its end closes the window again.
     event->ignore();
+    if (worker_.joinable()) {
+        closeAfterRun_ = true;
+        stop_.Raise();
+        return;
+    }
     FormClose();
     event->accept();
 }
@@ -228,55 +318,102 @@ QLineEdit* TFormMain::Edit(TEditBox box) const {
     return ui->txtPath;
 }
 
-std::string TFormMain::EditText(TEditBox box) const {
-    return Edit(box)->text().toStdString();
+void TFormMain::SchedulePending(std::unique_lock<std::mutex>& guard) {
+    if (QThread::currentThread() == thread()) {
+        guard.unlock();
+        ShowPending();
+    } else if (!showScheduled_) {
+        showScheduled_ = true;
+        QMetaObject::invokeMethod(this, &TFormMain::ShowPending, Qt::QueuedConnection);
+    }
+}
+
+void TFormMain::ShowPending() {
+    std::unique_lock<std::mutex> guard(pendingLock_);
+    showScheduled_ = false;
+    const std::optional<std::string> status = std::exchange(pendingStatus_, std::nullopt);
+    const auto timeLeft = std::exchange(pendingTimeLeft_, std::nullopt);
+    const tarvelin::TProgressRange progress = progress_;
+    progressChanged_ = false;
+    guard.unlock();
+    if (status) {
+        ui->LabelMessages->ShowText(QString::fromStdString(*status));
+    }
+    ui->ProgressBar1->setRange(progress.Min(), progress.Max());
+    ui->ProgressBar1->setValue(progress.Position());
+    if (timeLeft) {
+        ui->ProgressBar1->setTextVisible(timeLeft->has_value());
+        if (*timeLeft) {
+            ui->ProgressBar1->setFormat(QString::fromStdString(tarvelin::TimeLeftText(**timeLeft)));
+        }
+    }
 }
 
 void TFormMain::Messages(const std::string& MyText) {
-    ui->LabelMessages->ShowText(QString::fromStdString(MyText));
+    std::unique_lock<std::mutex> guard(pendingLock_);
+    pendingStatus_ = MyText;
+    SchedulePending(guard);
 }
 
+// From the run's thread the box is shown on this one, and the run waits until it is closed.
 void TFormMain::ShowMessage(const std::string& text) {
-    Dialogs().ShowMessage(this, ApplicationTitle(), QString::fromStdString(text));
+    const QString message = QString::fromStdString(text);
+    if (QThread::currentThread() == thread()) {
+        Dialogs().ShowMessage(this, ApplicationTitle(), message);
+        return;
+    }
+    std::unique_lock<std::mutex> guard(boxLock_);
+    const int before = boxesShown_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, message] {
+            ShowPending(); // the status the box belongs to
+            Dialogs().ShowMessage(this, ApplicationTitle(), message);
+            {
+                const std::lock_guard<std::mutex> closed(boxLock_);
+                ++boxesShown_;
+            }
+            boxClosed_.notify_all();
+        },
+        Qt::QueuedConnection);
+    boxClosed_.wait(guard, [&] { return boxesShown_ != before || closing_; });
 }
 
 void TFormMain::SetFocus(TEditBox box) {
-    QLineEdit* edit = Edit(box);
-    if (edit->isEnabled()) {
-        edit->setFocus(Qt::OtherFocusReason);
-    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, box] {
+            QLineEdit* edit = Edit(box);
+            if (edit->isEnabled()) {
+                edit->setFocus(Qt::OtherFocusReason);
+            }
+        },
+        QThread::currentThread() == thread() ? Qt::DirectConnection : Qt::QueuedConnection);
 }
 
 void TFormMain::ProgressSetMin(int value) {
+    std::unique_lock<std::mutex> guard(pendingLock_);
     progress_.SetMin(value);
-    ShowProgress();
+    SchedulePending(guard);
 }
 
 void TFormMain::ProgressSetMax(int value) {
+    std::unique_lock<std::mutex> guard(pendingLock_);
     progress_.SetMax(value);
-    ShowProgress();
+    SchedulePending(guard);
 }
 
 void TFormMain::ProgressStepBy(int delta) {
+    std::unique_lock<std::mutex> guard(pendingLock_);
     progress_.StepBy(delta);
-    ShowProgress();
+    SchedulePending(guard);
 }
 
-void TFormMain::ProgressRefresh() {
-    // Painting the bar is costly and a long inbox steps it far more often than its fill moves
-    // by a pixel, so an unchanged fill is not painted again.
-    const QProgressBar* bar = ui->ProgressBar1;
-    const long span = static_cast<long>(bar->maximum()) - bar->minimum();
-    const long fill =
-        span > 0 ? (static_cast<long>(bar->value()) - bar->minimum()) * bar->width() / span : 0;
-    if (fill != paintedFill_ || span != paintedSpan_) {
-        paintedFill_ = fill;
-        paintedSpan_ = span;
-        ui->ProgressBar1->repaint();
-    }
-}
+// The bar is repainted by the event loop, which keeps running during a run.
+void TFormMain::ProgressRefresh() {}
 
-void TFormMain::ShowProgress() {
-    ui->ProgressBar1->setRange(progress_.Min(), progress_.Max());
-    ui->ProgressBar1->setValue(progress_.Position());
+void TFormMain::TimeLeft(std::optional<std::chrono::seconds> left) {
+    std::unique_lock<std::mutex> guard(pendingLock_);
+    pendingTimeLeft_ = left;
+    SchedulePending(guard);
 }

@@ -3,6 +3,9 @@
 #include "percent_encoding.h"
 #include "platform_files.h"
 #include "text_line_reader.h"
+#include "errors.h"
+
+#include <set>
 
 namespace tarvelin {
 namespace {
@@ -40,50 +43,57 @@ void TDownloadRun::Fail(TMsg message, TEditBox focus) {
     window_.SetFocus(focus);
 }
 
-bool TDownloadRun::InputsAccepted() {
-    const std::string user = window_.EditText(TEditBox::txtUser);
-    const std::string password = window_.EditText(TEditBox::txtPassword);
-    const std::string path = window_.EditText(TEditBox::txtPath);
-    if (user.empty()) {
+bool TDownloadRun::InputsAccepted(const TRunInputs& inputs) {
+    if (inputs.User.empty()) {
         Fail(TMsg::Msg1, TEditBox::txtUser);
-    } else if (password.empty()) {
+    } else if (inputs.Password.empty()) {
         Fail(TMsg::Msg2, TEditBox::txtPassword);
-    } else if (path.empty()) {
+    } else if (inputs.Path.empty()) {
         Fail(TMsg::Msg3, TEditBox::txtPath);
-    } else if (!platform::IsFolder(path)) {
+    } else if (!platform::IsFolder(inputs.Path)) {
         Fail(TMsg::Msg4, TEditBox::txtPath);
     } else {
-        User = user;
-        Password = password;
-        Path = path;
         return true;
     }
     return false;
 }
 
-void TDownloadRun::Button2Click() {
-    if (!InputsAccepted()) {
+// A stage that failed because of a stop is no failure to report.
+bool TDownloadRun::Stopped() {
+    if (!stop_.IsRaised()) {
+        return false;
+    }
+    window_.Messages(Msg(TMsg::RunStoppedEarlyMsg));
+    return true;
+}
+
+void TDownloadRun::Button2Click(const TRunInputs& inputs) {
+    if (!InputsAccepted(inputs)) {
         return;
     }
+    User = inputs.User;
+    Password = inputs.Password;
+    Path = inputs.Path;
+    session_.Stop = &stop_;
     window_.Messages(Msg(TMsg::Msg6));
     if (!session_.eQSLLogin(User, Password).empty()) {
-        return Fail(TMsg::Msg7, TEditBox::txtUser);
+        return Stopped() ? void() : Fail(TMsg::Msg7, TEditBox::txtUser);
     }
     window_.Messages(Msg(TMsg::Msg8));
     window_.Messages(Msg(TMsg::Msg9));
     const std::string URLInbox = session_.eQSLGenerateInbox();
     if (URLInbox.empty()) {
-        return Fail(TMsg::Msg10, TEditBox::txtUser);
+        return Stopped() ? void() : Fail(TMsg::Msg10, TEditBox::txtUser);
     }
     window_.Messages(Msg(TMsg::Msg11));
     InboxFile = programFolder_ + "inbox.tmp";
     window_.Messages(Msg(TMsg::Msg12));
     if (!session_.eQSLDownload(URLInbox, InboxFile).empty()) {
-        return Fail(TMsg::Msg13, TEditBox::txtUser);
+        return Stopped() ? void() : Fail(TMsg::Msg13, TEditBox::txtUser);
     }
     window_.Messages(Msg(TMsg::Msg14));
     QSLCount = eQSLCountInbox(InboxFile);
-    if (QSLCount < 1) {
+    if (QSLCount < 1 || Stopped()) {
         return;
     }
     window_.Messages(CardCountStatus(QSLCount));
@@ -94,32 +104,119 @@ void TDownloadRun::Button2Click() {
 
 void TDownloadRun::GetMyQSL() {
     int Count = 1;
-    const std::string FileFormat = session_.eQSLUseJPG() ? "jpg" : "png";
+    fileFormat_ = session_.eQSLUseJPG() ? "jpg" : "png";
+    stored_ = 0;
+    missing_ = MissingCards();
+    TCardPace pace(Pace);
+    ShowTimeLeft(pace);
     TQSLFields fields;
     TTextLineReader inbox(InboxFile);
     std::string_view line;
     while (inbox.ReadLine(line)) {
-        if (IsRecordLine(line)) {
-            HandleRecord(line, fields, Count++, FileFormat);
+        if (IsRecordLine(line) && !HandleRecord(line, fields, Count++, fileFormat_, pace)) {
+            break;
         }
     }
+    window_.TimeLeft(std::nullopt);
 }
 
-void TDownloadRun::HandleRecord(std::string_view line, TQSLFields& fields, int Count,
-                                const std::string& FileFormat) {
+// False when the run ends here.
+bool TDownloadRun::HandleRecord(std::string_view line, TQSLFields& fields, int Count,
+                                const std::string& FileFormat, TCardPace& pace) {
     ReadQSLFields(line, fields);
     const std::string FileName = CardFileName(Path, fields, FileFormat);
-    window_.Messages(CardProgressStatus(fields.Callsign, Count, QSLCount));
+    const std::string status = CardProgressStatus(fields.Callsign, Count, QSLCount);
+    window_.Messages(status);
     window_.ProgressStepBy(1);
     window_.ProgressRefresh();
     if (platform::IsFile(FileName)) {
         window_.Messages(CardExistsStatus(fields.Callsign));
-        return;
+        return true;
     }
-    const std::string URL = CardURL(session_.ServiceRoot, User, fields);
-    if (!session_.eQSLGetQSL(URL, FileName)) {
-        window_.ShowMessage(CardFailedMessage(URL));
+    return FetchCard(CardURL(session_.ServiceRoot, User, fields), FileName, status, pace);
+}
+
+// One card, asked for again while the service asks us to slow down or a fault may pass.
+bool TDownloadRun::FetchCard(const std::string& URL, const std::string& FileName,
+                             const std::string& status, TCardPace& pace) {
+    for (;;) {
+        if (!clock_->WaitUntil(pace.NextStart(), stop_)) {
+            break;
+        }
+        pace.Started(clock_->Now());
+        const TCardResult result = session_.eQSLFetchQSL(URL, FileName);
+        if (stop_.IsRaised()) {
+            break; // an exchange cut by a stop tells nothing about the service
+        }
+        const TPaceDecision next = pace.Answered(clock_->Now(), result.Answer, result.RetryAfter);
+        switch (next.Action) {
+        case TPaceDecision::NextCard:
+            if (result.Answer == TCardAnswer::Stored) {
+                ++stored_;
+                --missing_;
+                ShowTimeLeft(pace);
+            } else {
+                window_.ShowMessage(CardFailedMessage(URL));
+            }
+            return true;
+        case TPaceDecision::GiveUp:
+            window_.ShowMessage(CardFailedMessage(URL));
+            return true;
+        case TPaceDecision::EndRun:
+            window_.Messages(status);
+            window_.ShowMessage(ServiceUnreachableMessage(MissingCards()));
+            return false;
+        case TPaceDecision::SameCard:
+            if (!WaitWithCountdown(next.NotBefore, next.SlowDown)) {
+                break;
+            }
+            window_.Messages(status);
+            continue;
+        }
+        break;
     }
+    window_.Messages(RunStoppedStatus(stored_, MissingCards()));
+    return false;
+}
+
+// Counts down in the status line, a second at a time; false when stopped.
+bool TDownloadRun::WaitWithCountdown(TTime until, bool slowDown) {
+    for (TTime now = clock_->Now(); now < until; now = clock_->Now()) {
+        const auto left = std::chrono::ceil<std::chrono::seconds>(until - now);
+        window_.Messages(slowDown ? SlowDownStatus(left) : RetryStatus(left));
+        // Next when the shown count changes.
+        if (!clock_->WaitUntil(until - (left - std::chrono::seconds(1)), stop_)) {
+            return false;
+        }
+    }
+    return !stop_.IsRaised();
+}
+
+void TDownloadRun::ShowTimeLeft(const TCardPace& pace) {
+    window_.TimeLeft(std::chrono::ceil<std::chrono::seconds>(pace.TimeFor(missing_)));
+}
+
+// The cards of the inbox that are not in the folder, each name once.
+long TDownloadRun::MissingCards() const {
+    std::set<std::string> missing;
+    TQSLFields fields;
+    try {
+        TTextLineReader inbox(InboxFile);
+        std::string_view line;
+        while (inbox.ReadLine(line)) {
+            if (!IsRecordLine(line)) {
+                continue;
+            }
+            ReadQSLFields(line, fields);
+            std::string name = CardFileName(Path, fields, fileFormat_);
+            if (!platform::IsFile(name)) {
+                missing.insert(std::move(name));
+            }
+        }
+    } catch (const ETarvelinError&) {
+        // A line the card loop will stop at: the count goes as far as the loop can.
+    }
+    return static_cast<long>(missing.size());
 }
 
 } // namespace tarvelin

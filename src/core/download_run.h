@@ -1,8 +1,11 @@
 #pragma once
 
+#include "card_pace.h"
 #include "inbox_reader.h"
 #include "message_catalogue.h"
+#include "run_clock.h"
 #include "run_window.h"
+#include "stop_signal.h"
 #include "unit_eqslutils.h"
 
 #include <string>
@@ -19,15 +22,34 @@ std::string CardFileName(const std::string& Path, const TQSLFields& fields,
 std::string CardURL(const std::string& ServiceRoot, const std::string& User,
                     const TQSLFields& fields);
 
+// The three texts of the window that a run starts from, as typed.
+struct TRunInputs {
+    std::string User;
+    std::string Password;
+    std::string Path;
+};
+
 // The Download command: checks the inputs, logs in, has the inbox exported and downloaded,
-// counts it and fetches every card that is not in the folder yet. Reports through the window.
+// counts it and fetches every card that is not in the folder yet, at a pace the service accepts.
+// Reports through the window; ends early when stop is raised.
 class TDownloadRun {
   public:
-    TDownloadRun(TRunWindow& window, TEQSLSession& session, std::string programFolder)
-        : window_(window), session_(session), programFolder_(std::move(programFolder)) {}
+    TDownloadRun(TRunWindow& window, TEQSLSession& session, std::string programFolder,
+                 TClock& clock, TStopSignal& stop)
+        : window_(window), session_(session), programFolder_(std::move(programFolder)),
+          clock_(&clock), stop_(stop) {}
 
-    void Button2Click();
+    // Where the run's time comes from; tests hand in a faster clock.
+    void SetClock(TClock& clock) { clock_ = &clock; }
+
+    // The checks of the three texts, each failure with its box and focus move; true when a run
+    // may start with them.
+    bool InputsAccepted(const TRunInputs& inputs);
+    // A whole run, the checks included.
+    void Button2Click(const TRunInputs& inputs);
     void GetMyQSL();
+
+    TPaceRules Pace;
 
     // The values of the last run that got far enough to set them.
     std::string User;
@@ -37,14 +59,24 @@ class TDownloadRun {
     int QSLCount = 0;
 
   private:
-    bool InputsAccepted();
     void Fail(TMsg message, TEditBox focus);
-    void HandleRecord(std::string_view line, TQSLFields& fields, int Count,
-                      const std::string& FileFormat);
+    bool HandleRecord(std::string_view line, TQSLFields& fields, int Count,
+                      const std::string& FileFormat, TCardPace& pace);
+    bool FetchCard(const std::string& URL, const std::string& FileName, const std::string& status,
+                   TCardPace& pace);
+    bool WaitWithCountdown(TTime until, bool slowDown);
+    bool Stopped();
+    long MissingCards() const;
+    void ShowTimeLeft(const TCardPace& pace);
 
     TRunWindow& window_;
     TEQSLSession& session_;
     std::string programFolder_;
+    TClock* clock_;
+    TStopSignal& stop_;
+    std::string fileFormat_;
+    long stored_ = 0;  // cards stored by this run
+    long missing_ = 0; // cards not in the folder when the card loop started, less those stored
 };
 
 } // namespace tarvelin

@@ -2,6 +2,7 @@
 
 #include "text_lines.h"
 
+#include <algorithm>
 #include <array>
 
 namespace tarvelin {
@@ -41,6 +42,16 @@ constexpr std::array Entries = {
     TARVELIN_ENTRY(Msg17, "I cant download "),
     TARVELIN_ENTRY(Msg18a, "QSL from "),
     TARVELIN_ENTRY(Msg18b, " already exists. No download."),
+    TARVELIN_ENTRY(StopButtonMsg, "Stop"),
+    TARVELIN_ENTRY(HintStopButton, "Stop the download; the next Download goes on from here"),
+    TARVELIN_ENTRY(RunStoppedMsg, "Stopped: %1 QSLs stored, %2 still to fetch."),
+    TARVELIN_ENTRY(RunStoppedEarlyMsg, "Download stopped."),
+    TARVELIN_ENTRY(ServiceUnreachableMsg,
+                   "eQSL cannot be reached. %1 QSLs are still to fetch: check your connection "
+                   "and press Download again later."),
+    TARVELIN_ENTRY(SlowDownMsg, "eQSL asked to slow down. Next QSL in %1..."),
+    TARVELIN_ENTRY(RetryMsg, "No answer from eQSL. Trying again in %1..."),
+    TARVELIN_ENTRY(TimeLeftMsg, "%1 left"),
 };
 
 #undef TARVELIN_ENTRY
@@ -52,7 +63,7 @@ constexpr bool TableFollowsEnum() {
             return false;
         }
     }
-    return Entries.size() == static_cast<std::size_t>(TMsg::Msg18b) + 1;
+    return Entries.size() == static_cast<std::size_t>(TMsg::TimeLeftMsg) + 1;
 }
 static_assert(TableFollowsEnum());
 
@@ -118,6 +129,59 @@ std::string CardExistsStatus(std::string_view Callsign) {
     text.append(Callsign);
     text += Msg(TMsg::Msg18b);
     return text;
+}
+
+std::string Fill(std::string_view text, std::initializer_list<std::string_view> values) {
+    std::string result;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::size_t index = i + 1 < text.size() ? static_cast<std::size_t>(text[i + 1] - '1') : 0;
+        if (text[i] == '%' && i + 1 < text.size() && index < values.size()) {
+            result.append(values.begin()[index]);
+            ++i;
+        } else {
+            result += text[i];
+        }
+    }
+    return result;
+}
+
+std::string DurationText(std::chrono::seconds time) {
+    const long long total = std::max<long long>(0, time.count());
+    if (total >= 3600) {
+        const long long minutes = total / 60 % 60;
+        return std::to_string(total / 3600) + " h " + (minutes < 10 ? "0" : "") +
+               std::to_string(minutes) + " min";
+    }
+    if (total >= 60) {
+        return std::to_string((total + 30) / 60) + " min";
+    }
+    return std::to_string(total) + " s";
+}
+
+std::string CountdownText(std::chrono::seconds time) {
+    const long long total = std::max<long long>(0, time.count());
+    const long long seconds = total % 60;
+    return std::to_string(total / 60) + ":" + (seconds < 10 ? "0" : "") + std::to_string(seconds);
+}
+
+std::string RunStoppedStatus(long stored, long missing) {
+    return Fill(Msg(TMsg::RunStoppedMsg), {std::to_string(stored), std::to_string(missing)});
+}
+
+std::string ServiceUnreachableMessage(long missing) {
+    return Fill(Msg(TMsg::ServiceUnreachableMsg), {std::to_string(missing)});
+}
+
+std::string SlowDownStatus(std::chrono::seconds untilNext) {
+    return Fill(Msg(TMsg::SlowDownMsg), {CountdownText(untilNext)});
+}
+
+std::string RetryStatus(std::chrono::seconds untilNext) {
+    return Fill(Msg(TMsg::RetryMsg), {CountdownText(untilNext)});
+}
+
+std::string TimeLeftText(std::chrono::seconds left) {
+    return Fill(Msg(TMsg::TimeLeftMsg), {DurationText(left)});
 }
 
 } // namespace tarvelin

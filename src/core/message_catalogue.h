@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -8,7 +10,8 @@
 
 namespace tarvelin {
 
-// Every text the program's own code shows. There is no Msg5.
+// Every text the program's own code shows. There is no Msg5. Texts with "%1", "%2" are filled in
+// by Fill.
 enum class TMsg {
     Label1Msg,
     Label2Msg,
@@ -38,6 +41,15 @@ enum class TMsg {
     Msg17,
     Msg18a,
     Msg18b,
+    // Long runs: Stop, pacing, retries, time left.
+    StopButtonMsg,
+    HintStopButton,
+    RunStoppedMsg,
+    RunStoppedEarlyMsg,
+    ServiceUnreachableMsg,
+    SlowDownMsg,
+    RetryMsg,
+    TimeLeftMsg,
 };
 
 struct TCatalogueEntry {
@@ -66,5 +78,19 @@ std::string CardCountStatus(long QSLCount);
 std::string CardProgressStatus(std::string_view Callsign, long Count, long QSLCount);
 std::string CardFailedMessage(std::string_view URL);
 std::string CardExistsStatus(std::string_view Callsign);
+
+// text with "%1", "%2", ... replaced by the values in order.
+std::string Fill(std::string_view text, std::initializer_list<std::string_view> values);
+
+// A span of time as a reader takes it in at a glance: "2 h 05 min", "7 min", "40 s".
+std::string DurationText(std::chrono::seconds time);
+// A countdown: "1:05".
+std::string CountdownText(std::chrono::seconds time);
+
+std::string RunStoppedStatus(long stored, long missing);
+std::string ServiceUnreachableMessage(long missing);
+std::string SlowDownStatus(std::chrono::seconds untilNext);
+std::string RetryStatus(std::chrono::seconds untilNext);
+std::string TimeLeftText(std::chrono::seconds left);
 
 } // namespace tarvelin

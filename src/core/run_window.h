@@ -1,19 +1,20 @@
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
 
 namespace tarvelin {
 
 enum class TEditBox { txtUser, txtPassword, txtPath };
 
-// What the download run and the card loop use of the main window. The window implements it; tests
-// use a recording stand-in.
+// What the download run tells the main window, as it happens. The run calls it from its own
+// thread; the window hands each call to its own thread. Tests use a recording stand-in.
 class TRunWindow {
   public:
     virtual ~TRunWindow() = default;
 
-    virtual std::string EditText(TEditBox box) const = 0;
-    // Shows the status text and repaints it before returning.
+    // A new status text.
     virtual void Messages(const std::string& MyText) = 0;
     // A modal box with one OK button; returns when the user closed it.
     virtual void ShowMessage(const std::string& text) = 0;
@@ -23,8 +24,11 @@ class TRunWindow {
     virtual void ProgressSetMin(int value) = 0;
     virtual void ProgressSetMax(int value) = 0;
     virtual void ProgressStepBy(int delta) = 0;
-    // Repaints the bar at once.
+    // The bar should show its new position.
     virtual void ProgressRefresh() = 0;
+    // The time the cards still to fetch will take at the recent pace; nothing when none is
+    // known or the run is over.
+    virtual void TimeLeft(std::optional<std::chrono::seconds> left) = 0;
 };
 
 } // namespace tarvelin

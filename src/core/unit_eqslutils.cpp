@@ -1,12 +1,16 @@
 #include "unit_eqslutils.h"
 
 #include "file_store.h"
+#include "http_answer.h"
 #include "http_send.h"
 #include "image_check.h"
 #include "inbox_reader.h"
 #include "percent_encoding.h"
 #include "text_line_reader.h"
 #include "text_lines.h"
+
+#include <algorithm>
+#include <charconv>
 
 namespace tarvelin {
 namespace {
@@ -35,12 +39,72 @@ bool IsSuccess(int status) {
     return status >= 200 && status <= 299;
 }
 
+constexpr std::uint64_t MaxExportSize = 1024ull * 1024 * 1024;
+
+// The service's answer when it is asked too often, as a status or as its own error page.
+bool IsRefusal(const THTTPSend& http) {
+    return http.ResultCode == 429 || http.ResultCode == 503 ||
+           (IsSuccess(http.ResultCode) && (ContainsIgnoreCase(http.Document, "Too many queries") ||
+                                           ContainsIgnoreCase(http.Document, "Slow down")));
+}
+
+// Retry-After in seconds; the date form is left to the run's own waits.
+std::optional<TDuration> RetryAfter(const THTTPSend& http) {
+    const std::string_view text = HeaderValue(http.Headers, "Retry-After");
+    long seconds = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || seconds < 0) {
+        return std::nullopt;
+    }
+    return std::chrono::seconds(std::min(seconds, 24L * 3600));
+}
+
+// An exchange that did not complete, or a server error, is maybe a passing fault.
+std::optional<TCardAnswer> FaultOf(bool completed, const THTTPSend& http) {
+    if (!completed) {
+        return TCardAnswer::NoAnswer;
+    }
+    if (IsRefusal(http)) {
+        return TCardAnswer::Refused;
+    }
+    if (http.ResultCode >= 500) {
+        return TCardAnswer::ServerError;
+    }
+    return std::nullopt;
+}
+
+// Of several images on one page the most hopeful outcome counts: a stored card, then a refusal
+// (worth waiting for), a silent service, a server error, and last no card at all.
+int Hope(TCardAnswer answer) {
+    switch (answer) {
+    case TCardAnswer::Stored:
+        return 4;
+    case TCardAnswer::Refused:
+        return 3;
+    case TCardAnswer::NoAnswer:
+        return 2;
+    case TCardAnswer::ServerError:
+        return 1;
+    case TCardAnswer::NoCard:
+        break;
+    }
+    return 0;
+}
+
 } // namespace
 
 THTTPSend TEQSLSession::NewClient() const {
     THTTPSend http;
     http.Timeout = Timeout;
     http.CAFile = CAFile;
+    http.Stop = Stop;
+    return http;
+}
+
+THTTPSend TEQSLSession::SessionClient() const {
+    THTTPSend http = NewClient();
+    http.Clear();
+    http.SetCookiesText(MyCookie);
     return http;
 }
 
@@ -67,51 +131,69 @@ std::string TEQSLSession::eQSLLogin(std::string_view FUser, std::string_view FPa
 }
 
 std::string TEQSLSession::eQSLGenerateInbox() {
-    THTTPSend HTTP = NewClient();
-    HTTP.Clear();
-    HTTP.SetCookiesText(MyCookie);
+    THTTPSend HTTP = SessionClient();
     if (!HTTP.HTTPMethod("GET", ServiceRoot + "/qslcard/DownloadInBox.cfm")) {
         return "";
     }
     return ExportLinkFromPage(ServiceRoot, HTTP.DocumentLines());
 }
 
-std::string TEQSLSession::Download(std::string_view URL, const std::string& TargetFile,
-                                   bool imageOnly) {
-    THTTPSend HTTP = NewClient();
-    HTTP.Clear();
-    HTTP.SetCookiesText(MyCookie);
+std::string TEQSLSession::eQSLDownload(std::string_view URL, const std::string& TargetFile) {
+    THTTPSend HTTP = SessionClient();
+    HTTP.MaxBody = MaxExportSize;
     if (!HTTP.HTTPMethod("GET", URL)) {
         return "NoOK";
     }
-    // An error page is no inbox and no card: storing it would report a failure as success, and
-    // a card file that exists is never fetched again.
+    // An error page is no inbox: storing it would report a failure as success.
     if (!IsSuccess(HTTP.ResultCode)) {
         return std::to_string(HTTP.ResultCode);
-    }
-    if (imageOnly && !IsWholeImage(HTTP.Document)) {
-        return "NoImage";
     }
     StoreFileWhole(TargetFile, HTTP.Document);
     return "";
 }
 
-std::string TEQSLSession::eQSLDownload(std::string_view URL, const std::string& TargetFile) {
-    return Download(URL, TargetFile, false);
+// Only a whole image becomes a card: a card file that exists is never fetched again, so an error
+// page or a cut image stored there would stay for good.
+TCardResult TEQSLSession::FetchImage(std::string_view URL, const std::string& TargetFile) {
+    THTTPSend HTTP = SessionClient();
+    const bool completed = HTTP.HTTPMethod("GET", URL);
+    if (const std::optional<TCardAnswer> fault = FaultOf(completed, HTTP)) {
+        return {*fault, RetryAfter(HTTP)};
+    }
+    if (!IsSuccess(HTTP.ResultCode)) {
+        return {TCardAnswer::NoCard, std::nullopt};
+    }
+    if (!IsWholeImage(HTTP.Document)) {
+        // The start of an image that stops short was damaged on the way; anything else is no card.
+        return {LooksLikeImage(HTTP.Document) ? TCardAnswer::ServerError : TCardAnswer::NoCard,
+                std::nullopt};
+    }
+    StoreFileWhole(TargetFile, HTTP.Document);
+    return {TCardAnswer::Stored, std::nullopt};
+}
+
+TCardResult TEQSLSession::eQSLFetchQSL(std::string_view URL, const std::string& TargetFile) {
+    THTTPSend page = SessionClient();
+    const bool completed = page.HTTPMethod("GET", URL);
+    const std::vector<std::string> links =
+        completed ? ImageLinksFromPage(page.DocumentLines()) : std::vector<std::string>();
+    if (links.empty()) {
+        if (const std::optional<TCardAnswer> fault = FaultOf(completed, page)) {
+            return {*fault, RetryAfter(page)};
+        }
+    }
+    TCardResult best;
+    for (const std::string& P : links) {
+        const TCardResult image = FetchImage(ServiceRoot + P, TargetFile);
+        if (Hope(image.Answer) > Hope(best.Answer)) {
+            best = image;
+        }
+    }
+    return best;
 }
 
 bool TEQSLSession::eQSLGetQSL(std::string_view URL, const std::string& TargetFile) {
-    THTTPSend page = NewClient();
-    page.Clear();
-    page.SetCookiesText(MyCookie);
-    bool stored = false;
-    if (!page.HTTPMethod("GET", URL)) {
-        return stored;
-    }
-    for (const std::string& P : ImageLinksFromPage(page.DocumentLines())) {
-        stored = Download(ServiceRoot + P, TargetFile, true).empty() || stored;
-    }
-    return stored;
+    return eQSLFetchQSL(URL, TargetFile).Answer == TCardAnswer::Stored;
 }
 
 int eQSLCountInbox(const std::string& InboxFile) {

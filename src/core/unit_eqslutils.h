@@ -1,5 +1,8 @@
 #pragma once
 
+#include "card_pace.h"
+
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -7,6 +10,13 @@
 namespace tarvelin {
 
 class THTTPSend;
+class TStopSignal;
+
+// How fetching one card ended, with the wait the service asked for when it refused.
+struct TCardResult {
+    TCardAnswer Answer = TCardAnswer::NoCard;
+    std::optional<TDuration> RetryAfter;
+};
 
 // The session with the eQSL service: where it is, the cookies of the last successful login and
 // the card format that login announced. One per program; tests make their own.
@@ -16,6 +26,8 @@ struct TEQSLSession {
     bool UseJPG = false;
     int Timeout = 90000; // per wait for incoming data, milliseconds
     std::string CAFile;  // empty: the system's CA store
+    // Raised: every exchange in progress ends at once, and fails.
+    const TStopSignal* Stop = nullptr;
 
     // Empty on success; otherwise the status as decimal text ("500" unreachable, "0" no status
     // line, "200" an answer that does not name the user).
@@ -33,10 +45,13 @@ struct TEQSLSession {
     // Fetches a card's display page and stores its image as TargetFile. True only when an image
     // was stored; an error page or a failed download leaves TargetFile as it was.
     bool eQSLGetQSL(std::string_view URL, const std::string& TargetFile);
+    // The same, telling a refusal ("slow down"), a passing fault and a card without image apart.
+    TCardResult eQSLFetchQSL(std::string_view URL, const std::string& TargetFile);
 
   private:
     THTTPSend NewClient() const;
-    std::string Download(std::string_view URL, const std::string& TargetFile, bool imageOnly);
+    THTTPSend SessionClient() const;
+    TCardResult FetchImage(std::string_view URL, const std::string& TargetFile);
 };
 
 // Number of card record lines in the inbox export at InboxFile. Throws EInOutError when the

@@ -2,6 +2,7 @@
 #include "errors.h"
 #include "fake_eqsl.h"
 #include "recording_window.h"
+#include "scaled_clock.h"
 #include "scripted_server.h"
 #include "temp_dir.h"
 
@@ -91,6 +92,7 @@ class DownloadRun : public ::testing::Test {
                         {TEditBox::txtPath, cards.string()}};
         session.ServiceRoot = service.Root();
         session.Timeout = 5000;
+        run.Pace.Pause = TDuration(0);
     }
 
     void Serve(const std::vector<TContact>& contacts) {
@@ -102,7 +104,7 @@ class DownloadRun : public ::testing::Test {
 
     std::vector<std::string> Run() {
         window.Events.clear();
-        run.Button2Click();
+        run.Button2Click(window.Inputs());
         return window.Events;
     }
 
@@ -119,7 +121,9 @@ class DownloadRun : public ::testing::Test {
     fs::path cards = program.Path() / "cards";
     TRecordingWindow window;
     TEQSLSession session;
-    TDownloadRun run{window, session, program.Path().string() + "/"};
+    TScaledClock clock{1000};
+    TStopSignal stop;
+    TDownloadRun run{window, session, program.Path().string() + "/", clock, stop};
 };
 
 TEST_F(DownloadRun, InputChecksStopAtTheFirstFailure) {

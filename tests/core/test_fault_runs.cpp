@@ -4,6 +4,7 @@
 #include "errors.h"
 #include "fake_eqsl.h"
 #include "recording_window.h"
+#include "scaled_clock.h"
 #include "temp_dir.h"
 
 #include <csignal>
@@ -76,8 +77,7 @@ class FaultRun : public ::testing::Test {
     // A clean run after the fault: it must ask for exactly the cards that are missing.
     void NextRunFetchesExactlyTheMissing(const std::vector<int>& before) {
         const std::size_t earlier = service.Requests().size();
-        TDownloadRun again(window, session, program.Path().string() + "/");
-        again.Button2Click();
+        NewRun()->Button2Click(window.Inputs());
         std::vector<std::string> asked;
         const auto requests = service.Requests();
         for (auto r = requests.begin() + static_cast<long>(earlier); r != requests.end(); ++r) {
@@ -95,12 +95,22 @@ class FaultRun : public ::testing::Test {
         EXPECT_EQ(StoredCards().size(), static_cast<std::size_t>(Cards));
     }
 
+    // Retries of passing faults wait seconds by the run's clock: here they pass in moments.
+    std::unique_ptr<TDownloadRun> NewRun() {
+        auto run = std::make_unique<TDownloadRun>(window, session, program.Path().string() + "/",
+                                                  clock, stop);
+        run->Pace.Pause = TDuration(0);
+        return run;
+    }
+
     TFakeEQSL service;
     TTempDir program;
     fs::path folder = program.Path() / "cards";
     std::vector<std::string> imagePaths;
     TRecordingWindow window;
     TEQSLSession session;
+    TScaledClock clock{1000};
+    TStopSignal stop;
 };
 
 } // namespace
@@ -121,8 +131,7 @@ TEST_F(FaultRun, ServiceFailingAtEveryStage) {
             fs::create_directories(folder);
             service.SetFault(stage.path,
                              {.Body = std::string(5000, 'x'), .Stall = stall, .CutBody = !stall});
-            TDownloadRun run(window, session, program.Path().string() + "/");
-            run.Button2Click();
+            NewRun()->Button2Click(window.Inputs());
             ++faults;
             service.ClearFault(stage.path);
             const std::vector<int> stored = StoredCards();
@@ -140,9 +149,9 @@ TEST_F(FaultRun, DiskFullWhileACardIsWritten) {
     getrlimit(RLIMIT_FSIZE, &saved);
     rlimit tiny = saved;
     tiny.rlim_cur = 10000;
-    TDownloadRun run(window, session, program.Path().string() + "/");
+    const auto run = NewRun();
     setrlimit(RLIMIT_FSIZE, &tiny);
-    EXPECT_THROW(run.Button2Click(), EWriteError);
+    EXPECT_THROW(run->Button2Click(window.Inputs()), EWriteError);
     setrlimit(RLIMIT_FSIZE, &saved);
     const std::vector<int> stored = StoredCards();
     EXPECT_TRUE(stored.empty());

@@ -11,14 +11,14 @@ class MessageCatalogue : public ::testing::Test {
 };
 
 TEST_F(MessageCatalogue, HasTheTwentyEightEntriesWithKeysAndNoMsg5) {
-    const auto entries = CatalogueEntries();
-    ASSERT_EQ(entries.size(), 28u);
+    const auto entries = CatalogueEntries().first(28);
     std::set<std::string> identifiers;
     for (const auto& entry : entries) {
         identifiers.emplace(entry.Identifier);
         EXPECT_EQ(Msg(entry.Id), entry.DefaultText);
     }
     EXPECT_EQ(identifiers.size(), 28u);
+    EXPECT_EQ(CatalogueEntries().size(), 36u);
     EXPECT_EQ(identifiers.count("Msg5"), 0u);
     EXPECT_EQ(entries.front().TranslationKey(), "unit_formmain.label1msg");
     EXPECT_EQ(entries[22].Identifier, "Msg15a");
@@ -35,6 +35,27 @@ TEST_F(MessageCatalogue, ComposedMessagesWithDefaultTexts) {
     EXPECT_EQ(CardProgressStatus("Q1XYZ-P", 3, 12), "Download QSL from Q1XYZ-P  (3/12)...");
     EXPECT_EQ(CardFailedMessage("http://h/x?a=1"), "I cant download http://h/x?a=1");
     EXPECT_EQ(CardExistsStatus("AG5R"), "QSL from AG5R already exists. No download.");
+}
+
+TEST_F(MessageCatalogue, LongRunTextsAndTheirFilledIn) {
+    EXPECT_EQ(RunStoppedStatus(12, 30), "Stopped: 12 QSLs stored, 30 still to fetch.");
+    EXPECT_EQ(SlowDownStatus(std::chrono::seconds(65)),
+              "eQSL asked to slow down. Next QSL in 1:05...");
+    EXPECT_EQ(RetryStatus(std::chrono::seconds(9)), "No answer from eQSL. Trying again in 0:09...");
+    EXPECT_EQ(ServiceUnreachableMessage(7),
+              "eQSL cannot be reached. 7 QSLs are still to fetch: check your connection and press "
+              "Download again later.");
+    struct Case {
+        long seconds;
+        const char* text;
+    };
+    for (const Case& c : {Case{0, "0 s left"}, Case{59, "59 s left"}, Case{89, "1 min left"},
+                          Case{90, "2 min left"}, Case{3600, "1 h 00 min left"},
+                          Case{7530, "2 h 05 min left"}}) {
+        EXPECT_EQ(TimeLeftText(std::chrono::seconds(c.seconds)), c.text);
+    }
+    EXPECT_EQ(Fill("%2 before %1, %3 stays, 100%", {"a", "b"}), "b before a, %3 stays, 100%");
+    EXPECT_EQ(CatalogueEntries().back().TranslationKey(), "unit_formmain.timeleftmsg");
 }
 
 TEST_F(MessageCatalogue, TranslationReplacesOnlyWhatItKnowsAndAddsNoBlanks) {

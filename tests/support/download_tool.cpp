@@ -8,12 +8,6 @@ namespace {
 
 class TQuietWindow : public tarvelin::TRunWindow {
   public:
-    explicit TQuietWindow(char** argv) : argv_(argv) {}
-    std::string EditText(tarvelin::TEditBox box) const override {
-        return argv_[box == tarvelin::TEditBox::txtUser       ? 2
-                     : box == tarvelin::TEditBox::txtPassword ? 3
-                                                              : 4];
-    }
     void Messages(const std::string& text) override { std::cout << text << std::endl; }
     void ShowMessage(const std::string& text) override {
         std::cout << "box: " << text << std::endl;
@@ -23,9 +17,7 @@ class TQuietWindow : public tarvelin::TRunWindow {
     void ProgressSetMax(int) override {}
     void ProgressStepBy(int) override {}
     void ProgressRefresh() override {}
-
-  private:
-    char** argv_;
+    void TimeLeft(std::optional<std::chrono::seconds>) override {}
 };
 
 } // namespace
@@ -35,10 +27,13 @@ int main(int argc, char* argv[]) {
         std::cerr << "usage: download_tool ROOT USER PASSWORD FOLDER PROGRAMFOLDER\n";
         return 2;
     }
-    TQuietWindow window(argv);
+    TQuietWindow window;
     tarvelin::TEQSLSession session;
     session.ServiceRoot = argv[1];
-    tarvelin::TDownloadRun run(window, session, argv[5]);
-    run.Button2Click();
+    tarvelin::TSteadyClock clock;
+    tarvelin::TStopSignal stop;
+    tarvelin::TDownloadRun run(window, session, argv[5], clock, stop);
+    run.Pace.Pause = tarvelin::TDuration(0);
+    run.Button2Click({argv[2], argv[3], argv[4]});
     return 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "download_run.h"
 #include "progress_range.h"
 #include "run_window.h"
 
@@ -10,15 +11,19 @@
 namespace tarvelin::testing {
 
 // Stands in for the main window: holds the three texts, a lock, a progress range, and writes
-// down every status text, box, focus move and progress call in order.
+// down every status text, box, focus move and progress call in order; the time left apart.
 class TRecordingWindow : public TRunWindow {
   public:
     std::map<TEditBox, std::string> Texts;
     bool Locked = false;
     TProgressRange Progress;
     std::vector<std::string> Events;
+    std::vector<std::optional<std::chrono::seconds>> TimesLeft;
 
-    std::string EditText(TEditBox box) const override {
+    TRunInputs Inputs() const {
+        return {Text(TEditBox::txtUser), Text(TEditBox::txtPassword), Text(TEditBox::txtPath)};
+    }
+    std::string Text(TEditBox box) const {
         const auto text = Texts.find(box);
         return text == Texts.end() ? "" : text->second;
     }
@@ -42,6 +47,7 @@ class TRecordingWindow : public TRunWindow {
         Events.push_back("step:" + std::to_string(Progress.Position()));
     }
     void ProgressRefresh() override { Events.push_back("refresh"); }
+    void TimeLeft(std::optional<std::chrono::seconds> left) override { TimesLeft.push_back(left); }
 
     static const char* Name(TEditBox box) {
         switch (box) {
