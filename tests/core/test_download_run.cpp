@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace tarvelin;
 using namespace tarvelin::testing;
@@ -278,4 +279,103 @@ TEST_F(DownloadRun, CardFileThatCannotBeCreatedEndsTheRun) {
                   "Unable to open file \"" + (cards / CardName(contacts[0])).string() + "\"");
     }
     EXPECT_EQ(CardRequests(), 1);
+}
+
+namespace {
+
+bool IsBox(const std::string& event) {
+    return event.starts_with("box:");
+}
+
+} // namespace
+
+// Within the limit every card arrives, without a box; past it the run waits as asked.
+TEST_F(DownloadRun, ARateLimitedServiceGetsEveryCardAtItsPace) {
+    for (const auto refusal :
+         {TFakeEQSL::TRefusal::TooManyRequests, TFakeEQSL::TRefusal::SlowDownPage}) {
+        TFakeEQSL limited;
+        const auto contacts = Contacts(12);
+        limited.SetInbox(Inbox(contacts));
+        for (const TContact& c : contacts) {
+            limited.AddCard({c.call, QSODate(c), c.band, c.mode, FakeJpeg(c.call)});
+        }
+        limited.SetCardPageLimit(3, refusal, clock);
+        session.ServiceRoot = limited.Root();
+        run.Pace = TPaceRules{};
+        fs::remove_all(cards);
+        fs::create_directories(cards);
+        const auto events = Run();
+        EXPECT_EQ(std::count_if(events.begin(), events.end(), IsBox), 0);
+        for (const TContact& c : contacts) {
+            EXPECT_EQ(ReadWholeFile(cards / CardName(c)), FakeJpeg(c.call)) << c.call;
+        }
+        EXPECT_LE(limited.Refusals(), 3);
+        EXPECT_NE(std::find_if(events.begin(), events.end(),
+                               [](const std::string& e) {
+                                   return e.starts_with("status:eQSL asked to slow down. Next QSL in ");
+                               }),
+                  events.end());
+        EXPECT_EQ(events.back(), "refresh");
+    }
+}
+
+TEST_F(DownloadRun, StopEndsAStalledExchangeAndTheNextRunFetchesTheRest) {
+    const auto contacts = Contacts(3);
+    Serve(contacts);
+    service.SetFault("/qslcard/DisplayeQSL.cfm", {.Stall = true});
+    session.Timeout = 60000;
+    std::thread worker([&] { run.Button2Click(window.Inputs()); });
+    ASSERT_TRUE(service.WaitForRequests("/qslcard/DisplayeQSL.cfm", 1, 10000));
+    const auto stopped = std::chrono::steady_clock::now();
+    stop.Raise();
+    worker.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(1));
+    EXPECT_EQ(window.Events.back(), "status:Stopped: 0 QSLs stored, 3 still to fetch.");
+    EXPECT_TRUE(fs::is_empty(cards));
+
+    service.ClearFault("/qslcard/DisplayeQSL.cfm");
+    stop.Reset();
+    Run();
+    for (const TContact& c : contacts) {
+        EXPECT_EQ(ReadWholeFile(cards / CardName(c)), FakeJpeg(c.call)) << c.call;
+    }
+}
+
+TEST_F(DownloadRun, StopEndsAConnectToAHostThatDoesNotAnswer) {
+    TDeafPort deaf;
+    session.ServiceRoot = deaf.Root();
+    session.Timeout = 60000;
+    std::thread worker([&] { run.Button2Click(window.Inputs()); });
+    // Into the connect, which would otherwise last the whole minute of the timeout.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    stop.Raise();
+    const auto stopped = std::chrono::steady_clock::now();
+    worker.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(1));
+    EXPECT_EQ(window.Events, (std::vector<std::string>{"status:Login to eQSL site...",
+                                                       "status:Download stopped."}));
+}
+
+TEST_F(DownloadRun, TheServiceGoingAwayIsOneMessage) {
+    auto vanishing = std::make_unique<TFakeEQSL>();
+    const auto contacts = Contacts(5);
+    vanishing->SetInbox(Inbox(contacts));
+    for (const TContact& c : contacts) {
+        vanishing->AddCard({c.call, QSODate(c), c.band, c.mode, FakeJpeg(c.call)});
+    }
+    session.ServiceRoot = vanishing->Root();
+    std::thread worker([&] { run.Button2Click(window.Inputs()); });
+    ASSERT_TRUE(vanishing->WaitForRequests("/qslcard/DisplayeQSL.cfm", 3, 10000));
+    vanishing.reset();
+    const TTime away = clock.Now();
+    worker.join();
+    EXPECT_LT(clock.Now() - away, std::chrono::minutes(2) + std::chrono::seconds(30));
+    long stored = 0;
+    for (const TContact& c : contacts) {
+        stored += fs::exists(cards / CardName(c)) ? 1 : 0;
+    }
+    EXPECT_GE(stored, 2);
+    std::vector<std::string> boxes;
+    std::copy_if(window.Events.begin(), window.Events.end(), std::back_inserter(boxes), IsBox);
+    EXPECT_EQ(boxes, std::vector<std::string>{"box:" + ServiceUnreachableMessage(5 - stored)});
 }

@@ -208,6 +208,15 @@ TEST(THTTPSend, UnreachableHostsGive500) {
     }
 }
 
+TEST(THTTPSend, AConnectThatIsNotAnsweredEndsWithTheTimeout) {
+    tarvelin::testing::TDeafPort deaf;
+    THTTPSend http = Client(300);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(http.HTTPMethod("GET", deaf.Root() + "/"));
+    EXPECT_EQ(http.ResultCode, 500);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
 TEST(THTTPSend, AStopEndsAStalledExchangeAtOnce) {
     TScriptedServer server({"HTTP/1.0 200 OK\r\n\r\npartial"}, TScriptedServer::TEnd::Silent);
     TStopSignal stop;

@@ -1,5 +1,6 @@
 #include "fake_eqsl.h"
 
+#include "run_clock.h"
 #include "scripted_server.h"
 
 #include <algorithm>
@@ -130,6 +131,18 @@ void TFakeEQSL::SetDisplayPage(const std::string& body) {
     displayPage_ = body;
 }
 
+void TFakeEQSL::SetCardPageLimit(int perMinute, TRefusal refusal, const TClock& clock) {
+    const std::lock_guard<std::mutex> guard(lock_);
+    perMinute_ = perMinute;
+    refusal_ = refusal;
+    clock_ = &clock;
+}
+
+int TFakeEQSL::Refusals() const {
+    const std::lock_guard<std::mutex> guard(lock_);
+    return refusals_;
+}
+
 std::vector<TFakeEQSL::TRequest> TFakeEQSL::Requests() const {
     const std::lock_guard<std::mutex> guard(lock_);
     return requests_;
@@ -232,6 +245,27 @@ void TFakeEQSL::Routes() {
     server_->Get("/qslcard/DisplayeQSL.cfm", [this](const httplib::Request& request,
                                                     httplib::Response& response) {
         const std::lock_guard<std::mutex> guard(lock_);
+        if (perMinute_ > 0) {
+            const auto now = clock_->Now();
+            std::erase_if(accepted_, [&](auto t) { return now - t >= std::chrono::minutes(1); });
+            if (static_cast<int>(accepted_.size()) >= perMinute_) {
+                ++refusals_;
+                if (refusal_ == TRefusal::TooManyRequests) {
+                    const auto free = accepted_.front() + std::chrono::minutes(1) - now;
+                    response.status = 429;
+                    response.set_header(
+                        "Retry-After",
+                        std::to_string(std::chrono::ceil<std::chrono::seconds>(free).count()));
+                    response.set_content("Too many requests", "text/plain");
+                } else {
+                    response.set_content("<html><body>ERROR - Too many queries overloading the "
+                                         "system. Slow down!</body></html>\r\n",
+                                         "text/html");
+                }
+                return;
+            }
+            accepted_.push_back(now);
+        }
         std::string page = "<html>\r\n<body>\r\n" + displayPage_;
         const auto card = cardPages_.find(
             CardKey(request.get_param_value("Callsign"), request.get_param_value("QSODate"),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -10,6 +11,10 @@
 
 namespace httplib {
 class Server;
+}
+
+namespace tarvelin {
+class TClock;
 }
 
 namespace tarvelin::testing {
@@ -60,6 +65,13 @@ class TFakeEQSL {
     // Sets extra lines that the card display page shows verbatim (for odd markup).
     void SetDisplayPage(const std::string& body);
 
+    // Allows at most perMinute card pages in any sliding minute of clock's time. Past that a card
+    // page is refused: with 429 and Retry-After (the seconds until a place is free), or as the
+    // service's own error page.
+    enum class TRefusal { TooManyRequests, SlowDownPage };
+    void SetCardPageLimit(int perMinute, TRefusal refusal, const TClock& clock);
+    int Refusals() const;
+
     std::vector<TRequest> Requests() const;
     // Waits until count requests for path have arrived; false when they have not within timeoutMs.
     bool WaitForRequests(const std::string& path, int count, int timeoutMs) const;
@@ -87,6 +99,11 @@ class TFakeEQSL {
     std::map<std::string, TFault> faults_;
     std::string displayPage_;
     std::vector<TRequest> requests_;
+    int perMinute_ = 0;
+    TRefusal refusal_ = TRefusal::TooManyRequests;
+    const TClock* clock_ = nullptr;
+    std::vector<std::chrono::steady_clock::time_point> accepted_;
+    int refusals_ = 0;
 };
 
 // Minimal bytes that open like a JPEG or PNG file, with a marker to tell them apart.

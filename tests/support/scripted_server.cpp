@@ -137,4 +137,30 @@ void TScriptedServer::Serve() {
     changed_.notify_all();
 }
 
+TDeafPort::TDeafPort() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::listen(listener_, 0) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        throw std::runtime_error("deaf port: cannot listen on 127.0.0.1");
+    }
+    port_ = ntohs(address.sin_port);
+    for (int i = 0; i < 4; ++i) { // more than the queue holds
+        const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ::connect(filler, reinterpret_cast<sockaddr*>(&address), length);
+        fillers_.push_back(filler);
+    }
+}
+
+TDeafPort::~TDeafPort() {
+    for (const int fd : fillers_) {
+        ::close(fd);
+    }
+    ::close(listener_);
+}
+
 } // namespace tarvelin::testing

@@ -46,4 +46,20 @@ class TScriptedServer {
     std::thread thread_;
 };
 
+// A port on 127.0.0.1 whose accept queue is full: a connect to it is neither accepted nor
+// refused, as with a host that does not answer.
+class TDeafPort {
+  public:
+    TDeafPort();
+    ~TDeafPort();
+    TDeafPort(const TDeafPort&) = delete;
+    TDeafPort& operator=(const TDeafPort&) = delete;
+    std::string Root() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+  private:
+    int listener_ = -1;
+    int port_ = 0;
+    std::vector<int> fillers_;
+};
+
 } // namespace tarvelin::testing
