@@ -316,6 +316,9 @@ TEST_F(DownloadRun, ARateLimitedServiceGetsEveryCardAtItsPace) {
                                }),
                   events.end());
         EXPECT_EQ(events.back(), "refresh");
+        EXPECT_EQ(window.TimesLeft.front(), std::chrono::seconds(12 * 11));
+        EXPECT_EQ(window.TimesLeft.back(), std::nullopt);
+        window.TimesLeft.clear();
     }
 }
 
