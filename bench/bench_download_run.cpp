@@ -1,10 +1,14 @@
 // Figures for the Download command against the fake eQSL service on loopback:
-//  1. a first run of N new cards, per card, against the two bare exchanges (page + image) of the
-//     same sizes measured in the same process;
-//  2. a second run over a large inbox whose cards all exist, in the real main window (offscreen),
+//  1. a first run of N new cards, without pauses, per card, against the two bare exchanges
+//     (page + image) of the same sizes measured in the same process;
+//  2. runs at the default pace against services that limit card pages per sliding minute, on a
+//     clock a hundred times faster shared by the run and the service: refusals, and the run's
+//     time against the least time the limit allows;
+//  3. a second run over a large inbox whose cards all exist, in the real main window (offscreen),
 //     in records per second.
 #include "download_run.h"
 #include "fake_eqsl.h"
+#include "scaled_clock.h"
 #include "http_send.h"
 #include "inbox_generator.h"
 #include "tarvelin_application.h"
@@ -12,6 +16,7 @@
 #include "ui_unit_formmain.h"
 #include "unit_formmain.h"
 
+#include <QEventLoop>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -26,15 +31,18 @@ namespace {
 
 class TSilentWindow : public TRunWindow {
   public:
-    std::map<TEditBox, std::string> Texts;
-    std::string EditText(TEditBox box) const override { return Texts.at(box); }
+    int Boxes = 0;
     void Messages(const std::string&) override {}
-    void ShowMessage(const std::string& text) override { std::cerr << "box: " << text << "\n"; }
+    void ShowMessage(const std::string& text) override {
+        ++Boxes;
+        std::cerr << "box: " << text << "\n";
+    }
     void SetFocus(TEditBox) override {}
     void ProgressSetMin(int) override {}
     void ProgressSetMax(int) override {}
     void ProgressStepBy(int) override {}
     void ProgressRefresh() override {}
+    void TimeLeft(std::optional<std::chrono::seconds>) override {}
 };
 
 double Seconds(Clock::duration d) {
@@ -86,17 +94,17 @@ void FirstRun(std::size_t cards, const fs::path& work) {
     }
     fs::create_directories(work / "cards");
     TSilentWindow window;
-    window.Texts = {{TEditBox::txtUser, "AG5R"},
-                    {TEditBox::txtPassword, "secret"},
-                    {TEditBox::txtPath, (work / "cards").string()}};
     TEQSLSession session;
     session.ServiceRoot = service.Root();
-    TDownloadRun run(window, session, work.string() + "/");
+    TSteadyClock clock;
+    TStopSignal stop;
+    TDownloadRun run(window, session, work.string() + "/", clock, stop);
+    run.Pace.Pause = TDuration(0);
     // The bare exchanges run before and after the run, so that neither side gains from the order.
     session.eQSLLogin("AG5R", "secret");
     const double bareBefore = BareExchanges(service, pages, session.MyCookie);
     const auto start = Clock::now();
-    run.Button2Click();
+    run.Button2Click({"AG5R", "secret", (work / "cards").string()});
     const double runSeconds = Seconds(Clock::now() - start);
     const double bareSeconds = (bareBefore + BareExchanges(service, pages, session.MyCookie)) / 2;
     const std::size_t bytes = CardImage(0).size() * cards;
@@ -111,6 +119,53 @@ void FirstRun(std::size_t cards, const fs::path& work) {
               << "  bare exchanges: " << bareSeconds * 1e3 / cards << " ms per card ("
               << bareSeconds << " s)\n"
               << "  ratio:          " << runSeconds / bareSeconds << "\n";
+}
+
+// N new cards at the default pace against a service that allows perMinute card pages in any
+// sliding minute.
+void PacedRun(std::size_t cards, int perMinute, testing::TFakeEQSL::TRefusal refusal,
+              const fs::path& work) {
+    testing::TScaledClock clock(100);
+    testing::TFakeEQSL service;
+    service.SetInbox(Inbox(cards));
+    for (std::size_t i = 0; i < cards; ++i) {
+        TQSLFields f;
+        ReadQSLFields(bench::InboxRecordLine(i), f);
+        service.AddCard(
+            {f.Callsign,
+             f.Year + "-" + f.Month + "-" + f.Day + " " + f.Hour + ":" + f.Min + ":00.0", f.Band,
+             f.Mode, testing::FakeJpeg(std::to_string(i))});
+    }
+    service.SetCardPageLimit(perMinute, refusal, clock);
+    const fs::path folder = work / ("paced-" + std::to_string(perMinute));
+    fs::create_directories(folder);
+    TSilentWindow window;
+    TEQSLSession session;
+    session.ServiceRoot = service.Root();
+    TStopSignal stop;
+    TDownloadRun run(window, session, work.string() + "/", clock, stop);
+    const TTime start = clock.Now();
+    run.Button2Click({"AG5R", "secret", folder.string()});
+    const double seconds = Seconds(clock.Now() - start);
+    const double pause = Seconds(run.Pace.Pause);
+    const double least = perMinute >= 60.0 / pause
+                             ? static_cast<double>(cards - 1) * pause
+                             : static_cast<double>((cards + perMinute - 1) / perMinute - 1) * 60;
+    std::size_t stored = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) {
+        ++stored;
+    }
+    std::cout << cards << " new cards at the default pace (" << pause << " s), service allowing "
+              << perMinute << " card pages a minute ("
+              << (refusal == testing::TFakeEQSL::TRefusal::TooManyRequests
+                      ? "429 with Retry-After"
+                      : "slow-down page")
+              << "), clock 100x:\n"
+              << "  stored " << stored << ", boxes " << window.Boxes << ", refusals "
+              << service.Refusals() << "\n"
+              << "  run:        " << seconds << " s\n"
+              << "  least time: " << least << " s\n"
+              << "  ratio:      " << seconds / least << "\n";
 }
 
 void SecondRun(std::size_t records, const fs::path& work) {
@@ -130,11 +185,14 @@ void SecondRun(std::size_t records, const fs::path& work) {
     form.ui->txtUser->setText("AG5R");
     form.ui->txtPassword->setText("secret");
     form.ui->txtPath->setText(QString::fromStdString(cards.string()));
+    QEventLoop finished;
+    QObject::connect(&form, &TFormMain::RunFinished, &finished, &QEventLoop::quit);
     const auto start = Clock::now();
     form.Button2Click();
+    finished.exec();
     const double seconds = Seconds(Clock::now() - start);
     std::cout << "second run, " << records
-              << " records all present, offscreen window with every status shown:\n"
+              << " records all present, offscreen window, updates as fast as it shows them:\n"
               << "  " << records / seconds << " records per second (" << seconds
               << " s, last status: \"" << form.ui->LabelMessages->text().toStdString() << "\")\n";
     form.close();
@@ -151,6 +209,8 @@ int main(int argc, char* argv[]) {
     const fs::path work =
         fs::temp_directory_path() / ("tarvelin-bench-" + std::to_string(::getpid()));
     FirstRun(cards, work);
+    PacedRun(30, 6, testing::TFakeEQSL::TRefusal::SlowDownPage, work);
+    PacedRun(30, 3, testing::TFakeEQSL::TRefusal::TooManyRequests, work);
     SecondRun(records, work);
     fs::remove_all(work);
     fs::remove(QCoreApplication::applicationDirPath().toStdString() + "/inbox.tmp");
