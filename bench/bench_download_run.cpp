@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Figures for the Download command against the fake eQSL service on loopback:
 //  1. a first run of N new cards, without pauses, per card, against the two bare exchanges
 //     (page + image) of the same sizes measured in the same process;

@@ -1,10 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "dialogs.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QUrl>
 
 namespace {
 
@@ -32,6 +35,14 @@ class TSystemDialogs : public TDialogs {
             return std::nullopt;
         }
         return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
+    }
+
+    void ShowAbout(QWidget* parent, const QString& caption, const QString& text) override {
+        QMessageBox::about(parent, caption, text);
+    }
+
+    bool OpenFolder(const QString& path) override {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     }
 };
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QString>
@@ -5,8 +6,8 @@
 
 class QWidget;
 
-// Every modal box and the folder dialog go through here, so that tests can answer them in
-// advance instead of poking at modal windows.
+// Every modal box, the folder dialog and the desktop's file manager go through here, so that tests
+// can answer them in advance instead of poking at modal windows or opening windows of the desktop.
 class TDialogs {
   public:
     virtual ~TDialogs() = default;
@@ -16,6 +17,10 @@ class TDialogs {
     // The chosen folder's path, or nothing when the dialog was cancelled. start is the folder to
     // open on; empty lets the dialog choose.
     virtual std::optional<QString> SelectDirectory(QWidget* parent, const QString& start) = 0;
+    // The program's name, version and licence in a box of its own.
+    virtual void ShowAbout(QWidget* parent, const QString& caption, const QString& text) = 0;
+    // Shows a folder in the desktop's file manager; false when the desktop could not.
+    virtual bool OpenFolder(const QString& path) = 0;
 };
 
 TDialogs& Dialogs();

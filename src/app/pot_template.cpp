@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "pot_template.h"
 
 #include "message_catalogue.h"
@@ -99,6 +100,10 @@ QString ProgramPot() {
         TFormMain main;
         TFormMain::KeyringErrorText(QString());
         TFormMain::UnsavedValueText(QString());
+        TFormMain::AboutText();
+        QCoreApplication::translate("TFormMain", "About Tarvelin", "ABOUT.CAPTION");
+        QCoreApplication::translate("TFormMain", "The folder could not be shown: %1",
+                                    "OPENFOLDERERROR");
         TTarvelinApplication::ErrorReportText(QString());
     });
     return Header() + Entries(offered);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarvelin_pot FOLDER: writes tarvelin.pot and lclstrconsts.pot into FOLDER.
 #include "pot_template.h"
 #include "tarvelin_application.h"

@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "unit_formmain.h"
 
 #include "desktop.h"
 #include "dialogs.h"
+#include "connection.h"
 #include "ini_file.h"
 #include "message_catalogue.h"
 #include "password_store.h"
@@ -10,6 +12,7 @@
 #include "tarvelin_application.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QThread>
 #include <QFile>
 #include <QFileInfo>
@@ -83,7 +86,14 @@ TFormMain::TFormMain(QWidget* parent)
     connect(ui->Button1, &QPushButton::clicked, this, &TFormMain::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TFormMain::Button2Click);
     connect(ui->Button3, &QPushButton::clicked, this, &TFormMain::Button3Click);
-    connect(ui->MenuItem1, &QAction::triggered, this, &TFormMain::MenuItem1Click);
+    connect(ui->MenuItem2, &QAction::triggered, this, &TFormMain::OnAboutClicked);
+    connect(ui->OpenCardFolderAction, &QAction::triggered, this,
+            &TFormMain::OnOpenCardFolderClicked);
+    connect(ui->OpenProgramFolderAction, &QAction::triggered, this,
+            &TFormMain::OnOpenProgramFolderClicked);
+    // The folder in the path box may come into being at any time: looked at when the menu opens.
+    connect(ui->MenuItem1, &QMenu::aboutToShow, this, &TFormMain::UpdateToolsMenu);
+    UpdateToolsMenu();
 }
 
 TFormMain::~TFormMain() {
@@ -197,6 +207,7 @@ void TFormMain::txtPasswordChange() {
 }
 void TFormMain::txtPathChange() {
     CheckMyCheckBox();
+    UpdateToolsMenu();
 }
 
 void TFormMain::Button1Click() {
@@ -279,7 +290,49 @@ void TFormMain::Button3Click() {
     ui->txtPath->setText(lastChosenFolder_);
 }
 
-void TFormMain::MenuItem1Click() {}
+QString TFormMain::AboutText() {
+    const QString folder = QDir::toNativeSeparators(ProgramFolder());
+    return QStringLiteral("Tarvelin %1\n\n").arg(QStringLiteral(TARVELIN_VERSION)) +
+           tr("Collects your eQSL cards in one folder, one image file per contact.",
+              "ABOUT.DESCRIPTION") +
+           QStringLiteral("\n\n") +
+           tr("Free software under the GNU General Public License, version 3 or later.",
+              "ABOUT.LICENCE") +
+           QStringLiteral("\n\n") +
+           tr("Built with Qt %1 and %2.", "ABOUT.LIBRARIES")
+               .arg(QString::fromLatin1(qVersion()),
+                    QString::fromStdString(tarvelin::TlsLibraryVersion())) +
+           QStringLiteral("\n\n") +
+           tr("Your settings (config.ini) and the last inbox export (inbox.tmp) are kept beside "
+              "the program, in %1. The password is kept in the system keyring.",
+              "ABOUT.FILES")
+               .arg(folder);
+}
+
+void TFormMain::OnAboutClicked() {
+    Dialogs().ShowAbout(this, tr("About Tarvelin", "ABOUT.CAPTION"), AboutText());
+}
+
+void TFormMain::OnOpenCardFolderClicked() {
+    OpenFolder(ui->txtPath->text());
+}
+
+void TFormMain::OnOpenProgramFolderClicked() {
+    OpenFolder(ProgramFolder());
+}
+
+void TFormMain::OpenFolder(const QString& path) {
+    if (!Dialogs().OpenFolder(path)) {
+        Dialogs().ShowMessage(this, ApplicationTitle(),
+                              tr("The folder could not be shown: %1", "OPENFOLDERERROR")
+                                  .arg(QDir::toNativeSeparators(path)));
+    }
+}
+
+void TFormMain::UpdateToolsMenu() {
+    ui->OpenCardFolderAction->setEnabled(!ui->txtPath->text().isEmpty() &&
+                                         QFileInfo(ui->txtPath->text()).isDir());
+}
 
 void TFormMain::closeEvent(QCloseEvent* event) {
     // Ignored until FormClose is through: when it fails, the error is reported and the window

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "download_run.h"
@@ -45,7 +46,11 @@ class TFormMain : public QMainWindow, public tarvelin::TRunWindow {
     // Download when no run is on; Stop during a run.
     void Button2Click();
     void Button3Click();
-    void MenuItem1Click();
+    // The menu: About, and the Tools entries that show a folder in the file manager.
+    void OnAboutClicked();
+    void OnOpenCardFolderClicked();
+    void OnOpenProgramFolderClicked();
+    static QString AboutText();
 
     // The saved settings: user and folder in the settings file, the password in the keyring.
     bool ReadConfFile(const QString& fileName);
@@ -81,6 +86,8 @@ class TFormMain : public QMainWindow, public tarvelin::TRunWindow {
     void StartRun();
     void OnRunFinished(const QString& error);
     void ShowRunning(bool running);
+    void UpdateToolsMenu();
+    void OpenFolder(const QString& path);
     // Carries what the run reported over to the widgets. Runs on this thread.
     void ShowPending();
     // Has ShowPending run soon on this thread: at once when called on it.

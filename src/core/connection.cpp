@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "connection.h"
 
 #include "platform_socket.h"
 
 #include <map>
 #include <mutex>
+#include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
@@ -217,6 +219,10 @@ std::unique_ptr<TConnection> TConnection::Open(const TEndpoint& endpoint, int ti
         return std::make_unique<TPlainConnection>(socket, wake);
     }
     return OpenTls(socket, endpoint.Host, timeoutMs, caFile, wake);
+}
+
+std::string TlsLibraryVersion() {
+    return OpenSSL_version(OPENSSL_VERSION);
 }
 
 } // namespace tarvelin

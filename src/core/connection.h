@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "byte_source.h"
@@ -28,5 +29,8 @@ class TConnection : public TByteSource {
     // Sends every byte; each wait for the socket lasts at most timeoutMs.
     virtual bool Send(std::string_view data, int timeoutMs) = 0;
 };
+
+// The name and version of the TLS library in use, as it gives them.
+std::string TlsLibraryVersion();
 
 } // namespace tarvelin

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "download_run.h"
 
 #include "percent_encoding.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "unit_eqslutils.h"
 
 #include "file_store.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "scripted_dialogs.h"
 
 #include <stdexcept>
@@ -24,4 +25,13 @@ std::optional<QString> TScriptedDialogs::SelectDirectory(QWidget*, const QString
     std::optional<QString> answer = FolderAnswers.front();
     FolderAnswers.pop_front();
     return answer;
+}
+
+void TScriptedDialogs::ShowAbout(QWidget*, const QString& caption, const QString& text) {
+    Shown.append(caption + "|" + text);
+}
+
+bool TScriptedDialogs::OpenFolder(const QString& path) {
+    OpenedFolders.append(path);
+    return true;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "dialogs.h"
@@ -16,9 +17,12 @@ class TScriptedDialogs : public TDialogs {
     void ShowMessage(QWidget* parent, const QString& caption, const QString& text) override;
     bool ErrorReport(QWidget* parent, const QString& caption, const QString& text) override;
     std::optional<QString> SelectDirectory(QWidget* parent, const QString& start) override;
+    void ShowAbout(QWidget* parent, const QString& caption, const QString& text) override;
+    bool OpenFolder(const QString& path) override;
 
     std::deque<std::optional<QString>> FolderAnswers; // nothing: the user cancels
     std::deque<bool> ErrorAnswers;                    // true: OK
     QStringList Shown;                                // "caption|text" of every box
     QStringList FolderStarts;                         // where each folder dialog opened
+    QStringList OpenedFolders;                        // shown in the file manager
 };

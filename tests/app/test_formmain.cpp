@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "desktop.h"
 #include "message_catalogue.h"
 #include "password_store.h"
 #include "scripted_dialogs.h"
+#include "temp_dir.h"
 #include "ui_unit_formmain.h"
 #include "unit_formmain.h"
 
@@ -108,6 +110,7 @@ TEST_F(FormMain, FixedGeometryAndControlPlaces) {
     EXPECT_EQ(ui.MainMenu1->actions().size(), 2);
     EXPECT_EQ(ui.MainMenu1->actions()[0]->text(), "Tools");
     EXPECT_EQ(ui.MainMenu1->actions()[1]->text(), "About");
+    EXPECT_EQ(ui.MenuItem1->actions().size(), 2);
 }
 
 TEST_F(FormMain, TabOrderSkipsDisabledControls) {
@@ -252,4 +255,34 @@ TEST_F(FormMain, ExitButtonAndTitleBarCloseTheWindow) {
         }
         EXPECT_FALSE(form.isVisible());
     }
+}
+
+TEST_F(FormMain, AboutShowsTheVersionTheLicenceAndWhereFilesAreKept) {
+    ui.MenuItem2->trigger();
+    ASSERT_EQ(dialogs.Shown.size(), 1);
+    const QString shown = dialogs.Shown[0];
+    EXPECT_TRUE(shown.startsWith("About Tarvelin|Tarvelin " TARVELIN_TEST_VERSION "\n")) << shown.toStdString();
+    for (const QString& part :
+         {QStringLiteral("GNU General Public License, version 3 or later"),
+          QStringLiteral("Qt ") + qVersion(), QStringLiteral("OpenSSL"),
+          QStringLiteral("config.ini"), QStringLiteral("inbox.tmp"), ProgramFolder(),
+          QStringLiteral("system keyring")}) {
+        EXPECT_TRUE(shown.contains(part)) << part.toStdString();
+    }
+}
+
+TEST_F(FormMain, ToolsOpenTheCardFolderAndTheProgramFolder) {
+    tarvelin::testing::TTempDir cards;
+    ui.MenuItem1->popup({0, 0}); // opening the menu looks at the path box
+    ui.MenuItem1->hide();
+    EXPECT_FALSE(ui.OpenCardFolderAction->isEnabled());
+    Type(ui.txtPath, "/no/such/folder");
+    EXPECT_FALSE(ui.OpenCardFolderAction->isEnabled());
+    ui.txtPath->setText(QString::fromStdString(cards.Path().string()));
+    ASSERT_TRUE(ui.OpenCardFolderAction->isEnabled());
+    ui.OpenCardFolderAction->trigger();
+    ui.OpenProgramFolderAction->trigger();
+    EXPECT_EQ(dialogs.OpenedFolders,
+              QStringList({QString::fromStdString(cards.Path().string()), ProgramFolder()}));
+    EXPECT_TRUE(dialogs.Shown.isEmpty());
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings_fixture.h"
 
 // This program talks to a session bus address where nothing listens, set before anything in it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "pot_template.h"
 #include "tarvelin_application.h"
 #include "temp_dir.h"
@@ -81,7 +82,7 @@ TEST(ShippedTranslations, StartedWithLangEsTheWindowsSpeakSpanish) {
     TFormMain form;
     form.FormCreate();
     EXPECT_EQ(form.windowTitle(), "Tarvelin - de los desarrolladores de Tarvelin");
-    EXPECT_EQ(form.ui->MenuItem1->text(), "Herramientas");
+    EXPECT_EQ(form.ui->MenuItem1->title(), "Herramientas");
     EXPECT_EQ(form.ui->MenuItem2->text(), "Acerca de");
     EXPECT_EQ(form.ui->Label1->text(), "Usuario de eQSL:");
     EXPECT_EQ(form.ui->Button1->text(), "Salir");

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "message_catalogue.h"
 #include "temp_dir.h"
 #include "translation_setup.h"
@@ -33,6 +34,6 @@ TEST(TranslationKeys, WindowTextsByKeyAndCatalogueTextsFromAnMoFile) {
     TFormMain form;
     form.FormCreate();
     EXPECT_EQ(form.windowTitle(), "Titel");
-    EXPECT_EQ(form.ui->MenuItem1->text(), "Werkzeuge");
+    EXPECT_EQ(form.ui->MenuItem1->title(), "Werkzeuge");
     EXPECT_EQ(form.ui->Label1->text(), "eQSL User:"); // FormCreate's catalogue text wins
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Faults at every stage of a run must never cost a card: no partial or empty card file, every
 // stored card intact, and the next run fetches exactly the missing cards.
 #include "download_run.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An inbox export: read line by line from a file, counted, and every record line's fields read.
 #include "errors.h"
 #include "inbox_reader.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Export and card display pages: the links cut out of them never lead away from the service.
 // The same bytes taken as a card image: the structure walk never reads outside them.
 #include "http_send.h"

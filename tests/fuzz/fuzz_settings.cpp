@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A settings file as a user might have edited it: read, looked up, changed and written again.
 #include "ini_file.h"
 

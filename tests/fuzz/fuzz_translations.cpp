@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A translation file: the first byte chooses PO or MO, the rest is the file.
 #include "message_catalogue.h"
 #include "translation.h"
