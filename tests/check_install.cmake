@@ -7,7 +7,7 @@ if(NOT result EQUAL 0)
 endif()
 foreach(file tarvelin README.md LICENSE docs/screenshot.png languages/tarvelin.es.po languages/lclstrconsts.de.po
              languages/tarvelin.pot share/applications/org.tarvelin.Tarvelin.desktop
-             share/metainfo/org.tarvelin.Tarvelin.metainfo.xml share/icons/hicolor/16x16/apps/tarvelin.png
+             share/metainfo/org.tarvelin.Tarvelin.metainfo.xml share/systemd/tarvelin-download.timer share/icons/hicolor/16x16/apps/tarvelin.png
              share/icons/hicolor/256x256/apps/tarvelin.png share/icons/hicolor/scalable/apps/tarvelin.svg)
   if(NOT EXISTS ${PREFIX}/${file})
     message(FATAL_ERROR "missing from the install: ${file}")

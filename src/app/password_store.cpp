@@ -28,13 +28,17 @@ void RunToEnd(QKeychain::Job& job) {
 } // namespace
 
 std::optional<QString> TPasswordStore::Read() const {
+    return Lookup().password;
+}
+
+TPasswordStore::TLookup TPasswordStore::Lookup() const {
     QKeychain::ReadPasswordJob job(Service);
     job.setKey(settingsFile_);
     RunToEnd(job);
-    if (job.error() != QKeychain::NoError) {
-        return std::nullopt;
+    if (job.error() == QKeychain::NoError) {
+        return {job.textData(), false, QString()};
     }
-    return job.textData();
+    return {std::nullopt, job.error() == QKeychain::EntryNotFound, job.errorString()};
 }
 
 TPasswordStore::TResult TPasswordStore::Write(const QString& password) const {

@@ -17,6 +17,13 @@ class TPasswordStore {
 
     // The saved password; nothing when there is none or the keyring cannot be reached.
     std::optional<QString> Read() const;
+    // The same, telling a missing entry from a keyring that cannot be reached.
+    struct TLookup {
+        std::optional<QString> password;
+        bool missing = false;
+        QString error; // why the keyring could not answer
+    };
+    TLookup Lookup() const;
     TResult Write(const QString& password) const;
     TResult Remove() const;
 

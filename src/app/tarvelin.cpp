@@ -1,15 +1,59 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "desktop.h"
+#include "headless_download.h"
 #include "start_up.h"
 #include "tarvelin_application.h"
 #include "translation_setup.h"
 
 #include <QFileInfo>
+#include <cstdio>
+#include <exception>
 
-int main(int argc, char* argv[]) {
-    TTarvelinApplication app(argc, argv);
-    // Before any window: the catalogue and the window texts come up in the chosen language.
+namespace {
+
+void SetUpTranslationOfThisProgram() {
     SetUpTranslation(QCoreApplication::arguments(), ProgramFolder(),
                      QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+}
+
+// No window and no display: the run's own report stands on the terminal or in the log.
+int DownloadWithoutWindow(int argc, char* argv[], const TCommandLine& line) {
+    QCoreApplication app(argc, argv);
+    if (!line.Unknown.isEmpty()) {
+        std::fprintf(stderr, "Unknown option %s\n\n%s", qPrintable(line.Unknown),
+                     qPrintable(HelpText()));
+        return 2;
+    }
+    try {
+        SetUpTranslationOfThisProgram();
+        return RunHeadlessDownload(line.Quiet);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 2;
+    }
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    const TCommandLine line = TCommandLine::Parse(arguments);
+    if (line.Help) {
+        std::fputs(qPrintable(HelpText()), stdout);
+        return 0;
+    }
+    if (line.Version) {
+        std::printf("tarvelin %s\n", TARVELIN_VERSION);
+        return 0;
+    }
+    if (line.Download) {
+        return DownloadWithoutWindow(argc, argv, line);
+    }
+    TTarvelinApplication app(argc, argv);
+    // Before any window: the catalogue and the window texts come up in the chosen language.
+    SetUpTranslationOfThisProgram();
     return RunStartUp(2000);
 }

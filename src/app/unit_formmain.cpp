@@ -7,6 +7,7 @@
 #include "ini_file.h"
 #include "message_catalogue.h"
 #include "password_store.h"
+#include "saved_settings.h"
 #include "ui_unit_formmain.h"
 
 #include "tarvelin_application.h"
@@ -26,10 +27,6 @@ using tarvelin::TEditBox;
 using tarvelin::TMsg;
 
 namespace {
-
-QString SettingsFileName() {
-    return ProgramFolder() + QStringLiteral("config.ini");
-}
 
 QString Text(TMsg id) {
     return QString::fromStdString(Msg(id));
@@ -130,22 +127,12 @@ void TFormMain::FormCreate() {
 }
 
 bool TFormMain::ReadConfFile(const QString& fileName) {
-    const tarvelin::TIniFile ini(fileName.toStdString());
-    const QString root = QString::fromStdString(ini.ReadString("Preferences", "ServiceRoot"));
-    if (!root.isEmpty()) {
-        Session.ServiceRoot = root.toStdString();
-    }
-    bool isNumber = false;
-    const double pause =
-        QString::fromStdString(ini.ReadString("Preferences", "CardPause")).toDouble(&isNumber);
-    if (isNumber && pause >= 0 && pause <= 24 * 3600) {
-        run_.Pace.Pause = tarvelin::TDuration(static_cast<long>(pause * 1000));
-    }
-    ui->txtUser->setText(QString::fromStdString(ini.ReadString("eQSL_User", "User")));
-    const std::optional<QString> saved = TPasswordStore(fileName).Read();
-    ui->txtPassword->setText(
-        saved ? *saved : QString::fromStdString(ini.ReadString("eQSL_User", "Password")));
-    ui->txtPath->setText(QString::fromStdString(ini.ReadString("Preferences", "Path")));
+    const TSavedSettings saved = TSavedSettings::Read(fileName);
+    Session.ServiceRoot = saved.ServiceRoot.value_or(Session.ServiceRoot);
+    run_.Pace.Pause = saved.CardPause.value_or(run_.Pace.Pause);
+    ui->txtUser->setText(saved.User);
+    ui->txtPassword->setText(TPasswordStore(fileName).Read().value_or(saved.LegacyPassword));
+    ui->txtPath->setText(saved.Path);
     return true;
 }
 

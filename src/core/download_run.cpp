@@ -3,6 +3,7 @@
 
 #include "percent_encoding.h"
 #include "platform_files.h"
+#include "platform_lock.h"
 #include "text_line_reader.h"
 #include "errors.h"
 
@@ -68,45 +69,68 @@ bool TDownloadRun::Stopped() {
     return true;
 }
 
-void TDownloadRun::Button2Click(const TRunInputs& inputs) {
+TRunEnd TDownloadRun::Button2Click(const TRunInputs& inputs) {
     if (!InputsAccepted(inputs)) {
-        return;
+        return TRunEnd::InputsRefused;
+    }
+    // Two runs would write the same inbox file and might fetch the same cards.
+    const platform::TFileLock lock(programFolder_ + "tarvelin.lock");
+    if (!lock.Held()) {
+        window_.ShowMessage(Msg(TMsg::AnotherRunMsg));
+        return TRunEnd::Busy;
     }
     User = inputs.User;
     Password = inputs.Password;
     Path = inputs.Path;
     session_.Stop = &stop_;
+    return Stages();
+}
+
+TRunEnd TDownloadRun::FailedStage(TMsg message) {
+    if (Stopped()) {
+        return TRunEnd::Stopped;
+    }
+    Fail(message, TEditBox::txtUser);
+    return TRunEnd::LoginRefused;
+}
+
+TRunEnd TDownloadRun::Stages() {
     window_.Messages(Msg(TMsg::Msg6));
     if (!session_.eQSLLogin(User, Password).empty()) {
-        return Stopped() ? void() : Fail(TMsg::Msg7, TEditBox::txtUser);
+        return FailedStage(TMsg::Msg7);
     }
     window_.Messages(Msg(TMsg::Msg8));
     window_.Messages(Msg(TMsg::Msg9));
     const std::string URLInbox = session_.eQSLGenerateInbox();
     if (URLInbox.empty()) {
-        return Stopped() ? void() : Fail(TMsg::Msg10, TEditBox::txtUser);
+        return FailedStage(TMsg::Msg10);
     }
     window_.Messages(Msg(TMsg::Msg11));
     InboxFile = programFolder_ + "inbox.tmp";
     window_.Messages(Msg(TMsg::Msg12));
     if (!session_.eQSLDownload(URLInbox, InboxFile).empty()) {
-        return Stopped() ? void() : Fail(TMsg::Msg13, TEditBox::txtUser);
+        return FailedStage(TMsg::Msg13);
     }
     window_.Messages(Msg(TMsg::Msg14));
     QSLCount = eQSLCountInbox(InboxFile);
-    if (QSLCount < 1 || Stopped()) {
-        return;
+    if (Stopped()) {
+        return TRunEnd::Stopped;
+    }
+    if (QSLCount < 1) {
+        return TRunEnd::Done;
     }
     window_.Messages(CardCountStatus(QSLCount));
     window_.ProgressSetMin(0);
     window_.ProgressSetMax(QSLCount);
-    GetMyQSL();
+    return GetMyQSL();
 }
 
-void TDownloadRun::GetMyQSL() {
+TRunEnd TDownloadRun::GetMyQSL() {
     int Count = 1;
     fileFormat_ = session_.eQSLUseJPG() ? "jpg" : "png";
+    end_ = TRunEnd::Done;
     stored_ = 0;
+    failed_ = 0;
     missing_ = MissingCards();
     TCardPace pace(Pace);
     ShowTimeLeft(pace);
@@ -119,6 +143,7 @@ void TDownloadRun::GetMyQSL() {
         }
     }
     window_.TimeLeft(std::nullopt);
+    return end_ == TRunEnd::Done && failed_ > 0 ? TRunEnd::CardsFailed : end_;
 }
 
 // False when the run ends here.
@@ -157,13 +182,16 @@ bool TDownloadRun::FetchCard(const std::string& URL, const std::string& FileName
                 --missing_;
                 ShowTimeLeft(pace);
             } else {
+                ++failed_;
                 window_.ShowMessage(CardFailedMessage(URL));
             }
             return true;
         case TPaceDecision::GiveUp:
+            ++failed_;
             window_.ShowMessage(CardFailedMessage(URL));
             return true;
         case TPaceDecision::EndRun:
+            end_ = TRunEnd::Unreachable;
             window_.Messages(status);
             window_.ShowMessage(ServiceUnreachableMessage(MissingCards()));
             return false;
@@ -176,6 +204,7 @@ bool TDownloadRun::FetchCard(const std::string& URL, const std::string& FileName
         }
         break;
     }
+    end_ = TRunEnd::Stopped;
     window_.Messages(RunStoppedStatus(stored_, MissingCards()));
     return false;
 }

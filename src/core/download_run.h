@@ -30,6 +30,17 @@ struct TRunInputs {
     std::string Path;
 };
 
+// How a run ended.
+enum class TRunEnd {
+    Done,           // every card is in the folder, or the inbox is empty
+    CardsFailed,    // the run went through, but some cards could not be fetched
+    InputsRefused,  // a check of the three texts failed
+    Busy,           // another run from the same program folder is on
+    LoginRefused,   // the login, the export or its download failed
+    Unreachable,    // the service stayed away
+    Stopped,        // stopped from outside
+};
+
 // The Download command: checks the inputs, logs in, has the inbox exported and downloaded,
 // counts it and fetches every card that is not in the folder yet, at a pace the service accepts.
 // Reports through the window; ends early when stop is raised.
@@ -46,9 +57,9 @@ class TDownloadRun {
     // The checks of the three texts, each failure with its box and focus move; true when a run
     // may start with them.
     bool InputsAccepted(const TRunInputs& inputs);
-    // A whole run, the checks included.
-    void Button2Click(const TRunInputs& inputs);
-    void GetMyQSL();
+    // A whole run, the checks included. One run at a time per program folder, across programs.
+    TRunEnd Button2Click(const TRunInputs& inputs);
+    TRunEnd GetMyQSL();
 
     TPaceRules Pace;
 
@@ -67,6 +78,8 @@ class TDownloadRun {
                    TCardPace& pace);
     bool WaitWithCountdown(TTime until, bool slowDown);
     bool Stopped();
+    TRunEnd Stages();
+    TRunEnd FailedStage(TMsg message);
     long MissingCards() const;
     void ShowTimeLeft(const TCardPace& pace);
 
@@ -76,6 +89,8 @@ class TDownloadRun {
     TClock* clock_;
     TStopSignal& stop_;
     std::string fileFormat_;
+    TRunEnd end_ = TRunEnd::Done;
+    long failed_ = 0;  // cards reported as not fetched
     long stored_ = 0;  // cards stored by this run
     long missing_ = 0; // cards not in the folder when the card loop started, less those stored
 };

@@ -53,6 +53,17 @@ constexpr std::array Entries = {
     TARVELIN_ENTRY(SlowDownMsg, "eQSL asked to slow down. Next QSL in %1..."),
     TARVELIN_ENTRY(RetryMsg, "No answer from eQSL. Trying again in %1..."),
     TARVELIN_ENTRY(TimeLeftMsg, "%1 left"),
+    TARVELIN_ENTRY(AnotherRunMsg,
+                   "Another download is running from this program folder: wait until it ends."),
+    TARVELIN_ENTRY(NoSavedUserMsg,
+                   "No saved call sign: open Tarvelin, tick Save my data and close it once."),
+    TARVELIN_ENTRY(NoSavedFolderMsg, "No saved folder: open Tarvelin, choose the folder, tick "
+                                     "Save my data and close it once."),
+    TARVELIN_ENTRY(NoSavedPasswordMsg, "No saved password in the system keyring: open Tarvelin, "
+                                       "tick Save my data and close it once."),
+    TARVELIN_ENTRY(KeyringUnreachableMsg,
+                   "The system keyring cannot be reached (%1): unlock it, or start it, and try "
+                   "again."),
 };
 
 #undef TARVELIN_ENTRY
@@ -64,7 +75,7 @@ constexpr bool TableFollowsEnum() {
             return false;
         }
     }
-    return Entries.size() == static_cast<std::size_t>(TMsg::TimeLeftMsg) + 1;
+    return Entries.size() == static_cast<std::size_t>(TMsg::KeyringUnreachableMsg) + 1;
 }
 static_assert(TableFollowsEnum());
 

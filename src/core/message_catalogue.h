@@ -51,6 +51,12 @@ enum class TMsg {
     SlowDownMsg,
     RetryMsg,
     TimeLeftMsg,
+    // Runs without a window, and runs that would meet.
+    AnotherRunMsg,
+    NoSavedUserMsg,
+    NoSavedFolderMsg,
+    NoSavedPasswordMsg,
+    KeyringUnreachableMsg,
 };
 
 struct TCatalogueEntry {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "download_run.h"
+#include "platform_lock.h"
 #include "errors.h"
 #include "fake_eqsl.h"
 #include "recording_window.h"
@@ -323,16 +324,28 @@ TEST_F(DownloadRun, ARateLimitedServiceGetsEveryCardAtItsPace) {
     }
 }
 
+TEST_F(DownloadRun, OneRunAtATimePerProgramFolder) {
+    Serve(Contacts(1));
+    const platform::TFileLock other((program.Path() / "tarvelin.lock").string());
+    ASSERT_TRUE(other.Held());
+    EXPECT_EQ(run.Button2Click(window.Inputs()), TRunEnd::Busy);
+    EXPECT_EQ(window.Events, (std::vector<std::string>{"box:Another download is running from this "
+                                                       "program folder: wait until it ends."}));
+    EXPECT_TRUE(service.Requests().empty());
+}
+
 TEST_F(DownloadRun, StopEndsAStalledExchangeAndTheNextRunFetchesTheRest) {
     const auto contacts = Contacts(3);
     Serve(contacts);
     service.SetFault("/qslcard/DisplayeQSL.cfm", {.Stall = true});
     session.Timeout = 60000;
-    std::thread worker([&] { run.Button2Click(window.Inputs()); });
+    TRunEnd end = TRunEnd::Done;
+    std::thread worker([&] { end = run.Button2Click(window.Inputs()); });
     ASSERT_TRUE(service.WaitForRequests("/qslcard/DisplayeQSL.cfm", 1, 10000));
     const auto stopped = std::chrono::steady_clock::now();
     stop.Raise();
     worker.join();
+    EXPECT_EQ(end, TRunEnd::Stopped);
     EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(1));
     EXPECT_EQ(window.Events.back(), "status:Stopped: 0 QSLs stored, 3 still to fetch.");
     EXPECT_TRUE(fs::is_empty(cards));
@@ -368,12 +381,14 @@ TEST_F(DownloadRun, TheServiceGoingAwayIsOneMessage) {
         vanishing->AddCard({c.call, QSODate(c), c.band, c.mode, FakeJpeg(c.call)});
     }
     session.ServiceRoot = vanishing->Root();
-    std::thread worker([&] { run.Button2Click(window.Inputs()); });
+    TRunEnd end = TRunEnd::Done;
+    std::thread worker([&] { end = run.Button2Click(window.Inputs()); });
     ASSERT_TRUE(vanishing->WaitForRequests("/qslcard/DisplayeQSL.cfm", 3, 10000));
     vanishing.reset();
     const TTime away = clock.Now();
     worker.join();
     EXPECT_LT(clock.Now() - away, std::chrono::minutes(2) + std::chrono::seconds(30));
+    EXPECT_EQ(end, TRunEnd::Unreachable);
     long stored = 0;
     for (const TContact& c : contacts) {
         stored += fs::exists(cards / CardName(c)) ? 1 : 0;

@@ -19,7 +19,7 @@ TEST_F(MessageCatalogue, HasTheTwentyEightEntriesWithKeysAndNoMsg5) {
         EXPECT_EQ(Msg(entry.Id), entry.DefaultText);
     }
     EXPECT_EQ(identifiers.size(), 28u);
-    EXPECT_EQ(CatalogueEntries().size(), 36u);
+    EXPECT_EQ(CatalogueEntries().size(), 41u);
     EXPECT_EQ(identifiers.count("Msg5"), 0u);
     EXPECT_EQ(entries.front().TranslationKey(), "unit_formmain.label1msg");
     EXPECT_EQ(entries[22].Identifier, "Msg15a");
@@ -56,7 +56,8 @@ TEST_F(MessageCatalogue, LongRunTextsAndTheirFilledIn) {
         EXPECT_EQ(TimeLeftText(std::chrono::seconds(c.seconds)), c.text);
     }
     EXPECT_EQ(Fill("%2 before %1, %3 stays, 100%", {"a", "b"}), "b before a, %3 stays, 100%");
-    EXPECT_EQ(CatalogueEntries().back().TranslationKey(), "unit_formmain.timeleftmsg");
+    EXPECT_EQ(CatalogueEntries()[35].TranslationKey(), "unit_formmain.timeleftmsg");
+    EXPECT_EQ(CatalogueEntries().back().TranslationKey(), "unit_formmain.keyringunreachablemsg");
 }
 
 TEST_F(MessageCatalogue, TranslationReplacesOnlyWhatItKnowsAndAddsNoBlanks) {
