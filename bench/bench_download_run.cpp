@@ -7,15 +7,15 @@
 //     time against the least time the limit allows;
 //  3. a second run over a large inbox whose cards all exist, in the real main window (offscreen),
 //     in records per second.
-#include "download_run.h"
+#include "run/download_run.h"
 #include "fake_eqsl.h"
 #include "scaled_clock.h"
-#include "http_send.h"
+#include "http/http_send.h"
 #include "inbox_generator.h"
 #include "tarvelin_application.h"
-#include "text_lines.h"
-#include "ui_unit_formmain.h"
-#include "unit_formmain.h"
+#include "base/text_lines.h"
+#include "ui_main_window.h"
+#include "main_window.h"
 
 #include <QEventLoop>
 #include <chrono>

@@ -2,7 +2,7 @@
 #include "headless_download.h"
 
 #include "desktop.h"
-#include "download_run.h"
+#include "run/download_run.h"
 #include "password_store.h"
 #include "saved_settings.h"
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "progress_range.h"
-#include "run_window.h"
+#include "run/progress_range.h"
+#include "run/run_window.h"
 
 #include <QStringList>
 #include <chrono>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pot_template.h"
 
-#include "message_catalogue.h"
+#include "i18n/message_catalogue.h"
 #include "tarvelin_application.h"
 #include "translation_setup.h"
-#include "unit_formmain.h"
-#include "unit_formsplash.h"
+#include "main_window.h"
+#include "splash_window.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>

@@ -2,7 +2,7 @@
 #include "saved_settings.h"
 
 #include "desktop.h"
-#include "ini_file.h"
+#include "settings/ini_file.h"
 
 TSavedSettings TSavedSettings::Read(const QString& fileName) {
     const tarvelin::TIniFile ini(fileName.toStdString());

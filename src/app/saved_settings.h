@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "card_pace.h"
+#include "run/card_pace.h"
 
 #include <QString>
 #include <optional>

@@ -2,8 +2,8 @@
 #include "start_up.h"
 
 #include "tarvelin_application.h"
-#include "unit_formmain.h"
-#include "unit_formsplash.h"
+#include "main_window.h"
+#include "splash_window.h"
 
 #include <QThread>
 #include <memory>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "translation_setup.h"
 
-#include "translation.h"
+#include "i18n/translation.h"
 
 #include <QCoreApplication>
 #include <QLocale>

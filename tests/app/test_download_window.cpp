@@ -4,8 +4,8 @@
 #include "password_store.h"
 #include "scripted_dialogs.h"
 #include "temp_dir.h"
-#include "ui_unit_formmain.h"
-#include "unit_formmain.h"
+#include "ui_main_window.h"
+#include "main_window.h"
 
 #include <QDir>
 #include <QFile>

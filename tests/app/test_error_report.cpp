@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "errors.h"
+#include "base/errors.h"
 #include "scripted_dialogs.h"
 #include "tarvelin_application.h"
 

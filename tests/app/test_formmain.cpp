@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "desktop.h"
-#include "message_catalogue.h"
+#include "i18n/message_catalogue.h"
 #include "password_store.h"
 #include "scripted_dialogs.h"
 #include "temp_dir.h"
-#include "ui_unit_formmain.h"
-#include "unit_formmain.h"
+#include "ui_main_window.h"
+#include "main_window.h"
 
 #include <QApplication>
 #include <QFile>

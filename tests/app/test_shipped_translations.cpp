@@ -2,12 +2,12 @@
 #include "pot_template.h"
 #include "tarvelin_application.h"
 #include "temp_dir.h"
-#include "translation.h"
+#include "i18n/translation.h"
 #include "translation_setup.h"
-#include "ui_unit_formmain.h"
-#include "ui_unit_formsplash.h"
-#include "unit_formmain.h"
-#include "unit_formsplash.h"
+#include "ui_main_window.h"
+#include "ui_splash_window.h"
+#include "main_window.h"
+#include "splash_window.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // An HTTP answer as the service might send it, in two pieces split where the first byte says;
 // then its Set-Cookie lines applied to a cookie list.
-#include "http_answer.h"
-#include "http_send.h"
+#include "http/http_answer.h"
+#include "http/http_send.h"
 
 #include <cstdint>
 #include <string>

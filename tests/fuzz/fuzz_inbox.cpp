@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // An inbox export: read line by line from a file, counted, and every record line's fields read.
-#include "errors.h"
-#include "inbox_reader.h"
-#include "text_line_reader.h"
-#include "unit_eqslutils.h"
-#include "unit_utils.h"
+#include "base/errors.h"
+#include "inbox/inbox_reader.h"
+#include "inbox/text_line_reader.h"
+#include "eqsl/eqsl_session.h"
+#include "inbox/is_numeric.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A settings file as a user might have edited it: read, looked up, changed and written again.
-#include "ini_file.h"
+#include "settings/ini_file.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "fake_eqsl.h"
 
-#include "run_clock.h"
+#include "run/run_clock.h"
 #include "scripted_server.h"
 
 #include <algorithm>

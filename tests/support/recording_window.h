@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "download_run.h"
-#include "progress_range.h"
-#include "run_window.h"
+#include "run/download_run.h"
+#include "run/progress_range.h"
+#include "run/run_window.h"
 
 #include <map>
 #include <string>

@@ -1,0 +1,459 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "main_window.h"
+
+#include "desktop.h"
+#include "dialogs.h"
+#include "http/connection.h"
+#include "settings/ini_file.h"
+#include "i18n/message_catalogue.h"
+#include "password_store.h"
+#include "saved_settings.h"
+#include "ui_main_window.h"
+
+#include "tarvelin_application.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QThread>
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
+#include <QProxyStyle>
+#include <stdexcept>
+#include <utility>
+
+using tarvelin::Msg;
+using tarvelin::TEditBox;
+using tarvelin::TMsg;
+
+namespace {
+
+QString Text(TMsg id) {
+    return QString::fromStdString(Msg(id));
+}
+
+// Shows every password character as "*", whatever the platform's style would use.
+class TStarPasswordStyle : public QProxyStyle {
+  public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_LineEdit_PasswordCharacter) {
+            return '*';
+        }
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
+
+TFormMain::TFormMain(QWidget* parent)
+    : QMainWindow(parent), ui(new Ui::TFormMain),
+      run_(*this, Session, ProgramFolder().toStdString(), steadyClock_, stop_) {
+    Session.ServiceRoot = TARVELIN_SERVICE_ROOT;
+    run_.Pace.Pause = tarvelin::TDuration(static_cast<long>(TARVELIN_CARD_PAUSE * 1000));
+    ui->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    centralWidget()->setFixedSize(633, 333);
+    setFixedSize(633, 333 + ui->MainMenu1->sizeHint().height());
+
+    auto* passwordStyle = new TStarPasswordStyle;
+    passwordStyle->setParent(this);
+    ui->txtPassword->setStyle(passwordStyle);
+
+    ui->Button1->setIcon(QIcon(QStringLiteral(":/images/exit.png")));
+    ui->Button2->setIcon(QIcon(QStringLiteral(":/images/download.png")));
+    ui->Button3->setIcon(QIcon(QStringLiteral(":/images/folder.png")));
+    ui->Label1->setBuddy(ui->txtUser);
+    ui->Label2->setBuddy(ui->txtPassword);
+    ui->Label3->setBuddy(ui->txtPath);
+    for (QWidget* passive :
+         {static_cast<QWidget*>(ui->ProgressBar1), static_cast<QWidget*>(ui->LabelMessages)}) {
+        passive->setFocusPolicy(Qt::NoFocus);
+    }
+    ShowPending();
+    move(CentredOnDesktop(size()));
+
+    // Connected only now: building the window from its resource raises no change events.
+    connect(ui->txtUser, &QLineEdit::textChanged, this, &TFormMain::txtUserChange);
+    connect(ui->txtPassword, &QLineEdit::textChanged, this, &TFormMain::txtPasswordChange);
+    connect(ui->txtPath, &QLineEdit::textChanged, this, &TFormMain::txtPathChange);
+    connect(ui->CheckBox1, &QCheckBox::toggled, this, &TFormMain::CheckBox1Change);
+    connect(ui->Button1, &QPushButton::clicked, this, &TFormMain::Button1Click);
+    connect(ui->Button2, &QPushButton::clicked, this, &TFormMain::Button2Click);
+    connect(ui->Button3, &QPushButton::clicked, this, &TFormMain::Button3Click);
+    connect(ui->MenuItem2, &QAction::triggered, this, &TFormMain::OnAboutClicked);
+    connect(ui->OpenCardFolderAction, &QAction::triggered, this,
+            &TFormMain::OnOpenCardFolderClicked);
+    connect(ui->OpenProgramFolderAction, &QAction::triggered, this,
+            &TFormMain::OnOpenProgramFolderClicked);
+    // The folder in the path box may come into being at any time: looked at when the menu opens.
+    connect(ui->MenuItem1, &QMenu::aboutToShow, this, &TFormMain::UpdateToolsMenu);
+    UpdateToolsMenu();
+}
+
+TFormMain::~TFormMain() {
+    if (worker_.joinable()) {
+        {
+            const std::lock_guard<std::mutex> guard(boxLock_);
+            closing_ = true;
+        }
+        boxClosed_.notify_all();
+        stop_.Raise();
+        worker_.join();
+    }
+}
+
+void TFormMain::FormCreate() {
+    ui->Label1->setText(Text(TMsg::Label1Msg));
+    ui->Label2->setText(Text(TMsg::Label2Msg));
+    ui->Label3->setText(Text(TMsg::Label3Msg));
+    ui->Button1->setToolTip(Text(TMsg::HintButton1));
+    ui->Button2->setToolTip(Text(TMsg::HintButton2));
+    ui->Button3->setToolTip(Text(TMsg::HintButton3));
+    ui->Button3->setAccessibleName(Text(TMsg::HintButton3));
+    ui->CheckBox1->setText(Text(TMsg::CheckBox1Msg));
+    ui->CheckBox1->setEnabled(false);
+    ui->Button1->setText(Text(TMsg::Button1Msg));
+    ui->Button2->setText(Text(TMsg::Button2Msg));
+    ui->LabelMessages->ShowText(QString());
+    setMaximumSize(size());
+    ConfFileName = SettingsFileName();
+    if (QFileInfo::exists(ConfFileName)) {
+        ReadConfFile(ConfFileName);
+        ui->CheckBox1->setChecked(true);
+    }
+}
+
+bool TFormMain::ReadConfFile(const QString& fileName) {
+    const TSavedSettings saved = TSavedSettings::Read(fileName);
+    Session.ServiceRoot = saved.ServiceRoot.value_or(Session.ServiceRoot);
+    run_.Pace.Pause = saved.CardPause.value_or(run_.Pace.Pause);
+    ui->txtUser->setText(saved.User);
+    ui->txtPassword->setText(TPasswordStore(fileName).Read().value_or(saved.LegacyPassword));
+    ui->txtPath->setText(saved.Path);
+    return true;
+}
+
+QString TFormMain::KeyringErrorText(const QString& reason) {
+    return tr("The password could not be saved to the system keyring: %1", "KEYRINGERROR")
+        .arg(reason);
+}
+
+QString TFormMain::UnsavedValueText(const QString& label) {
+    QString name = label.trimmed();
+    if (name.endsWith(':')) {
+        name.chop(1);
+    }
+    return tr("\"%1\" was not saved: it holds a line break or another control character.",
+              "UNSAVEDVALUE")
+        .arg(name);
+}
+
+bool TFormMain::WriteConfFile(const QString& fileName) {
+    tarvelin::TIniFile ini(fileName.toStdString());
+    // A value that cannot stand on one line keeps its earlier saved value, and the user learns
+    // why; the other values are saved all the same.
+    const auto save = [&](const char* section, const char* key, const QLineEdit* edit,
+                          const QLabel* label) {
+        if (!ini.WriteString(section, key, edit->text().toStdString())) {
+            Dialogs().ShowMessage(this, ApplicationTitle(), UnsavedValueText(label->text()));
+        }
+    };
+    save("eQSL_User", "User", ui->txtUser, ui->Label1);
+    ini.DeleteKey("eQSL_User", "Password");
+    save("Preferences", "Path", ui->txtPath, ui->Label3);
+    const TPasswordStore::TResult saved = TPasswordStore(fileName).Write(ui->txtPassword->text());
+    if (!saved.ok) {
+        Dialogs().ShowMessage(
+            this, ApplicationTitle(),
+            tr("The password could not be saved to the system keyring: %1", "KEYRINGERROR")
+                .arg(saved.error));
+    }
+    return true;
+}
+
+void TFormMain::CheckMyCheckBox() {
+    ui->CheckBox1->setEnabled(!ui->txtUser->text().isEmpty() &&
+                              !ui->txtPassword->text().isEmpty() && !ui->txtPath->text().isEmpty());
+}
+
+void TFormMain::CheckBox1Change() {
+    const bool unlocked = !ui->CheckBox1->isChecked();
+    ui->txtUser->setEnabled(unlocked);
+    ui->txtPassword->setEnabled(unlocked);
+    ui->txtPath->setEnabled(unlocked);
+}
+
+void TFormMain::txtUserChange() {
+    CheckMyCheckBox();
+}
+void TFormMain::txtPasswordChange() {
+    CheckMyCheckBox();
+}
+void TFormMain::txtPathChange() {
+    CheckMyCheckBox();
+    UpdateToolsMenu();
+}
+
+void TFormMain::Button1Click() {
+    close();
+}
+
+void TFormMain::Button2Click() {
+    if (worker_.joinable()) {
+        stop_.Raise();
+        ui->Button2->setEnabled(false); // until the run has ended, within moments
+        return;
+    }
+    StartRun();
+}
+
+void TFormMain::StartRun() {
+    const tarvelin::TRunInputs inputs{ui->txtUser->text().toStdString(),
+                                      ui->txtPassword->text().toStdString(),
+                                      ui->txtPath->text().toStdString()};
+    // The checks answer at once, here; only a run that can start gets a thread.
+    if (!run_.InputsAccepted(inputs)) {
+        return;
+    }
+    stop_.Reset();
+    ShowRunning(true);
+    worker_ = std::thread([this, inputs] {
+        QString error;
+        try {
+            run_.Button2Click(inputs);
+        } catch (const std::exception& failure) {
+            error = QString::fromUtf8(failure.what());
+        }
+        QMetaObject::invokeMethod(
+            this, [this, error] { OnRunFinished(error); }, Qt::QueuedConnection);
+    });
+}
+
+// The error a run ended with reaches the one error report here, outside any signal.
+void TFormMain::OnRunFinished(const QString& error) {
+    worker_.join();
+    ShowPending();
+    ShowRunning(false);
+    emit RunFinished();
+    if (!error.isEmpty()) {
+        TTarvelinApplication::ReportError(std::runtime_error(error.toStdString()));
+    }
+    if (closeAfterRun_) {
+        close();
+    }
+}
+
+void TFormMain::ShowRunning(bool running) {
+    for (QWidget* input : {static_cast<QWidget*>(ui->Button3), static_cast<QWidget*>(menuBar())}) {
+        input->setEnabled(!running);
+    }
+    if (running) {
+        for (QWidget* input : {static_cast<QWidget*>(ui->txtUser),
+                               static_cast<QWidget*>(ui->txtPassword),
+                               static_cast<QWidget*>(ui->txtPath),
+                               static_cast<QWidget*>(ui->CheckBox1)}) {
+            input->setEnabled(false);
+        }
+    } else {
+        CheckBox1Change();
+        CheckMyCheckBox();
+    }
+    const TMsg caption = running ? TMsg::StopButtonMsg : TMsg::Button2Msg;
+    ui->Button2->setText(Text(caption));
+    ui->Button2->setAccessibleName(Text(caption));
+    ui->Button2->setToolTip(Text(running ? TMsg::HintStopButton : TMsg::HintButton2));
+    ui->Button2->setEnabled(true);
+}
+
+void TFormMain::Button3Click() {
+    // The dialog opens on the folder chosen last in it, never on the box's text; a cancel puts
+    // that folder (or nothing) back into the box.
+    if (const std::optional<QString> chosen = Dialogs().SelectDirectory(this, lastChosenFolder_)) {
+        lastChosenFolder_ = *chosen;
+    }
+    ui->txtPath->setText(lastChosenFolder_);
+}
+
+QString TFormMain::AboutText() {
+    const QString folder = QDir::toNativeSeparators(ProgramFolder());
+    return QStringLiteral("Tarvelin %1\n\n").arg(QStringLiteral(TARVELIN_VERSION)) +
+           tr("Collects your eQSL cards in one folder, one image file per contact.",
+              "ABOUT.DESCRIPTION") +
+           QStringLiteral("\n\n") +
+           tr("Free software under the GNU General Public License, version 3 or later.",
+              "ABOUT.LICENCE") +
+           QStringLiteral("\n\n") +
+           tr("Built with Qt %1 and %2.", "ABOUT.LIBRARIES")
+               .arg(QString::fromLatin1(qVersion()),
+                    QString::fromStdString(tarvelin::TlsLibraryVersion())) +
+           QStringLiteral("\n\n") +
+           tr("Your settings (config.ini) and the last inbox export (inbox.tmp) are kept beside "
+              "the program, in %1. The password is kept in the system keyring.",
+              "ABOUT.FILES")
+               .arg(folder);
+}
+
+void TFormMain::OnAboutClicked() {
+    Dialogs().ShowAbout(this, tr("About Tarvelin", "ABOUT.CAPTION"), AboutText());
+}
+
+void TFormMain::OnOpenCardFolderClicked() {
+    OpenFolder(ui->txtPath->text());
+}
+
+void TFormMain::OnOpenProgramFolderClicked() {
+    OpenFolder(ProgramFolder());
+}
+
+void TFormMain::OpenFolder(const QString& path) {
+    if (!Dialogs().OpenFolder(path)) {
+        Dialogs().ShowMessage(this, ApplicationTitle(),
+                              tr("The folder could not be shown: %1", "OPENFOLDERERROR")
+                                  .arg(QDir::toNativeSeparators(path)));
+    }
+}
+
+void TFormMain::UpdateToolsMenu() {
+    ui->OpenCardFolderAction->setEnabled(!ui->txtPath->text().isEmpty() &&
+                                         QFileInfo(ui->txtPath->text()).isDir());
+}
+
+void TFormMain::closeEvent(QCloseEvent* event) {
+    // Ignored until FormClose is through: when it fails, the error is reported and the window
+    // stays open. During a run the run is stopped first; its end closes the window again.
+    event->ignore();
+    if (worker_.joinable()) {
+        closeAfterRun_ = true;
+        stop_.Raise();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+void TFormMain::FormClose() {
+    const QString fileName = SettingsFileName();
+    if (ui->CheckBox1->isChecked()) {
+        WriteConfFile(fileName);
+        return;
+    }
+    TPasswordStore(fileName).Remove();
+    if (QFileInfo::exists(fileName) && !QFile::remove(fileName)) {
+        Dialogs().ShowMessage(this, ApplicationTitle(), QStringLiteral("Error"));
+    }
+}
+
+QLineEdit* TFormMain::Edit(TEditBox box) const {
+    switch (box) {
+    case TEditBox::txtUser:
+        return ui->txtUser;
+    case TEditBox::txtPassword:
+        return ui->txtPassword;
+    case TEditBox::txtPath:
+        break;
+    }
+    return ui->txtPath;
+}
+
+void TFormMain::SchedulePending(std::unique_lock<std::mutex>& guard) {
+    if (QThread::currentThread() == thread()) {
+        guard.unlock();
+        ShowPending();
+    } else if (!showScheduled_) {
+        showScheduled_ = true;
+        QMetaObject::invokeMethod(this, &TFormMain::ShowPending, Qt::QueuedConnection);
+    }
+}
+
+void TFormMain::ShowPending() {
+    std::unique_lock<std::mutex> guard(pendingLock_);
+    showScheduled_ = false;
+    const std::optional<std::string> status = std::exchange(pendingStatus_, std::nullopt);
+    const auto timeLeft = std::exchange(pendingTimeLeft_, std::nullopt);
+    const tarvelin::TProgressRange progress = progress_;
+    progressChanged_ = false;
+    guard.unlock();
+    if (status) {
+        ui->LabelMessages->ShowText(QString::fromStdString(*status));
+    }
+    ui->ProgressBar1->setRange(progress.Min(), progress.Max());
+    ui->ProgressBar1->setValue(progress.Position());
+    if (timeLeft) {
+        ui->ProgressBar1->setTextVisible(timeLeft->has_value());
+        if (*timeLeft) {
+            ui->ProgressBar1->setFormat(QString::fromStdString(tarvelin::TimeLeftText(**timeLeft)));
+        }
+    }
+}
+
+void TFormMain::Messages(const std::string& MyText) {
+    std::unique_lock<std::mutex> guard(pendingLock_);
+    pendingStatus_ = MyText;
+    SchedulePending(guard);
+}
+
+// From the run's thread the box is shown on this one, and the run waits until it is closed.
+void TFormMain::ShowMessage(const std::string& text) {
+    const QString message = QString::fromStdString(text);
+    if (QThread::currentThread() == thread()) {
+        Dialogs().ShowMessage(this, ApplicationTitle(), message);
+        return;
+    }
+    std::unique_lock<std::mutex> guard(boxLock_);
+    const int before = boxesShown_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, message] {
+            ShowPending(); // the status the box belongs to
+            Dialogs().ShowMessage(this, ApplicationTitle(), message);
+            {
+                const std::lock_guard<std::mutex> closed(boxLock_);
+                ++boxesShown_;
+            }
+            boxClosed_.notify_all();
+        },
+        Qt::QueuedConnection);
+    boxClosed_.wait(guard, [&] { return boxesShown_ != before || closing_; });
+}
+
+void TFormMain::SetFocus(TEditBox box) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, box] {
+            QLineEdit* edit = Edit(box);
+            if (edit->isEnabled()) {
+                edit->setFocus(Qt::OtherFocusReason);
+            }
+        },
+        QThread::currentThread() == thread() ? Qt::DirectConnection : Qt::QueuedConnection);
+}
+
+void TFormMain::ProgressSetMin(int value) {
+    std::unique_lock<std::mutex> guard(pendingLock_);
+    progress_.SetMin(value);
+    SchedulePending(guard);
+}
+
+void TFormMain::ProgressSetMax(int value) {
+    std::unique_lock<std::mutex> guard(pendingLock_);
+    progress_.SetMax(value);
+    SchedulePending(guard);
+}
+
+void TFormMain::ProgressStepBy(int delta) {
+    std::unique_lock<std::mutex> guard(pendingLock_);
+    progress_.StepBy(delta);
+    SchedulePending(guard);
+}
+
+// The bar is repainted by the event loop, which keeps running during a run.
+void TFormMain::ProgressRefresh() {}
+
+void TFormMain::TimeLeft(std::optional<std::chrono::seconds> left) {
+    std::unique_lock<std::mutex> guard(pendingLock_);
+    pendingTimeLeft_ = left;
+    SchedulePending(guard);
+}

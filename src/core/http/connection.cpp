@@ -1,0 +1,228 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "http/connection.h"
+
+#include "platform/socket.h"
+
+#include <map>
+#include <mutex>
+#include <openssl/crypto.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+namespace tarvelin {
+namespace {
+
+using platform::TIoResult;
+using platform::TSocket;
+
+class TSocketGuard {
+  public:
+    explicit TSocketGuard(TSocket socket) : socket_(socket) {}
+    ~TSocketGuard() { platform::CloseSocket(socket_); }
+    TSocketGuard(const TSocketGuard&) = delete;
+    TSocketGuard& operator=(const TSocketGuard&) = delete;
+    TSocket Get() const { return socket_; }
+
+  private:
+    TSocket socket_;
+};
+
+class TPlainConnection : public TConnection {
+  public:
+    TPlainConnection(TSocket socket, platform::TWakeHandle wake) : socket_(socket), wake_(wake) {}
+
+    TReceiveStatus Receive(char* buffer, std::size_t size, int timeoutMs,
+                           std::size_t& received) override {
+        for (;;) {
+            switch (platform::ReceiveSome(socket_.Get(), buffer, size, received)) {
+            case TIoResult::Done:
+                return TReceiveStatus::Data;
+            case TIoResult::Closed:
+                return TReceiveStatus::Closed;
+            case TIoResult::Broken:
+                return TReceiveStatus::Broken;
+            case TIoResult::WouldBlock:
+                if (!platform::WaitReady(socket_.Get(), false, timeoutMs, wake_)) {
+                    return TReceiveStatus::TimedOut;
+                }
+            }
+        }
+    }
+
+    bool Send(std::string_view data, int timeoutMs) override {
+        while (!data.empty()) {
+            std::size_t sent = 0;
+            switch (platform::SendSome(socket_.Get(), data.data(), data.size(), sent)) {
+            case TIoResult::Done:
+                data.remove_prefix(sent);
+                break;
+            case TIoResult::Closed:
+            case TIoResult::Broken:
+                return false;
+            case TIoResult::WouldBlock:
+                if (!platform::WaitReady(socket_.Get(), true, timeoutMs, wake_)) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+  private:
+    TSocketGuard socket_;
+    platform::TWakeHandle wake_;
+};
+
+struct TSslContextFree {
+    void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
+};
+struct TSslFree {
+    void operator()(SSL* ssl) const { SSL_free(ssl); }
+};
+
+// Loading the CA store costs milliseconds, so every CA file gets one context for the program's
+// life instead of one per exchange.
+SSL_CTX* ClientContext(const std::string& caFile) {
+    static std::mutex lock;
+    static std::map<std::string, std::unique_ptr<SSL_CTX, TSslContextFree>> contexts;
+    const std::lock_guard<std::mutex> guard(lock);
+    auto& slot = contexts[caFile];
+    if (!slot) {
+        std::unique_ptr<SSL_CTX, TSslContextFree> context(SSL_CTX_new(TLS_client_method()));
+        if (!context) {
+            return nullptr;
+        }
+        SSL_CTX_set_min_proto_version(context.get(), TLS1_2_VERSION);
+        SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, nullptr);
+        // Servers often end close-delimited answers without a TLS close; treat it like TCP's end.
+        SSL_CTX_set_options(context.get(), SSL_OP_IGNORE_UNEXPECTED_EOF);
+        const int loaded =
+            caFile.empty() ? SSL_CTX_set_default_verify_paths(context.get())
+                           : SSL_CTX_load_verify_locations(context.get(), caFile.c_str(), nullptr);
+        if (loaded != 1) {
+            return nullptr;
+        }
+        slot = std::move(context);
+    }
+    return slot.get();
+}
+
+class TTlsConnection : public TConnection {
+  public:
+    TTlsConnection(TSocket socket, SSL* ssl, platform::TWakeHandle wake)
+        : socket_(socket), ssl_(ssl), wake_(wake) {}
+
+    // Drives one OpenSSL call that may need the socket to become readable or writable first.
+    // The result, or -1 with status TimedOut; after a failed call status says how it ended.
+    template <typename Call> int Drive(Call call, int timeoutMs, TReceiveStatus& status) {
+        for (;;) {
+            ERR_clear_error();
+            const int result = call();
+            if (result > 0) {
+                status = TReceiveStatus::Data;
+                return result;
+            }
+            const int error = SSL_get_error(ssl_.get(), result);
+            if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) {
+                // The peer's close, or the end of the connection taken as one; anything else
+                // broke the session.
+                status = error == SSL_ERROR_ZERO_RETURN ? TReceiveStatus::Closed
+                                                        : TReceiveStatus::Broken;
+                return result;
+            }
+            if (!platform::WaitReady(socket_.Get(), error == SSL_ERROR_WANT_WRITE, timeoutMs,
+                                     wake_)) {
+                status = TReceiveStatus::TimedOut;
+                return -1;
+            }
+        }
+    }
+
+    bool Handshake(int timeoutMs) {
+        TReceiveStatus status;
+        return Drive([&] { return SSL_connect(ssl_.get()); }, timeoutMs, status) == 1 &&
+               SSL_get_verify_result(ssl_.get()) == X509_V_OK;
+    }
+
+    TReceiveStatus Receive(char* buffer, std::size_t size, int timeoutMs,
+                           std::size_t& received) override {
+        received = 0;
+        TReceiveStatus status;
+        const int chunk = static_cast<int>(std::min<std::size_t>(size, 1 << 30));
+        const int result =
+            Drive([&] { return SSL_read(ssl_.get(), buffer, chunk); }, timeoutMs, status);
+        if (result > 0) {
+            received = static_cast<std::size_t>(result);
+        }
+        return status;
+    }
+
+    bool Send(std::string_view data, int timeoutMs) override {
+        TReceiveStatus status;
+        while (!data.empty()) {
+            const int chunk = static_cast<int>(std::min<std::size_t>(data.size(), 1 << 30));
+            const int result = Drive([&] { return SSL_write(ssl_.get(), data.data(), chunk); },
+                                     timeoutMs, status);
+            if (result <= 0) {
+                return false;
+            }
+            data.remove_prefix(static_cast<std::size_t>(result));
+        }
+        return true;
+    }
+
+  private:
+    TSocketGuard socket_; // declared first, so the TLS session goes before its socket
+    std::unique_ptr<SSL, TSslFree> ssl_;
+    platform::TWakeHandle wake_;
+};
+
+bool ExpectHost(SSL* ssl, const std::string& host) {
+    X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
+    X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+    // An address literal is matched against the certificate's IP entries, a name against its
+    // DNS entries; SNI is only sent for names.
+    if (X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str()) == 1) {
+        return true;
+    }
+    return SSL_set_tlsext_host_name(ssl, host.c_str()) == 1 &&
+           SSL_set1_host(ssl, host.c_str()) == 1;
+}
+
+std::unique_ptr<TConnection> OpenTls(TSocket socket, const std::string& host, int timeoutMs,
+                                     const std::string& caFile, platform::TWakeHandle wake) {
+    SSL_CTX* context = ClientContext(caFile);
+    SSL* ssl = context != nullptr ? SSL_new(context) : nullptr;
+    if (ssl == nullptr) {
+        platform::CloseSocket(socket);
+        return nullptr;
+    }
+    auto connection = std::make_unique<TTlsConnection>(socket, ssl, wake);
+    if (SSL_set_fd(ssl, static_cast<int>(socket)) != 1 || !ExpectHost(ssl, host) ||
+        !connection->Handshake(timeoutMs)) {
+        return nullptr;
+    }
+    return connection;
+}
+
+} // namespace
+
+std::unique_ptr<TConnection> TConnection::Open(const TEndpoint& endpoint, int timeoutMs,
+                                               const std::string& caFile,
+                                               platform::TWakeHandle wake) {
+    const TSocket socket = platform::ConnectTcp(endpoint.Host, endpoint.Port, timeoutMs, wake);
+    if (socket == platform::InvalidSocket) {
+        return nullptr;
+    }
+    if (!endpoint.Tls) {
+        return std::make_unique<TPlainConnection>(socket, wake);
+    }
+    return OpenTls(socket, endpoint.Host, timeoutMs, caFile, wake);
+}
+
+std::string TlsLibraryVersion() {
+    return OpenSSL_version(OPENSSL_VERSION);
+}
+
+} // namespace tarvelin

@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "http/byte_source.h"
+#include "platform/socket.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tarvelin {
+
+struct TEndpoint {
+    bool Tls = false;
+    std::string Host;
+    std::string Port;
+};
+
+// One TCP connection, plain or inside TLS, used for a single exchange and then closed.
+class TConnection : public TByteSource {
+  public:
+    // Connects and, for TLS, completes the handshake with the certificate chain checked against
+    // caFile (the system's CA store when empty) and the host name checked. Null on any failure.
+    // Every wait, of this connection's life too, ends early when wake becomes readable.
+    static std::unique_ptr<TConnection> Open(const TEndpoint& endpoint, int timeoutMs,
+                                             const std::string& caFile,
+                                             platform::TWakeHandle wake = platform::NoWake);
+
+    // Sends every byte; each wait for the socket lasts at most timeoutMs.
+    virtual bool Send(std::string_view data, int timeoutMs) = 0;
+};
+
+// The name and version of the TLS library in use, as it gives them.
+std::string TlsLibraryVersion();
+
+} // namespace tarvelin

@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "http/byte_source.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvelin {
+
+struct THTTPAnswer {
+    int ResultCode = 0;
+    std::vector<std::string> Headers; // the status line, then the header lines
+    std::string Body;
+};
+
+enum class TAnswerOutcome {
+    NoLine,         // nothing but silence or the end of the connection
+    HeadersBroken,  // the connection failed, or the header part outgrew its limits, before it ended
+    BodyIncomplete, // silence, a cut or the body's limit before the body was whole
+    Complete,
+};
+
+using TSteadyTime = std::chrono::steady_clock::time_point;
+
+// Everything an answer may cost. The limits lie far above what the service sends, so that only a
+// broken or hostile server meets them.
+struct TAnswerLimits {
+    int TimeoutMs = 90000; // each wait for data; starts again with every piece that arrives
+    std::size_t MaxHeaderBytes = 64 * 1024; // the whole header part, status lines included
+    std::size_t MaxHeaders = 256;
+    std::uint64_t MaxBody = 64ull * 1024 * 1024;
+    TSteadyTime Deadline = TSteadyTime::max(); // the end of the whole exchange
+    std::function<TSteadyTime()> Now;          // the steady clock when empty
+};
+
+// Reads one answer within the limits.
+TAnswerOutcome ReadAnswer(TByteSource& source, const TAnswerLimits& limits, THTTPAnswer& answer);
+TAnswerOutcome ReadAnswer(TByteSource& source, int timeoutMs, THTTPAnswer& answer);
+
+// The value of the last header line with that name (ASCII case ignored), trimmed; empty when none.
+std::string_view HeaderValue(const std::vector<std::string>& headers, std::string_view name);
+
+} // namespace tarvelin

@@ -1,0 +1,199 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "i18n/message_catalogue.h"
+
+#include "base/text_lines.h"
+
+#include <algorithm>
+#include <array>
+
+namespace tarvelin {
+namespace {
+
+#define TARVELIN_ENTRY(id, text)                                                                   \
+    TCatalogueEntry {                                                                              \
+        TMsg::id, #id, text                                                                        \
+    }
+
+constexpr std::array Entries = {
+    TARVELIN_ENTRY(Label1Msg, "eQSL User:"),
+    TARVELIN_ENTRY(Label2Msg, "eQSL Password:"),
+    TARVELIN_ENTRY(Label3Msg, "Path to store your QSLs:"),
+    TARVELIN_ENTRY(CheckBox1Msg, "Save my data"),
+    TARVELIN_ENTRY(Button1Msg, "Exit"),
+    TARVELIN_ENTRY(Button2Msg, "Download"),
+    TARVELIN_ENTRY(HintButton1, "Exit from this program"),
+    TARVELIN_ENTRY(HintButton2, "Start your download"),
+    TARVELIN_ENTRY(HintButton3, "Select the path where you whish save QSLs"),
+    TARVELIN_ENTRY(Msg1, "Please, enter your eQSL user."),
+    TARVELIN_ENTRY(Msg2, "Please, enter your eQSL password."),
+    TARVELIN_ENTRY(Msg3, "Please, enter a path where download your QSL cards."),
+    TARVELIN_ENTRY(Msg4, "The path does not exist. Please, check it"),
+    TARVELIN_ENTRY(Msg6, "Login to eQSL site..."),
+    TARVELIN_ENTRY(Msg7, "You entered an incorrect User or Password."),
+    TARVELIN_ENTRY(Msg8, "Login to eQSL site...[OK]"),
+    TARVELIN_ENTRY(Msg9, "Generating your Inbox file..."),
+    TARVELIN_ENTRY(Msg10, "I cant generate your Inbox."),
+    TARVELIN_ENTRY(Msg11, "Generating your Inbox file...[OK]"),
+    TARVELIN_ENTRY(Msg12, "Starting download QSLs..."),
+    TARVELIN_ENTRY(Msg13, "I cant download your Inbox."),
+    TARVELIN_ENTRY(Msg14, "Starting download QSLs..."),
+    TARVELIN_ENTRY(Msg15a, "Starting download "),
+    TARVELIN_ENTRY(Msg15b, " QSLs..."),
+    TARVELIN_ENTRY(Msg16, "Download QSL from "),
+    TARVELIN_ENTRY(Msg17, "I cant download "),
+    TARVELIN_ENTRY(Msg18a, "QSL from "),
+    TARVELIN_ENTRY(Msg18b, " already exists. No download."),
+    TARVELIN_ENTRY(StopButtonMsg, "Stop"),
+    TARVELIN_ENTRY(HintStopButton, "Stop the download; the next Download goes on from here"),
+    TARVELIN_ENTRY(RunStoppedMsg, "Stopped: %1 QSLs stored, %2 still to fetch."),
+    TARVELIN_ENTRY(RunStoppedEarlyMsg, "Download stopped."),
+    TARVELIN_ENTRY(ServiceUnreachableMsg,
+                   "eQSL cannot be reached. %1 QSLs are still to fetch: check your connection "
+                   "and press Download again later."),
+    TARVELIN_ENTRY(SlowDownMsg, "eQSL asked to slow down. Next QSL in %1..."),
+    TARVELIN_ENTRY(RetryMsg, "No answer from eQSL. Trying again in %1..."),
+    TARVELIN_ENTRY(TimeLeftMsg, "%1 left"),
+    TARVELIN_ENTRY(AnotherRunMsg,
+                   "Another download is running from this program folder: wait until it ends."),
+    TARVELIN_ENTRY(NoSavedUserMsg,
+                   "No saved call sign: open Tarvelin, tick Save my data and close it once."),
+    TARVELIN_ENTRY(NoSavedFolderMsg, "No saved folder: open Tarvelin, choose the folder, tick "
+                                     "Save my data and close it once."),
+    TARVELIN_ENTRY(NoSavedPasswordMsg, "No saved password in the system keyring: open Tarvelin, "
+                                       "tick Save my data and close it once."),
+    TARVELIN_ENTRY(KeyringUnreachableMsg,
+                   "The system keyring cannot be reached (%1): unlock it, or start it, and try "
+                   "again."),
+};
+
+#undef TARVELIN_ENTRY
+
+// The table is indexed by the enum, so the two must list the entries in the same order.
+constexpr bool TableFollowsEnum() {
+    for (std::size_t i = 0; i < Entries.size(); ++i) {
+        if (static_cast<std::size_t>(Entries[i].Id) != i) {
+            return false;
+        }
+    }
+    return Entries.size() == static_cast<std::size_t>(TMsg::KeyringUnreachableMsg) + 1;
+}
+static_assert(TableFollowsEnum());
+
+std::array<std::string, Entries.size()> DefaultTexts() {
+    std::array<std::string, Entries.size()> texts;
+    for (std::size_t i = 0; i < Entries.size(); ++i) {
+        texts[i] = Entries[i].DefaultText;
+    }
+    return texts;
+}
+
+std::array<std::string, Entries.size()>& CurrentTexts() {
+    static std::array<std::string, Entries.size()> texts = DefaultTexts();
+    return texts;
+}
+
+} // namespace
+
+std::string TCatalogueEntry::TranslationKey() const {
+    return "unit_formmain." + LowerAscii(Identifier);
+}
+
+std::span<const TCatalogueEntry> CatalogueEntries() {
+    return Entries;
+}
+
+const std::string& Msg(TMsg id) {
+    return CurrentTexts()[static_cast<std::size_t>(id)];
+}
+
+void TranslateCatalogue(const TCatalogueLookup& lookup) {
+    auto& texts = CurrentTexts();
+    for (const TCatalogueEntry& entry : Entries) {
+        if (std::optional<std::string> text = lookup(entry)) {
+            texts[static_cast<std::size_t>(entry.Id)] = std::move(*text);
+        }
+    }
+}
+
+void RestoreCatalogueDefaults() {
+    CurrentTexts() = DefaultTexts();
+}
+
+std::string CardCountStatus(long QSLCount) {
+    return Msg(TMsg::Msg15a) + std::to_string(QSLCount) + Msg(TMsg::Msg15b);
+}
+
+std::string CardProgressStatus(std::string_view Callsign, long Count, long QSLCount) {
+    std::string text = Msg(TMsg::Msg16);
+    text.append(Callsign);
+    text += "  (" + std::to_string(Count) + "/" + std::to_string(QSLCount) + ")...";
+    return text;
+}
+
+std::string CardFailedMessage(std::string_view URL) {
+    std::string text = Msg(TMsg::Msg17);
+    text.append(URL);
+    return text;
+}
+
+std::string CardExistsStatus(std::string_view Callsign) {
+    std::string text = Msg(TMsg::Msg18a);
+    text.append(Callsign);
+    text += Msg(TMsg::Msg18b);
+    return text;
+}
+
+std::string Fill(std::string_view text, std::initializer_list<std::string_view> values) {
+    std::string result;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::size_t index = i + 1 < text.size() ? static_cast<std::size_t>(text[i + 1] - '1') : 0;
+        if (text[i] == '%' && i + 1 < text.size() && index < values.size()) {
+            result.append(values.begin()[index]);
+            ++i;
+        } else {
+            result += text[i];
+        }
+    }
+    return result;
+}
+
+std::string DurationText(std::chrono::seconds time) {
+    const long long total = std::max<long long>(0, time.count());
+    if (total >= 3600) {
+        const long long minutes = total / 60 % 60;
+        return std::to_string(total / 3600) + " h " + (minutes < 10 ? "0" : "") +
+               std::to_string(minutes) + " min";
+    }
+    if (total >= 60) {
+        return std::to_string((total + 30) / 60) + " min";
+    }
+    return std::to_string(total) + " s";
+}
+
+std::string CountdownText(std::chrono::seconds time) {
+    const long long total = std::max<long long>(0, time.count());
+    const long long seconds = total % 60;
+    return std::to_string(total / 60) + ":" + (seconds < 10 ? "0" : "") + std::to_string(seconds);
+}
+
+std::string RunStoppedStatus(long stored, long missing) {
+    return Fill(Msg(TMsg::RunStoppedMsg), {std::to_string(stored), std::to_string(missing)});
+}
+
+std::string ServiceUnreachableMessage(long missing) {
+    return Fill(Msg(TMsg::ServiceUnreachableMsg), {std::to_string(missing)});
+}
+
+std::string SlowDownStatus(std::chrono::seconds untilNext) {
+    return Fill(Msg(TMsg::SlowDownMsg), {CountdownText(untilNext)});
+}
+
+std::string RetryStatus(std::chrono::seconds untilNext) {
+    return Fill(Msg(TMsg::RetryMsg), {CountdownText(untilNext)});
+}
+
+std::string TimeLeftText(std::chrono::seconds left) {
+    return Fill(Msg(TMsg::TimeLeftMsg), {DurationText(left)});
+}
+
+} // namespace tarvelin

@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/file_store.h"
+
+#include "base/errors.h"
+#include "platform/files.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <random>
+
+namespace tarvelin {
+namespace {
+
+// The folder part of a path, with its separator; empty for a bare name.
+std::string FolderOf(const std::string& path) {
+    const std::size_t separator = path.find_last_of(platform::PathSeparators);
+    return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
+}
+
+// A new file beside the target that nobody else has opened: "x" refuses an existing name. The
+// name is short and of its own, so it fits wherever the target's name fits.
+std::FILE* CreateTemporary(const std::string& target, std::string& name) {
+    // Seeded once: opening the system's entropy source for every card would cost more than the
+    // name needs.
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    const std::string folder = FolderOf(target);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        char number[17];
+        std::snprintf(number, sizeof number, "%016llx",
+                      static_cast<unsigned long long>(random()));
+        name = folder + ".tarvelin-" + number + ".part";
+        if (std::FILE* file = std::fopen(name.c_str(), "wbx")) {
+            return file;
+        }
+    }
+    return nullptr;
+}
+
+void RemoveQuietly(const std::string& name) {
+    std::error_code ignored;
+    std::filesystem::remove(name, ignored);
+}
+
+} // namespace
+
+void StoreFileWhole(const std::string& TargetFile, std::string_view bytes) {
+    std::string temporary;
+    std::FILE* file = CreateTemporary(TargetFile, temporary);
+    if (file == nullptr) {
+        throw EFOpenError(TargetFile);
+    }
+    // The body is whole in memory already: one unbuffered write hands it to the system at once.
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    // On the disk before it gets the target's name: after a power loss the card is then whole or
+    // absent, never an empty file that the next run would take for a stored card.
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() &&
+                         platform::FlushToDisk(file);
+    if (std::fclose(file) != 0 || !written) {
+        RemoveQuietly(temporary);
+        throw EWriteError();
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, TargetFile, error);
+    if (error) {
+        RemoveQuietly(temporary);
+        throw EFOpenError(TargetFile);
+    }
+}
+
+} // namespace tarvelin

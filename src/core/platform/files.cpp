@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/files.h"
+
+#include <string_view>
+#include <unistd.h>
+
+namespace tarvelin::platform {
+
+std::filesystem::path Utf8Path(const std::string& text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+bool IsFile(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(Utf8Path(path), error);
+}
+
+bool IsFolder(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_directory(Utf8Path(path), error);
+}
+
+bool FlushToDisk(std::FILE* file) {
+    return std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
+}
+
+bool IsRefusedInFileName(char c) {
+#ifdef _WIN32
+    return std::string_view(":*?\"<>|").find(c) != std::string_view::npos;
+#else
+    (void)c;
+    return false;
+#endif
+}
+
+} // namespace tarvelin::platform

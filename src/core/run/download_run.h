@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "run/card_pace.h"
+#include "inbox/inbox_reader.h"
+#include "i18n/message_catalogue.h"
+#include "run/run_clock.h"
+#include "run/run_window.h"
+#include "platform/stop_signal.h"
+#include "eqsl/eqsl_session.h"
+
+#include <string>
+
+namespace tarvelin {
+
+// The card file for a record: the folder, a separator, then call, date, time, band and mode
+// joined by "_" with the extension. Characters that would leave the folder or that the file
+// system refuses become "-" in the name only.
+std::string CardFileName(const std::string& Path, const TQSLFields& fields,
+                         const std::string& FileFormat);
+
+// The address of the record's card display page.
+std::string CardURL(const std::string& ServiceRoot, const std::string& User,
+                    const TQSLFields& fields);
+
+// The three texts of the window that a run starts from, as typed.
+struct TRunInputs {
+    std::string User;
+    std::string Password;
+    std::string Path;
+};
+
+// How a run ended.
+enum class TRunEnd {
+    Done,           // every card is in the folder, or the inbox is empty
+    CardsFailed,    // the run went through, but some cards could not be fetched
+    InputsRefused,  // a check of the three texts failed
+    Busy,           // another run from the same program folder is on
+    LoginRefused,   // the login, the export or its download failed
+    Unreachable,    // the service stayed away
+    Stopped,        // stopped from outside
+};
+
+// The Download command: checks the inputs, logs in, has the inbox exported and downloaded,
+// counts it and fetches every card that is not in the folder yet, at a pace the service accepts.
+// Reports through the window; ends early when stop is raised.
+class TDownloadRun {
+  public:
+    TDownloadRun(TRunWindow& window, TEQSLSession& session, std::string programFolder,
+                 TClock& clock, TStopSignal& stop)
+        : window_(window), session_(session), programFolder_(std::move(programFolder)),
+          clock_(&clock), stop_(stop) {}
+
+    // Where the run's time comes from; tests hand in a faster clock.
+    void SetClock(TClock& clock) { clock_ = &clock; }
+
+    // The checks of the three texts, each failure with its box and focus move; true when a run
+    // may start with them.
+    bool InputsAccepted(const TRunInputs& inputs);
+    // A whole run, the checks included. One run at a time per program folder, across programs.
+    TRunEnd Button2Click(const TRunInputs& inputs);
+    TRunEnd GetMyQSL();
+
+    TPaceRules Pace;
+
+    // The values of the last run that got far enough to set them.
+    std::string User;
+    std::string Password;
+    std::string Path;
+    std::string InboxFile;
+    int QSLCount = 0;
+
+  private:
+    void Fail(TMsg message, TEditBox focus);
+    bool HandleRecord(std::string_view line, TQSLFields& fields, int Count,
+                      const std::string& FileFormat, TCardPace& pace);
+    bool FetchCard(const std::string& URL, const std::string& FileName, const std::string& status,
+                   TCardPace& pace);
+    bool WaitWithCountdown(TTime until, bool slowDown);
+    bool Stopped();
+    TRunEnd Stages();
+    TRunEnd FailedStage(TMsg message);
+    long MissingCards() const;
+    void ShowTimeLeft(const TCardPace& pace);
+
+    TRunWindow& window_;
+    TEQSLSession& session_;
+    std::string programFolder_;
+    TClock* clock_;
+    TStopSignal& stop_;
+    std::string fileFormat_;
+    TRunEnd end_ = TRunEnd::Done;
+    long failed_ = 0;  // cards reported as not fetched
+    long stored_ = 0;  // cards stored by this run
+    long missing_ = 0; // cards not in the folder when the card loop started, less those stored
+};
+
+} // namespace tarvelin

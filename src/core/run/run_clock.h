@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "platform/stop_signal.h"
+
+#include <chrono>
+
+namespace tarvelin {
+
+using TTime = std::chrono::steady_clock::time_point;
+using TDuration = std::chrono::milliseconds;
+
+// Where a run's time comes from. The pace and the waits of a run are rules about minutes; tests
+// and benchmarks hand in a clock that runs faster, so that those rules are checked in moments.
+class TClock {
+  public:
+    virtual ~TClock() = default;
+    virtual TTime Now() const = 0;
+    // Waits until the time has come; false when stop was raised before.
+    virtual bool WaitUntil(TTime time, const TStopSignal& stop) = 0;
+};
+
+// The machine's steady clock.
+class TSteadyClock : public TClock {
+  public:
+    TTime Now() const override { return std::chrono::steady_clock::now(); }
+    bool WaitUntil(TTime time, const TStopSignal& stop) override {
+        const TTime now = Now();
+        return time <= now ? !stop.IsRaised()
+                           : stop.WaitFor(std::chrono::ceil<TDuration>(time - now));
+    }
+};
+
+} // namespace tarvelin

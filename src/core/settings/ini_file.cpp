@@ -1,0 +1,161 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "settings/ini_file.h"
+
+#include <algorithm>
+
+#include "base/errors.h"
+#include "platform/file_store.h"
+#include "platform/files.h"
+#include "base/text_lines.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace tarvelin {
+namespace {
+
+bool NameMatches(std::string_view stored, std::string_view wanted) {
+    return !stored.empty() && !wanted.empty() && EqualsIgnoreCase(stored, wanted);
+}
+
+std::string_view WithoutQuotes(std::string_view value) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
+        return value.substr(1, value.size() - 2);
+    }
+    return value;
+}
+
+std::string ReadExisting(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::exists(platform::Utf8Path(path), error)) {
+        return {};
+    }
+    std::ifstream in(platform::Utf8Path(path), std::ios::binary);
+    if (!in || !platform::IsFile(path)) {
+        throw EFOpenError(path);
+    }
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+} // namespace
+
+TIniFile::TIniFile(std::string path) : path_(std::move(path)) {
+    Parse(ReadExisting(path_));
+}
+
+void TIniFile::Parse(std::string_view text) {
+    for (const std::string& raw : SplitTextLines(text)) {
+        const std::string_view line = Trim(raw);
+        if (line.empty()) {
+            continue;
+        }
+        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+            sections_.push_back({false, std::string(line.substr(1, line.size() - 2)), {}});
+        } else if (line.front() == ';' && sections_.empty()) {
+            sections_.push_back({true, std::string(line), {}});
+        } else if (sections_.empty()) {
+            continue; // outside every section: dropped
+        } else if (line.front() == ';') {
+            sections_.back().entries.push_back({true, std::string(line), {}});
+        } else if (const std::size_t equals = line.find('='); equals != std::string_view::npos) {
+            sections_.back().entries.push_back({false, std::string(Trim(line.substr(0, equals))),
+                                                std::string(Trim(line.substr(equals + 1)))});
+        } else {
+            sections_.back().entries.push_back({false, {}, std::string(line)});
+        }
+    }
+}
+
+TIniFile::TSection* TIniFile::FindSection(std::string_view name) {
+    for (TSection& section : sections_) {
+        if (!section.commentBlock && NameMatches(section.name, name)) {
+            return &section;
+        }
+    }
+    return nullptr;
+}
+
+TIniFile::TEntry* TIniFile::FindKey(TSection& section, std::string_view name) {
+    for (TEntry& entry : section.entries) {
+        if (!entry.comment && NameMatches(entry.name, name)) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+const TIniFile::TEntry* TIniFile::Find(std::string_view section, std::string_view key) const {
+    // The search changes nothing; the non-const helpers serve the writers as well.
+    auto* self = const_cast<TIniFile*>(this);
+    TSection* found = self->FindSection(section);
+    return found != nullptr ? self->FindKey(*found, key) : nullptr;
+}
+
+std::string TIniFile::ReadString(std::string_view section, std::string_view key) const {
+    const TEntry* entry = Find(section, key);
+    return entry != nullptr ? std::string(WithoutQuotes(entry->value)) : std::string();
+}
+
+bool TIniFile::KeyExists(std::string_view section, std::string_view key) const {
+    return Find(section, key) != nullptr;
+}
+
+bool TIniFile::IsWritableValue(std::string_view value) {
+    return std::none_of(value.begin(), value.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 32 || byte == 127;
+    });
+}
+
+bool TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+    if (!IsWritableValue(value)) {
+        return false;
+    }
+    TSection* target = FindSection(section);
+    if (target == nullptr) {
+        target = &sections_.emplace_back(TSection{false, std::string(section), {}});
+    }
+    if (TEntry* entry = FindKey(*target, key)) {
+        entry->value = value;
+    } else {
+        target->entries.push_back({false, std::string(key), std::string(value)});
+    }
+    Save();
+    return true;
+}
+
+void TIniFile::DeleteKey(std::string_view section, std::string_view key) {
+    TSection* target = FindSection(section);
+    const TEntry* entry = target != nullptr ? FindKey(*target, key) : nullptr;
+    if (entry == nullptr) {
+        return;
+    }
+    target->entries.erase(target->entries.begin() + (entry - target->entries.data()));
+    Save();
+}
+
+std::string TIniFile::Text() const {
+    std::string text;
+    for (std::size_t i = 0; i < sections_.size(); ++i) {
+        const TSection& section = sections_[i];
+        text += section.commentBlock ? section.name + "\r\n" : "[" + section.name + "]\r\n";
+        for (const TEntry& entry : section.entries) {
+            text += entry.comment ? entry.name + "\r\n" : entry.name + "=" + entry.value + "\r\n";
+        }
+        if (i + 1 < sections_.size() && !section.commentBlock) {
+            text += "\r\n";
+        }
+    }
+    return text;
+}
+
+void TIniFile::Save() const {
+    try {
+        StoreFileWhole(path_, Text());
+    } catch (const EFOpenError&) {
+        throw EFCreateError(path_);
+    }
+}
+
+} // namespace tarvelin

@@ -1,0 +1,271 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "http/http_send.h"
+#include "http/percent_encoding.h"
+#include "scripted_server.h"
+
+#include "platform/stop_signal.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace tarvelin;
+using tarvelin::testing::TestCertificate;
+using tarvelin::testing::TScriptedServer;
+
+namespace {
+
+constexpr int ShortTimeout = 300;
+
+std::string Answer(const std::string& headers, const std::string& body) {
+    return "HTTP/1.0 200 OK\r\n" + headers + "Content-Length: " + std::to_string(body.size()) +
+           "\r\n\r\n" + body;
+}
+
+THTTPSend Client(int timeout = 5000) {
+    THTTPSend http;
+    http.Timeout = timeout;
+    http.CAFile = TestCertificate("ca.pem");
+    return http;
+}
+
+} // namespace
+
+TEST(THTTPSend, NewObjectValues) {
+    const THTTPSend http;
+    EXPECT_TRUE(http.Headers.empty() && http.Document.empty() && http.Cookies.empty());
+    EXPECT_EQ(http.ResultCode, 0);
+    EXPECT_EQ(http.MimeType, "text/html");
+    EXPECT_EQ(http.Timeout, 90000);
+    EXPECT_EQ(http.Protocol, "1.0");
+    EXPECT_TRUE(http.KeepAlive);
+    EXPECT_EQ(http.KeepAliveTimeout, 300);
+    EXPECT_EQ(http.UserAgent, "Mozilla/4.0 (compatible; Synapse)");
+    EXPECT_TRUE(http.ProxyHost.empty());
+    EXPECT_TRUE(http.AddPortNumberToHost);
+}
+
+TEST(THTTPSend, ClearKeepsCookies) {
+    THTTPSend http;
+    http.Headers = {"a"};
+    http.Document = "b";
+    http.MimeType = "image/png";
+    http.Cookies = {"c=1"};
+    http.Clear();
+    EXPECT_TRUE(http.Headers.empty() && http.Document.empty());
+    EXPECT_EQ(http.MimeType, "text/html");
+    EXPECT_EQ(http.Cookies, std::vector<std::string>{"c=1"});
+}
+
+TEST(THTTPSend, SendsExactlyTheRequestLines) {
+    TScriptedServer server({Answer("Content-Type: text/plain\r\n", "body\nline two\r\n")});
+    THTTPSend http = Client();
+    http.SetCookiesText("LOGINCALLSIGN=AG5R\r\nUSEJPG=1\r\n");
+    ASSERT_TRUE(http.HTTPMethod("get", server.Address("/qslcard/a%20b.cfm?x=%26&y")));
+    EXPECT_EQ(server.Request(), "GET /qslcard/a%20b.cfm?x=%26&y HTTP/1.0\r\n"
+                                "Host: localhost:" +
+                                    std::to_string(server.Port()) +
+                                    "\r\n"
+                                    "Keep-Alive: 300\r\n"
+                                    "Connection: keep-alive\r\n"
+                                    "Cookie: LOGINCALLSIGN=AG5R; USEJPG=1\r\n"
+                                    "User-Agent: Mozilla/4.0 (compatible; Synapse)\r\n\r\n");
+    EXPECT_EQ(http.ResultCode, 200);
+    EXPECT_EQ(http.Document, "body\nline two\r\n");
+    EXPECT_EQ(http.DocumentLines(), (std::vector<std::string>{"body", "line two"}));
+    EXPECT_EQ(http.MimeType, "text/plain");
+}
+
+TEST(THTTPSend, NoCookieLineWithoutCookiesAndRootTarget) {
+    TScriptedServer server({Answer("", "")});
+    THTTPSend http = Client();
+    ASSERT_TRUE(http.HTTPMethod("GET", "localhost:" + std::to_string(server.Port())));
+    EXPECT_EQ(server.Request(),
+              "GET / HTTP/1.0\r\nHost: localhost:" + std::to_string(server.Port()) +
+                  "\r\nKeep-Alive: 300\r\nConnection: keep-alive\r\n"
+                  "User-Agent: Mozilla/4.0 (compatible; Synapse)\r\n\r\n");
+}
+
+TEST(THTTPSend, SetCookieRules) {
+    TScriptedServer server({Answer("Set-Cookie:  Session = abc ; path=/; expires=never\r\n"
+                                   "set-cookie: USEJPG=1\r\n"
+                                   "SET-COOKIE: token=a=b==\r\n"
+                                   "Set-Cookie: session=second\r\n"
+                                   "Set-Cookie: empty=\r\n",
+                                   "")});
+    THTTPSend http = Client();
+    http.Cookies = {"=odd", "keep=1"};
+    ASSERT_TRUE(http.HTTPMethod("GET", server.Address()));
+    EXPECT_EQ(http.Cookies, (std::vector<std::string>{"=odd", "keep=1", "session=second",
+                                                      "USEJPG=1", "token=a=b==", "empty="}));
+}
+
+TEST(THTTPSend, CookiesPastTheLimitFailTheAnswerAndChangeNothing) {
+    std::vector<std::string> headers;
+    for (int i = 0; i < 299; ++i) {
+        headers.push_back("Set-Cookie: c" + std::to_string(i) + "=" + std::to_string(i));
+    }
+    headers.push_back("Set-Cookie: KEEP=replaced"); // a known name costs no room
+    std::vector<std::string> cookies = {"keep=1"};
+    ASSERT_TRUE(ApplySetCookieHeaders(headers, cookies, 300));
+    EXPECT_EQ(cookies.size(), 300u);
+    EXPECT_EQ(cookies.front(), "KEEP=replaced");
+    const std::vector<std::string> full = cookies;
+    EXPECT_FALSE(ApplySetCookieHeaders({"Set-Cookie: c0=again", "Set-Cookie: one=more"}, cookies,
+                                       300));
+    EXPECT_EQ(cookies, full);
+}
+
+TEST(THTTPSend, CookieTextForm) {
+    THTTPSend http;
+    http.SetCookiesText("a=1\r\nb=2\rc=3\nd=4\r\n");
+    EXPECT_EQ(http.Cookies, (std::vector<std::string>{"a=1", "b=2", "c=3", "d=4"}));
+    EXPECT_EQ(http.CookiesText(), "a=1\r\nb=2\r\nc=3\r\nd=4\r\n");
+    http.SetCookiesText("");
+    EXPECT_TRUE(http.Cookies.empty());
+    EXPECT_EQ(http.CookiesText(), "");
+}
+
+TEST(THTTPSend, RedirectIsTheResult) {
+    TScriptedServer server(
+        {"HTTP/1.0 302 Found\r\nLocation: http://elsewhere.invalid/\r\nSet-Cookie: a=1\r\n\r\n"});
+    THTTPSend http = Client();
+    EXPECT_TRUE(http.HTTPMethod("GET", server.Address()));
+    EXPECT_EQ(http.ResultCode, 302);
+    EXPECT_EQ(http.Document, "");
+    EXPECT_EQ(http.Cookies, std::vector<std::string>{"a=1"});
+}
+
+TEST(THTTPSend, FailureResults) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> pieces;
+        TScriptedServer::TEnd end;
+        int code;
+        std::vector<std::string> cookies;
+    };
+    using E = TScriptedServer::TEnd;
+    const std::vector<Case> cases = {
+        {"silent after accept", {}, E::Silent, 0, {"old=1"}},
+        {"closed without a line", {}, E::Close, 0, {"old=1"}},
+        {"closed in the headers",
+         {"HTTP/1.0 200 OK\r\nSet-Cookie: new=1\r\n"},
+         E::Close,
+         200,
+         {"old=1"}},
+        {"closed mid-body",
+         {"HTTP/1.0 200 OK\r\nSet-Cookie: new=1\r\nContent-Length: 10\r\n\r\n01234"},
+         E::Close,
+         200,
+         {"old=1", "new=1"}},
+        {"silent mid-body",
+         {"HTTP/1.0 200 OK\r\nSet-Cookie: new=1\r\n\r\npartial"},
+         E::Silent,
+         200,
+         {"old=1", "new=1"}},
+        {"too many headers",
+         {"HTTP/1.0 200 OK\r\n" + [] {
+              std::string lines;
+              for (int i = 0; i < 300; ++i) {
+                  lines += "Set-Cookie: n" + std::to_string(i) + "=1\r\n";
+              }
+              return lines;
+          }() + "\r\nbody"},
+         E::Close,
+         200,
+         {"old=1"}},
+    };
+    for (const Case& c : cases) {
+        TScriptedServer server(c.pieces, c.end);
+        THTTPSend http = Client(ShortTimeout);
+        http.Cookies = {"old=1"};
+        EXPECT_FALSE(http.HTTPMethod("GET", server.Address())) << c.name;
+        EXPECT_EQ(http.ResultCode, c.code) << c.name;
+        EXPECT_EQ(http.Cookies, c.cookies) << c.name;
+    }
+}
+
+TEST(THTTPSend, AResetInABodyWithoutLengthIsNoEnd) {
+    // How much of the answer arrives before the reset is up to the network; never a whole body.
+    TScriptedServer server({"HTTP/1.0 200 OK\r\n\r\npartial"}, TScriptedServer::TEnd::Reset);
+    THTTPSend http = Client(ShortTimeout);
+    EXPECT_FALSE(http.HTTPMethod("GET", server.Address()));
+}
+
+TEST(THTTPSend, SizedAnswerEndsWithoutWaitingForTheClose) {
+    // The server keeps the connection open, as keep-alive invites it to.
+    TScriptedServer server({Answer("", "ok")}, TScriptedServer::TEnd::Silent);
+    THTTPSend http = Client(ShortTimeout);
+    EXPECT_TRUE(http.HTTPMethod("GET", server.Address()));
+    EXPECT_EQ(http.Document, "ok");
+}
+
+TEST(THTTPSend, UnreachableHostsGive500) {
+    for (const char* url :
+         {"http://no-such-host.invalid/", "http://127.0.0.1:1/", "ftp://localhost/"}) {
+        THTTPSend http = Client(ShortTimeout);
+        EXPECT_FALSE(http.HTTPMethod("GET", url)) << url;
+        EXPECT_EQ(http.ResultCode, 500) << url;
+    }
+}
+
+TEST(THTTPSend, AConnectThatIsNotAnsweredEndsWithTheTimeout) {
+    tarvelin::testing::TDeafPort deaf;
+    THTTPSend http = Client(300);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(http.HTTPMethod("GET", deaf.Root() + "/"));
+    EXPECT_EQ(http.ResultCode, 500);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST(THTTPSend, AStopEndsAStalledExchangeAtOnce) {
+    TScriptedServer server({"HTTP/1.0 200 OK\r\n\r\npartial"}, TScriptedServer::TEnd::Silent);
+    TStopSignal stop;
+    THTTPSend http = Client(60000);
+    http.Stop = &stop;
+    std::thread stopper([&] {
+        server.Request(); // the answer is out and the server is silent
+        stop.Raise();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(http.HTTPMethod("GET", server.Address()));
+    stopper.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+}
+
+TEST(THTTPSend, TlsWithTheTrustedCertificate) {
+    TScriptedServer server({Answer("Set-Cookie: s=1\r\n", "secret page")},
+                           TScriptedServer::TEnd::Close, true);
+    THTTPSend http = Client();
+    ASSERT_TRUE(http.HTTPMethod("GET", server.Address("/qslcard/x?y=1")));
+    EXPECT_EQ(http.Document, "secret page");
+    EXPECT_EQ(http.Cookies, std::vector<std::string>{"s=1"});
+    EXPECT_TRUE(server.Request().starts_with("GET /qslcard/x?y=1 HTTP/1.0\r\nHost: localhost:"));
+}
+
+TEST(THTTPSend, TlsRefusesWrongHostOrUntrustedCertificate) {
+    struct Case {
+        const char* name;
+        const char* host;
+        const char* caFile;
+    };
+    for (const Case c : {Case{"wrong host name", "127.0.0.1", "ca.pem"},
+                         Case{"untrusted CA", "localhost", "other-ca.pem"}}) {
+        TScriptedServer server({Answer("", "must not be read")}, TScriptedServer::TEnd::Close,
+                               true);
+        THTTPSend http = Client();
+        http.CAFile = TestCertificate(c.caFile);
+        EXPECT_FALSE(http.HTTPMethod("GET", std::string("https://") + c.host + ":" +
+                                                std::to_string(server.Port()) + "/"))
+            << c.name;
+        EXPECT_EQ(http.ResultCode, 500) << c.name;
+        EXPECT_EQ(http.Document, "") << c.name;
+    }
+}
+
+TEST(PercentEncode, KeepsUnreservedAndEncodesEveryOtherByte) {
+    EXPECT_EQ(PercentEncode("AZaz09-._~"), "AZaz09-._~");
+    EXPECT_EQ(PercentEncode("a&b=c%d#e f/g?+"), "a%26b%3Dc%25d%23e%20f%2Fg%3F%2B");
+    EXPECT_EQ(PercentEncode("\xc3\xa9\x01\xff"), "%C3%A9%01%FF");
+    EXPECT_EQ(PercentEncode(""), "");
+}

@@ -1,0 +1,400 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "run/download_run.h"
+#include "platform/file_lock.h"
+#include "base/errors.h"
+#include "fake_eqsl.h"
+#include "recording_window.h"
+#include "scaled_clock.h"
+#include "scripted_server.h"
+#include "temp_dir.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace tarvelin;
+using namespace tarvelin::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TContact {
+    std::string call, date, time, band, mode;
+};
+
+std::string RecordLine(const TContact& c) {
+    const auto tag = [](const char* name, const std::string& value) {
+        return value.empty()
+                   ? std::string()
+                   : "<" + std::string(name) + ":" + std::to_string(value.size()) + ">" + value;
+    };
+    return tag("CALL", c.call) + tag("QSO_DATE", c.date) + tag("TIME_ON", c.time) +
+           tag("BAND", c.band) + tag("MODE", c.mode) + "<QSL_SENT:1>Y<QSLMSG:9>TNX QSO 73 <EOR>";
+}
+
+std::string Inbox(const std::vector<TContact>& contacts) {
+    std::string adif = "ARRL eQSL Inbox for AG5R\r\n<PROGRAMID:21>eQSL.cc "
+                       "DownloadInBox\r\n<ADIF_Ver:5>3.1.0\r\n<EOH>\r\n";
+    for (const TContact& c : contacts) {
+        adif += RecordLine(c) + "\r\n";
+    }
+    return adif;
+}
+
+std::string QSODate(const TContact& c) {
+    return c.date.substr(0, 4) + "-" + c.date.substr(4, 2) + "-" + c.date.substr(6, 2) + " " +
+           c.time.substr(0, 2) + ":" + c.time.substr(2, 2) + ":00.0";
+}
+
+std::vector<TContact> Contacts(int count) {
+    std::vector<TContact> contacts;
+    for (int i = 0; i < count; ++i) {
+        contacts.push_back({"DL" + std::to_string(i) + "ABC", "202103" + std::to_string(10 + i),
+                            "1" + std::to_string(100 + i), i % 2 ? "20M" : "40M",
+                            i % 3 ? "SSB" : "FT8"});
+    }
+    return contacts;
+}
+
+std::string CardName(const TContact& c) {
+    return c.call + "_" + c.date + "_" + c.time + "_" + c.band + "_" + c.mode + ".jpg";
+}
+
+} // namespace
+
+TEST(CardNaming, FileNameAndAddressOfARecord) {
+    TQSLFields f{"Q1XYZ-P", "20120315", "2012", "03", "15", "0930", "09", "30", "20M", "SSB"};
+    EXPECT_EQ(CardFileName("/qsl", f, "jpg"), "/qsl/Q1XYZ-P_20120315_0930_20M_SSB.jpg");
+    EXPECT_EQ(CardFileName("/qsl/", f, "png"), "/qsl//Q1XYZ-P_20120315_0930_20M_SSB.png");
+    EXPECT_EQ(CardURL("http://h", "AG5R", f),
+              "http://h/qslcard/DisplayeQSL.cfm?Callsign=Q1XYZ-P&VisitorCallsign=AG5R"
+              "&QSODate=2012-03-15%2009:30:00.0&Band=20M&Mode=SSB");
+    TQSLFields odd{"A/B\\C",
+                   "",
+                   "",
+                   "",
+                   "",
+                   "093015",
+                   "09",
+                   "30",
+                   "2/M",
+                   "SS\x01"
+                   "B"};
+    EXPECT_EQ(CardFileName("/qsl", odd, "jpg"), "/qsl/A-B-C__093015_2-M_SS-B.jpg");
+    EXPECT_EQ(CardURL("http://h", "a g", odd),
+              "http://h/qslcard/DisplayeQSL.cfm?Callsign=A%2FB%5CC&VisitorCallsign="
+              "a%20g&QSODate=--%2009:30:00.0&Band=2%2FM&Mode=SS%01B");
+}
+
+class DownloadRun : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fs::create_directories(cards);
+        window.Texts = {{TEditBox::txtUser, "AG5R"},
+                        {TEditBox::txtPassword, "secret"},
+                        {TEditBox::txtPath, cards.string()}};
+        session.ServiceRoot = service.Root();
+        session.Timeout = 5000;
+        run.Pace.Pause = TDuration(0);
+    }
+
+    void Serve(const std::vector<TContact>& contacts) {
+        service.SetInbox(Inbox(contacts));
+        for (const TContact& c : contacts) {
+            service.AddCard({c.call, QSODate(c), c.band, c.mode, FakeJpeg(c.call)});
+        }
+    }
+
+    std::vector<std::string> Run() {
+        window.Events.clear();
+        run.Button2Click(window.Inputs());
+        return window.Events;
+    }
+
+    int CardRequests() const {
+        int count = 0;
+        for (const auto& request : service.Requests()) {
+            count += request.Path == "/qslcard/DisplayeQSL.cfm" ? 1 : 0;
+        }
+        return count;
+    }
+
+    TFakeEQSL service;
+    TTempDir program;
+    fs::path cards = program.Path() / "cards";
+    TRecordingWindow window;
+    TEQSLSession session;
+    TScaledClock clock{1000};
+    TStopSignal stop;
+    TDownloadRun run{window, session, program.Path().string() + "/", clock, stop};
+};
+
+TEST_F(DownloadRun, InputChecksStopAtTheFirstFailure) {
+    const std::string file = program.Write("not-a-folder", "x");
+    struct Case {
+        std::string user, password, path;
+        std::vector<std::string> events;
+    };
+    const std::vector<Case> cases = {
+        {"", "", "", {"box:Please, enter your eQSL user.", "focus:txtUser"}},
+        {"AG5R", "", "", {"box:Please, enter your eQSL password.", "focus:txtPassword"}},
+        {"AG5R",
+         "pw",
+         "",
+         {"box:Please, enter a path where download your QSL cards.", "focus:txtPath"}},
+        {"AG5R", "pw", "   ", {"box:The path does not exist. Please, check it", "focus:txtPath"}},
+        {"AG5R", "pw", file, {"box:The path does not exist. Please, check it", "focus:txtPath"}},
+    };
+    for (const Case& c : cases) {
+        window.Texts = {{TEditBox::txtUser, c.user},
+                        {TEditBox::txtPassword, c.password},
+                        {TEditBox::txtPath, c.path}};
+        EXPECT_EQ(Run(), c.events) << c.user << "|" << c.password << "|" << c.path;
+    }
+    EXPECT_TRUE(service.Requests().empty());
+    EXPECT_EQ(run.User, "");
+}
+
+TEST_F(DownloadRun, ServiceFailuresEndTheRunWithTheirBox) {
+    const std::vector<std::string> login = {"status:Login to eQSL site..."};
+    const std::vector<std::string> exported = {"status:Login to eQSL site...",
+                                               "status:Login to eQSL site...[OK]",
+                                               "status:Generating your Inbox file..."};
+    std::vector<std::string> expected = login;
+    expected.insert(expected.end(),
+                    {"box:You entered an incorrect User or Password.", "focus:txtUser"});
+    window.Texts[TEditBox::txtPassword] = "wrong";
+    EXPECT_EQ(Run(), expected);
+
+    window.Texts[TEditBox::txtPassword] = "secret";
+    service.SetFault("/qslcard/DownloadInBox.cfm", {.Body = "<html>Maintenance</html>"});
+    expected = exported;
+    expected.insert(expected.end(), {"box:I cant generate your Inbox.", "focus:txtUser"});
+    EXPECT_EQ(Run(), expected);
+
+    service.SetFault("/qslcard/DownloadInBox.cfm",
+                     {.Body = "<LI><A HREF=\"gone.txt\">.TXT file</A>"});
+    expected = exported;
+    expected.insert(expected.end(),
+                    {"status:Generating your Inbox file...[OK]", "status:Starting download QSLs...",
+                     "box:I cant download your Inbox.", "focus:txtUser"});
+    EXPECT_EQ(Run(), expected);
+    EXPECT_FALSE(fs::exists(program.Path() / "inbox.tmp"));
+
+    // Locked boxes take no focus: the box is the whole report.
+    window.Locked = true;
+    expected.pop_back();
+    EXPECT_EQ(Run(), expected);
+}
+
+TEST_F(DownloadRun, EmptyInboxEndsSilently) {
+    Serve({});
+    const auto events = Run();
+    EXPECT_EQ(events.back(), "status:Starting download QSLs...");
+    EXPECT_EQ(events.size(), 6u);
+    EXPECT_TRUE(fs::exists(program.Path() / "inbox.tmp"));
+    EXPECT_EQ(window.Progress.Max(), 100);
+}
+
+TEST_F(DownloadRun, TwelveCardsThenTenOfTwelvePresent) {
+    const auto contacts = Contacts(12);
+    Serve(contacts);
+    window.Progress.StepBy(3);
+    const auto events = Run();
+    const std::vector<std::string> start(events.begin() + 4, events.begin() + 9);
+    EXPECT_EQ(start, (std::vector<std::string>{
+                         "status:Starting download QSLs...", "status:Starting download QSLs...",
+                         "status:Starting download 12 QSLs...", "min:0", "max:12"}));
+    EXPECT_EQ(events[9], "status:Download QSL from DL0ABC  (1/12)...");
+    EXPECT_EQ(events[10], "step:4");
+    EXPECT_EQ(events.back(), "refresh");
+    EXPECT_EQ(events.size(), 9u + 12u * 3u);
+    for (const TContact& c : contacts) {
+        EXPECT_EQ(ReadWholeFile(cards / CardName(c)), FakeJpeg(c.call)) << c.call;
+    }
+    EXPECT_EQ(run.QSLCount, 12);
+    EXPECT_EQ(CardRequests(), 12);
+
+    // Ten of them kept, two gone: a second run in the same program start fetches only those two.
+    fs::remove(cards / CardName(contacts[3]));
+    fs::remove(cards / CardName(contacts[11]));
+    window.Progress.SetMax(10);
+    const auto again = Run();
+    EXPECT_EQ(window.Progress.Position(), 12);
+    EXPECT_EQ(CardRequests(), 14);
+    EXPECT_EQ(again[12], "status:QSL from DL0ABC already exists. No download.");
+    EXPECT_EQ(again[10], "step:11");
+    EXPECT_EQ(again.back(), "refresh");
+    EXPECT_TRUE(fs::exists(cards / CardName(contacts[3])));
+}
+
+TEST_F(DownloadRun, OddRecordsSameNamesAndFailedCards) {
+    const TContact first{"Q1XYZ/P", "20120315", "093015", "20M", "SSB"};
+    const TContact dateless{"AB1C", "", "1200", "2M/70CM", "FM"};
+    service.SetInbox(Inbox({first, first, dateless, {"NOCARD", "20200101", "0000", "10M", "CW"}}));
+    service.AddCard({"Q1XYZ-P", "2012-03-15 09:30:00.0", "20M", "SSB", FakeJpeg("q")});
+    service.AddCard({"AB1C", "2012-03-15 12:00:00.0", "2M/70CM", "FM", FakeJpeg("ab")});
+    const auto events = Run();
+    EXPECT_TRUE(fs::exists(cards / "Q1XYZ-P_20120315_093015_20M_SSB.jpg"));
+    EXPECT_TRUE(fs::exists(cards / "AB1C_20120315_1200_2M-70CM_FM.jpg"));
+    EXPECT_EQ(std::count(events.begin(), events.end(),
+                         "status:QSL from Q1XYZ-P already exists. No download."),
+              1);
+    const std::string failed =
+        "box:I cant download " + service.Root() +
+        "/qslcard/DisplayeQSL.cfm?Callsign=NOCARD&VisitorCallsign=AG5R&QSODate=2020-01-01%2000:00:"
+        "00.0&Band=10M&Mode=CW";
+    EXPECT_EQ(events.back(), failed);
+    EXPECT_EQ(window.Progress.Position(), 4);
+    EXPECT_EQ(CardRequests(), 3);
+}
+
+TEST_F(DownloadRun, ListIndexErrorEndsTheRunAndKeepsEarlierCards) {
+    const auto contacts = Contacts(3);
+    std::string adif = Inbox(contacts);
+    adif.insert(adif.find(RecordLine(contacts[2])), "<CALL:4>AB1C<BAND:3>\r\n");
+    service.SetInbox(adif);
+    for (const TContact& c : contacts) {
+        service.AddCard({c.call, QSODate(c), c.band, c.mode, FakeJpeg(c.call)});
+    }
+    try {
+        Run();
+        FAIL() << "expected the list-index error";
+    } catch (const EListError& error) {
+        EXPECT_STREQ(error.what(), "List index (3) out of bounds");
+    }
+    EXPECT_TRUE(fs::exists(cards / CardName(contacts[0])));
+    EXPECT_TRUE(fs::exists(cards / CardName(contacts[1])));
+    EXPECT_FALSE(fs::exists(cards / CardName(contacts[2])));
+}
+
+TEST_F(DownloadRun, CardFileThatCannotBeCreatedEndsTheRun) {
+    const auto contacts = Contacts(2);
+    Serve(contacts);
+    // A folder standing under the card's name: the card cannot be stored there.
+    fs::create_directories(cards / CardName(contacts[0]) / "in-the-way");
+    try {
+        Run();
+        FAIL() << "expected an error";
+    } catch (const EFOpenError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Unable to open file \"" + (cards / CardName(contacts[0])).string() + "\"");
+    }
+    EXPECT_EQ(CardRequests(), 1);
+}
+
+namespace {
+
+bool IsBox(const std::string& event) {
+    return event.starts_with("box:");
+}
+
+} // namespace
+
+// Within the limit every card arrives, without a box; past it the run waits as asked.
+TEST_F(DownloadRun, ARateLimitedServiceGetsEveryCardAtItsPace) {
+    for (const auto refusal :
+         {TFakeEQSL::TRefusal::TooManyRequests, TFakeEQSL::TRefusal::SlowDownPage}) {
+        TFakeEQSL limited;
+        const auto contacts = Contacts(12);
+        limited.SetInbox(Inbox(contacts));
+        for (const TContact& c : contacts) {
+            limited.AddCard({c.call, QSODate(c), c.band, c.mode, FakeJpeg(c.call)});
+        }
+        limited.SetCardPageLimit(3, refusal, clock);
+        session.ServiceRoot = limited.Root();
+        run.Pace = TPaceRules{};
+        fs::remove_all(cards);
+        fs::create_directories(cards);
+        const auto events = Run();
+        EXPECT_EQ(std::count_if(events.begin(), events.end(), IsBox), 0);
+        for (const TContact& c : contacts) {
+            EXPECT_EQ(ReadWholeFile(cards / CardName(c)), FakeJpeg(c.call)) << c.call;
+        }
+        EXPECT_LE(limited.Refusals(), 3);
+        EXPECT_NE(std::find_if(events.begin(), events.end(),
+                               [](const std::string& e) {
+                                   return e.starts_with("status:eQSL asked to slow down. Next QSL in ");
+                               }),
+                  events.end());
+        EXPECT_EQ(events.back(), "refresh");
+        EXPECT_EQ(window.TimesLeft.front(), std::chrono::seconds(12 * 11));
+        EXPECT_EQ(window.TimesLeft.back(), std::nullopt);
+        window.TimesLeft.clear();
+    }
+}
+
+TEST_F(DownloadRun, OneRunAtATimePerProgramFolder) {
+    Serve(Contacts(1));
+    const platform::TFileLock other((program.Path() / "tarvelin.lock").string());
+    ASSERT_TRUE(other.Held());
+    EXPECT_EQ(run.Button2Click(window.Inputs()), TRunEnd::Busy);
+    EXPECT_EQ(window.Events, (std::vector<std::string>{"box:Another download is running from this "
+                                                       "program folder: wait until it ends."}));
+    EXPECT_TRUE(service.Requests().empty());
+}
+
+TEST_F(DownloadRun, StopEndsAStalledExchangeAndTheNextRunFetchesTheRest) {
+    const auto contacts = Contacts(3);
+    Serve(contacts);
+    service.SetFault("/qslcard/DisplayeQSL.cfm", {.Stall = true});
+    session.Timeout = 60000;
+    TRunEnd end = TRunEnd::Done;
+    std::thread worker([&] { end = run.Button2Click(window.Inputs()); });
+    ASSERT_TRUE(service.WaitForRequests("/qslcard/DisplayeQSL.cfm", 1, 10000));
+    const auto stopped = std::chrono::steady_clock::now();
+    stop.Raise();
+    worker.join();
+    EXPECT_EQ(end, TRunEnd::Stopped);
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(1));
+    EXPECT_EQ(window.Events.back(), "status:Stopped: 0 QSLs stored, 3 still to fetch.");
+    EXPECT_TRUE(fs::is_empty(cards));
+
+    service.ClearFault("/qslcard/DisplayeQSL.cfm");
+    stop.Reset();
+    Run();
+    for (const TContact& c : contacts) {
+        EXPECT_EQ(ReadWholeFile(cards / CardName(c)), FakeJpeg(c.call)) << c.call;
+    }
+}
+
+TEST_F(DownloadRun, StopEndsAConnectToAHostThatDoesNotAnswer) {
+    TDeafPort deaf;
+    session.ServiceRoot = deaf.Root();
+    session.Timeout = 60000;
+    std::thread worker([&] { run.Button2Click(window.Inputs()); });
+    // Into the connect, which would otherwise last the whole minute of the timeout.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    stop.Raise();
+    const auto stopped = std::chrono::steady_clock::now();
+    worker.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(1));
+    EXPECT_EQ(window.Events, (std::vector<std::string>{"status:Login to eQSL site...",
+                                                       "status:Download stopped."}));
+}
+
+TEST_F(DownloadRun, TheServiceGoingAwayIsOneMessage) {
+    auto vanishing = std::make_unique<TFakeEQSL>();
+    const auto contacts = Contacts(5);
+    vanishing->SetInbox(Inbox(contacts));
+    for (const TContact& c : contacts) {
+        vanishing->AddCard({c.call, QSODate(c), c.band, c.mode, FakeJpeg(c.call)});
+    }
+    session.ServiceRoot = vanishing->Root();
+    TRunEnd end = TRunEnd::Done;
+    std::thread worker([&] { end = run.Button2Click(window.Inputs()); });
+    ASSERT_TRUE(vanishing->WaitForRequests("/qslcard/DisplayeQSL.cfm", 3, 10000));
+    vanishing.reset();
+    const TTime away = clock.Now();
+    worker.join();
+    EXPECT_LT(clock.Now() - away, std::chrono::minutes(2) + std::chrono::seconds(30));
+    EXPECT_EQ(end, TRunEnd::Unreachable);
+    long stored = 0;
+    for (const TContact& c : contacts) {
+        stored += fs::exists(cards / CardName(c)) ? 1 : 0;
+    }
+    EXPECT_GE(stored, 2);
+    std::vector<std::string> boxes;
+    std::copy_if(window.Events.begin(), window.Events.end(), std::back_inserter(boxes), IsBox);
+    EXPECT_EQ(boxes, std::vector<std::string>{"box:" + ServiceUnreachableMessage(5 - stored)});
+}
