@@ -105,7 +105,7 @@ void FirstRun(std::size_t cards, const fs::path& work) {
     session.eQSLLogin("AG5R", "secret");
     const double bareBefore = BareExchanges(service, pages, session.MyCookie);
     const auto start = Clock::now();
-    run.Button2Click({"AG5R", "secret", (work / "cards").string()});
+    run.Run({"AG5R", "secret", (work / "cards").string()});
     const double runSeconds = Seconds(Clock::now() - start);
     const double bareSeconds = (bareBefore + BareExchanges(service, pages, session.MyCookie)) / 2;
     const std::size_t bytes = CardImage(0).size() * cards;
@@ -146,7 +146,7 @@ void PacedRun(std::size_t cards, int perMinute, testing::TFakeEQSL::TRefusal ref
     TStopSignal stop;
     TDownloadRun run(window, session, work.string() + "/", clock, stop);
     const TTime start = clock.Now();
-    run.Button2Click({"AG5R", "secret", folder.string()});
+    run.Run({"AG5R", "secret", folder.string()});
     const double seconds = Seconds(clock.Now() - start);
     const double pause = Seconds(run.Pace.Pause);
     const double least = perMinute >= 60.0 / pause
@@ -189,13 +189,13 @@ void SecondRun(std::size_t records, const fs::path& work) {
     QEventLoop finished;
     QObject::connect(&form, &TFormMain::RunFinished, &finished, &QEventLoop::quit);
     const auto start = Clock::now();
-    form.Button2Click();
+    form.OnDownloadClicked();
     finished.exec();
     const double seconds = Seconds(Clock::now() - start);
     std::cout << "second run, " << records
               << " records all present, offscreen window, updates as fast as it shows them:\n"
               << "  " << records / seconds << " records per second (" << seconds
-              << " s, last status: \"" << form.ui->LabelMessages->text().toStdString() << "\")\n";
+              << " s, last status: \"" << form.ui->StatusLine->text().toStdString() << "\")\n";
     form.close();
     fs::remove(form.ConfFileName.toStdString());
 }

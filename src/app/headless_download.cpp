@@ -166,20 +166,20 @@ int ExitStatus(tarvelin::TRunEnd end) {
 int RunHeadlessDownload(bool quiet) {
     const QString confFile = SettingsFileName();
     if (!QFileInfo::exists(confFile)) {
-        return CannotStart(Msg(TMsg::NoSavedUserMsg));
+        return CannotStart(Msg(TMsg::NoSavedUser));
     }
     const TSavedSettings saved = TSavedSettings::Read(confFile);
     if (saved.User.isEmpty()) {
-        return CannotStart(Msg(TMsg::NoSavedUserMsg));
+        return CannotStart(Msg(TMsg::NoSavedUser));
     }
     if (saved.Path.isEmpty()) {
-        return CannotStart(Msg(TMsg::NoSavedFolderMsg));
+        return CannotStart(Msg(TMsg::NoSavedFolder));
     }
     const TPasswordStore::TLookup password = TPasswordStore(confFile).Lookup();
     if (!password.password) {
         return CannotStart(password.missing
-                               ? Msg(TMsg::NoSavedPasswordMsg)
-                               : tarvelin::Fill(Msg(TMsg::KeyringUnreachableMsg),
+                               ? Msg(TMsg::NoSavedPassword)
+                               : tarvelin::Fill(Msg(TMsg::KeyringUnreachable),
                                                 {password.error.toStdString()}));
     }
 
@@ -192,7 +192,7 @@ int RunHeadlessDownload(bool quiet) {
     run.Pace.Pause = saved.CardPause.value_or(
         tarvelin::TDuration(static_cast<long>(TARVELIN_CARD_PAUSE * 1000)));
     const TStopOnSignals stopOnSignals(stop);
-    const tarvelin::TRunEnd end = run.Button2Click(
+    const tarvelin::TRunEnd end = run.Run(
         {saved.User.toStdString(), password.password->toStdString(), saved.Path.toStdString()});
     report.Finish();
     return ExitStatus(end);

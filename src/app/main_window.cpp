@@ -56,40 +56,40 @@ TFormMain::TFormMain(QWidget* parent)
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     centralWidget()->setFixedSize(633, 333);
-    setFixedSize(633, 333 + ui->MainMenu1->sizeHint().height());
+    setFixedSize(633, 333 + ui->MenuBar->sizeHint().height());
 
     auto* passwordStyle = new TStarPasswordStyle;
     passwordStyle->setParent(this);
     ui->txtPassword->setStyle(passwordStyle);
 
-    ui->Button1->setIcon(QIcon(QStringLiteral(":/images/exit.png")));
-    ui->Button2->setIcon(QIcon(QStringLiteral(":/images/download.png")));
-    ui->Button3->setIcon(QIcon(QStringLiteral(":/images/folder.png")));
-    ui->Label1->setBuddy(ui->txtUser);
-    ui->Label2->setBuddy(ui->txtPassword);
-    ui->Label3->setBuddy(ui->txtPath);
+    ui->ExitButton->setIcon(QIcon(QStringLiteral(":/images/exit.png")));
+    ui->DownloadButton->setIcon(QIcon(QStringLiteral(":/images/download.png")));
+    ui->FolderButton->setIcon(QIcon(QStringLiteral(":/images/folder.png")));
+    ui->UserLabel->setBuddy(ui->txtUser);
+    ui->PasswordLabel->setBuddy(ui->txtPassword);
+    ui->PathLabel->setBuddy(ui->txtPath);
     for (QWidget* passive :
-         {static_cast<QWidget*>(ui->ProgressBar1), static_cast<QWidget*>(ui->LabelMessages)}) {
+         {static_cast<QWidget*>(ui->ProgressBar), static_cast<QWidget*>(ui->StatusLine)}) {
         passive->setFocusPolicy(Qt::NoFocus);
     }
     ShowPending();
     move(CentredOnDesktop(size()));
 
     // Connected only now: building the window from its resource raises no change events.
-    connect(ui->txtUser, &QLineEdit::textChanged, this, &TFormMain::txtUserChange);
-    connect(ui->txtPassword, &QLineEdit::textChanged, this, &TFormMain::txtPasswordChange);
-    connect(ui->txtPath, &QLineEdit::textChanged, this, &TFormMain::txtPathChange);
-    connect(ui->CheckBox1, &QCheckBox::toggled, this, &TFormMain::CheckBox1Change);
-    connect(ui->Button1, &QPushButton::clicked, this, &TFormMain::Button1Click);
-    connect(ui->Button2, &QPushButton::clicked, this, &TFormMain::Button2Click);
-    connect(ui->Button3, &QPushButton::clicked, this, &TFormMain::Button3Click);
-    connect(ui->MenuItem2, &QAction::triggered, this, &TFormMain::OnAboutClicked);
+    connect(ui->txtUser, &QLineEdit::textChanged, this, &TFormMain::OnUserEdited);
+    connect(ui->txtPassword, &QLineEdit::textChanged, this, &TFormMain::OnPasswordEdited);
+    connect(ui->txtPath, &QLineEdit::textChanged, this, &TFormMain::OnPathEdited);
+    connect(ui->SaveDataCheckBox, &QCheckBox::toggled, this, &TFormMain::OnSaveDataToggled);
+    connect(ui->ExitButton, &QPushButton::clicked, this, &TFormMain::OnExitClicked);
+    connect(ui->DownloadButton, &QPushButton::clicked, this, &TFormMain::OnDownloadClicked);
+    connect(ui->FolderButton, &QPushButton::clicked, this, &TFormMain::OnFolderClicked);
+    connect(ui->AboutAction, &QAction::triggered, this, &TFormMain::OnAboutClicked);
     connect(ui->OpenCardFolderAction, &QAction::triggered, this,
             &TFormMain::OnOpenCardFolderClicked);
     connect(ui->OpenProgramFolderAction, &QAction::triggered, this,
             &TFormMain::OnOpenProgramFolderClicked);
     // The folder in the path box may come into being at any time: looked at when the menu opens.
-    connect(ui->MenuItem1, &QMenu::aboutToShow, this, &TFormMain::UpdateToolsMenu);
+    connect(ui->ToolsMenu, &QMenu::aboutToShow, this, &TFormMain::UpdateToolsMenu);
     UpdateToolsMenu();
 }
 
@@ -106,23 +106,23 @@ TFormMain::~TFormMain() {
 }
 
 void TFormMain::FormCreate() {
-    ui->Label1->setText(Text(TMsg::Label1Msg));
-    ui->Label2->setText(Text(TMsg::Label2Msg));
-    ui->Label3->setText(Text(TMsg::Label3Msg));
-    ui->Button1->setToolTip(Text(TMsg::HintButton1));
-    ui->Button2->setToolTip(Text(TMsg::HintButton2));
-    ui->Button3->setToolTip(Text(TMsg::HintButton3));
-    ui->Button3->setAccessibleName(Text(TMsg::HintButton3));
-    ui->CheckBox1->setText(Text(TMsg::CheckBox1Msg));
-    ui->CheckBox1->setEnabled(false);
-    ui->Button1->setText(Text(TMsg::Button1Msg));
-    ui->Button2->setText(Text(TMsg::Button2Msg));
-    ui->LabelMessages->ShowText(QString());
+    ui->UserLabel->setText(Text(TMsg::UserLabel));
+    ui->PasswordLabel->setText(Text(TMsg::PasswordLabel));
+    ui->PathLabel->setText(Text(TMsg::PathLabel));
+    ui->ExitButton->setToolTip(Text(TMsg::ExitHint));
+    ui->DownloadButton->setToolTip(Text(TMsg::DownloadHint));
+    ui->FolderButton->setToolTip(Text(TMsg::FolderHint));
+    ui->FolderButton->setAccessibleName(Text(TMsg::FolderHint));
+    ui->SaveDataCheckBox->setText(Text(TMsg::SaveDataCaption));
+    ui->SaveDataCheckBox->setEnabled(false);
+    ui->ExitButton->setText(Text(TMsg::ExitCaption));
+    ui->DownloadButton->setText(Text(TMsg::DownloadCaption));
+    ui->StatusLine->ShowText(QString());
     setMaximumSize(size());
     ConfFileName = SettingsFileName();
     if (QFileInfo::exists(ConfFileName)) {
         ReadConfFile(ConfFileName);
-        ui->CheckBox1->setChecked(true);
+        ui->SaveDataCheckBox->setChecked(true);
     }
 }
 
@@ -161,9 +161,9 @@ bool TFormMain::WriteConfFile(const QString& fileName) {
             Dialogs().ShowMessage(this, ApplicationTitle(), UnsavedValueText(label->text()));
         }
     };
-    save("eQSL_User", "User", ui->txtUser, ui->Label1);
+    save("eQSL_User", "User", ui->txtUser, ui->UserLabel);
     ini.DeleteKey("eQSL_User", "Password");
-    save("Preferences", "Path", ui->txtPath, ui->Label3);
+    save("Preferences", "Path", ui->txtPath, ui->PathLabel);
     const TPasswordStore::TResult saved = TPasswordStore(fileName).Write(ui->txtPassword->text());
     if (!saved.ok) {
         Dialogs().ShowMessage(
@@ -174,37 +174,37 @@ bool TFormMain::WriteConfFile(const QString& fileName) {
     return true;
 }
 
-void TFormMain::CheckMyCheckBox() {
-    ui->CheckBox1->setEnabled(!ui->txtUser->text().isEmpty() &&
+void TFormMain::UpdateSaveDataEnabled() {
+    ui->SaveDataCheckBox->setEnabled(!ui->txtUser->text().isEmpty() &&
                               !ui->txtPassword->text().isEmpty() && !ui->txtPath->text().isEmpty());
 }
 
-void TFormMain::CheckBox1Change() {
-    const bool unlocked = !ui->CheckBox1->isChecked();
+void TFormMain::OnSaveDataToggled() {
+    const bool unlocked = !ui->SaveDataCheckBox->isChecked();
     ui->txtUser->setEnabled(unlocked);
     ui->txtPassword->setEnabled(unlocked);
     ui->txtPath->setEnabled(unlocked);
 }
 
-void TFormMain::txtUserChange() {
-    CheckMyCheckBox();
+void TFormMain::OnUserEdited() {
+    UpdateSaveDataEnabled();
 }
-void TFormMain::txtPasswordChange() {
-    CheckMyCheckBox();
+void TFormMain::OnPasswordEdited() {
+    UpdateSaveDataEnabled();
 }
-void TFormMain::txtPathChange() {
-    CheckMyCheckBox();
+void TFormMain::OnPathEdited() {
+    UpdateSaveDataEnabled();
     UpdateToolsMenu();
 }
 
-void TFormMain::Button1Click() {
+void TFormMain::OnExitClicked() {
     close();
 }
 
-void TFormMain::Button2Click() {
+void TFormMain::OnDownloadClicked() {
     if (worker_.joinable()) {
         stop_.Raise();
-        ui->Button2->setEnabled(false); // until the run has ended, within moments
+        ui->DownloadButton->setEnabled(false); // until the run has ended, within moments
         return;
     }
     StartRun();
@@ -223,7 +223,7 @@ void TFormMain::StartRun() {
     worker_ = std::thread([this, inputs] {
         QString error;
         try {
-            run_.Button2Click(inputs);
+            run_.Run(inputs);
         } catch (const std::exception& failure) {
             error = QString::fromUtf8(failure.what());
         }
@@ -247,28 +247,28 @@ void TFormMain::OnRunFinished(const QString& error) {
 }
 
 void TFormMain::ShowRunning(bool running) {
-    for (QWidget* input : {static_cast<QWidget*>(ui->Button3), static_cast<QWidget*>(menuBar())}) {
+    for (QWidget* input : {static_cast<QWidget*>(ui->FolderButton), static_cast<QWidget*>(menuBar())}) {
         input->setEnabled(!running);
     }
     if (running) {
         for (QWidget* input : {static_cast<QWidget*>(ui->txtUser),
                                static_cast<QWidget*>(ui->txtPassword),
                                static_cast<QWidget*>(ui->txtPath),
-                               static_cast<QWidget*>(ui->CheckBox1)}) {
+                               static_cast<QWidget*>(ui->SaveDataCheckBox)}) {
             input->setEnabled(false);
         }
     } else {
-        CheckBox1Change();
-        CheckMyCheckBox();
+        OnSaveDataToggled();
+        UpdateSaveDataEnabled();
     }
-    const TMsg caption = running ? TMsg::StopButtonMsg : TMsg::Button2Msg;
-    ui->Button2->setText(Text(caption));
-    ui->Button2->setAccessibleName(Text(caption));
-    ui->Button2->setToolTip(Text(running ? TMsg::HintStopButton : TMsg::HintButton2));
-    ui->Button2->setEnabled(true);
+    const TMsg caption = running ? TMsg::StopCaption : TMsg::DownloadCaption;
+    ui->DownloadButton->setText(Text(caption));
+    ui->DownloadButton->setAccessibleName(Text(caption));
+    ui->DownloadButton->setToolTip(Text(running ? TMsg::StopHint : TMsg::DownloadHint));
+    ui->DownloadButton->setEnabled(true);
 }
 
-void TFormMain::Button3Click() {
+void TFormMain::OnFolderClicked() {
     // The dialog opens on the folder chosen last in it, never on the box's text; a cancel puts
     // that folder (or nothing) back into the box.
     if (const std::optional<QString> chosen = Dialogs().SelectDirectory(this, lastChosenFolder_)) {
@@ -336,7 +336,7 @@ void TFormMain::closeEvent(QCloseEvent* event) {
 
 void TFormMain::FormClose() {
     const QString fileName = SettingsFileName();
-    if (ui->CheckBox1->isChecked()) {
+    if (ui->SaveDataCheckBox->isChecked()) {
         WriteConfFile(fileName);
         return;
     }
@@ -377,14 +377,14 @@ void TFormMain::ShowPending() {
     progressChanged_ = false;
     guard.unlock();
     if (status) {
-        ui->LabelMessages->ShowText(QString::fromStdString(*status));
+        ui->StatusLine->ShowText(QString::fromStdString(*status));
     }
-    ui->ProgressBar1->setRange(progress.Min(), progress.Max());
-    ui->ProgressBar1->setValue(progress.Position());
+    ui->ProgressBar->setRange(progress.Min(), progress.Max());
+    ui->ProgressBar->setValue(progress.Position());
     if (timeLeft) {
-        ui->ProgressBar1->setTextVisible(timeLeft->has_value());
+        ui->ProgressBar->setTextVisible(timeLeft->has_value());
         if (*timeLeft) {
-            ui->ProgressBar1->setFormat(QString::fromStdString(tarvelin::TimeLeftText(**timeLeft)));
+            ui->ProgressBar->setFormat(QString::fromStdString(tarvelin::TimeLeftText(**timeLeft)));
         }
     }
 }

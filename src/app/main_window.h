@@ -37,15 +37,15 @@ class TFormMain : public QMainWindow, public tarvelin::TRunWindow {
     // Sets the texts, the lock's start state and the settings; runs once, before the first show.
     void FormCreate();
 
-    void CheckMyCheckBox();
-    void CheckBox1Change();
-    void txtUserChange();
-    void txtPasswordChange();
-    void txtPathChange();
-    void Button1Click();
+    void UpdateSaveDataEnabled();
+    void OnSaveDataToggled();
+    void OnUserEdited();
+    void OnPasswordEdited();
+    void OnPathEdited();
+    void OnExitClicked();
     // Download when no run is on; Stop during a run.
-    void Button2Click();
-    void Button3Click();
+    void OnDownloadClicked();
+    void OnFolderClicked();
     // The menu: About, and the Tools entries that show a folder in the file manager.
     void OnAboutClicked();
     void OnOpenCardFolderClicked();

@@ -8,11 +8,11 @@ TFormSplash::TFormSplash(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), ui(new Ui::TFormSplash) {
     ui->setupUi(this);
     setFixedSize(320, 240);
-    QFont font = ui->Label1->font();
+    QFont font = ui->TitleLabel->font();
     font.setPixelSize(20);
     font.setStyleHint(QFont::SansSerif);
-    ui->Label1->setFont(font);
-    ui->Label1->adjustSize();
+    ui->TitleLabel->setFont(font);
+    ui->TitleLabel->adjustSize();
     move(CentredOnDesktop(size()));
 }
 

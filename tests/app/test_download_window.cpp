@@ -51,7 +51,7 @@ class DownloadWindowTest : public ::testing::Test {
         form.ui->txtPath->setText(QString::fromStdString(folder.Path().string()));
     }
     void TearDown() override {
-        form.ui->CheckBox1->setChecked(false);
+        form.ui->SaveDataCheckBox->setChecked(false);
         form.close();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !form.IsRunning(); }, 5000));
         QFile::remove(ProgramFolder() + "inbox.tmp");
@@ -90,7 +90,7 @@ TEST(DownloadWindow, TheDownloadButtonFetchesTheMissingCards) {
     QTest::keyClicks(form.ui->txtUser, "AG5R");
     QTest::keyClicks(form.ui->txtPassword, "secret");
     QTest::keyClicks(form.ui->txtPath, QString::fromStdString(folder.Path().string()));
-    QTest::mouseClick(form.ui->Button2, Qt::LeftButton);
+    QTest::mouseClick(form.ui->DownloadButton, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form.IsRunning(); }, 10000));
 
     for (int i = 1; i <= 3; ++i) {
@@ -99,14 +99,14 @@ TEST(DownloadWindow, TheDownloadButtonFetchesTheMissingCards) {
     }
     const fs::path inbox = (ProgramFolder() + "inbox.tmp").toStdString();
     EXPECT_EQ(ReadWholeFile(inbox), adif);
-    EXPECT_EQ(form.ui->LabelMessages->text(), "Download QSL from EA3XYZ  (3/3)...");
-    EXPECT_EQ(form.ui->ProgressBar1->maximum(), 3);
-    EXPECT_EQ(form.ui->ProgressBar1->value(), 3);
+    EXPECT_EQ(form.ui->StatusLine->text(), "Download QSL from EA3XYZ  (3/3)...");
+    EXPECT_EQ(form.ui->ProgressBar->maximum(), 3);
+    EXPECT_EQ(form.ui->ProgressBar->value(), 3);
     EXPECT_TRUE(dialogs.Shown.isEmpty());
 
     fs::remove(folder.Path() / (Call(2) + "_20240105_1730_20M_SSB.jpg"));
     const auto before = service.Requests().size();
-    QTest::mouseClick(form.ui->Button2, Qt::LeftButton);
+    QTest::mouseClick(form.ui->DownloadButton, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form.IsRunning(); }, 10000));
     const auto requests = service.Requests();
     std::vector<std::string> cardPages;
@@ -117,7 +117,7 @@ TEST(DownloadWindow, TheDownloadButtonFetchesTheMissingCards) {
         }
     }
     EXPECT_EQ(cardPages, std::vector<std::string>{Call(2)});
-    EXPECT_EQ(form.ui->LabelMessages->text(), "QSL from EA3XYZ already exists. No download.");
+    EXPECT_EQ(form.ui->StatusLine->text(), "QSL from EA3XYZ already exists. No download.");
     fs::remove(inbox);
     form.close();
 }
@@ -133,46 +133,46 @@ TEST(DownloadWindow, AWrongPasswordLeavesTheLoginStatusStanding) {
     QTest::keyClicks(form.ui->txtUser, "AG5R");
     QTest::keyClicks(form.ui->txtPassword, "wrong");
     QTest::keyClicks(form.ui->txtPath, QString::fromStdString(folder.Path().string()));
-    QTest::mouseClick(form.ui->Button2, Qt::LeftButton);
+    QTest::mouseClick(form.ui->DownloadButton, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form.IsRunning(); }, 10000));
     EXPECT_EQ(dialogs.Shown,
               QStringList({"test_download_window|You entered an incorrect User or Password."}));
-    EXPECT_EQ(form.ui->LabelMessages->text(), "Login to eQSL site...");
+    EXPECT_EQ(form.ui->StatusLine->text(), "Login to eQSL site...");
     form.close();
 }
 
 // The window during a run: alive, its inputs closed, Download turned into Stop.
 TEST_F(DownloadWindowTest, TheWindowStaysAliveDuringARunAndStopEndsIt) {
     service.SetFault("/qslcard/DisplayeQSL.cfm", {.Stall = true});
-    QTest::mouseClick(form.ui->Button2, Qt::LeftButton);
+    QTest::mouseClick(form.ui->DownloadButton, Qt::LeftButton);
     ASSERT_TRUE(service.WaitForRequests("/qslcard/DisplayeQSL.cfm", 1, 10000));
     bool fired = false;
     QTimer::singleShot(10, [&] { fired = true; });
     EXPECT_TRUE(QTest::qWaitFor([&] { return fired; }, 5000));
     EXPECT_TRUE(form.IsRunning());
-    EXPECT_EQ(form.ui->Button2->text(), "Stop");
-    EXPECT_EQ(form.ui->Button2->accessibleName(), "Stop");
+    EXPECT_EQ(form.ui->DownloadButton->text(), "Stop");
+    EXPECT_EQ(form.ui->DownloadButton->accessibleName(), "Stop");
     for (QWidget* input : {static_cast<QWidget*>(form.ui->txtUser),
                            static_cast<QWidget*>(form.ui->txtPassword),
                            static_cast<QWidget*>(form.ui->txtPath),
-                           static_cast<QWidget*>(form.ui->CheckBox1),
-                           static_cast<QWidget*>(form.ui->Button3),
-                           static_cast<QWidget*>(form.ui->MainMenu1)}) {
+                           static_cast<QWidget*>(form.ui->SaveDataCheckBox),
+                           static_cast<QWidget*>(form.ui->FolderButton),
+                           static_cast<QWidget*>(form.ui->MenuBar)}) {
         EXPECT_FALSE(input->isEnabled()) << input->objectName().toStdString();
     }
-    EXPECT_EQ(form.ui->LabelMessages->text(), "Download QSL from EA1XYZ  (1/3)...");
+    EXPECT_EQ(form.ui->StatusLine->text(), "Download QSL from EA1XYZ  (1/3)...");
 
-    QTest::mouseClick(form.ui->Button2, Qt::LeftButton);
+    QTest::mouseClick(form.ui->DownloadButton, Qt::LeftButton);
     EXPECT_TRUE(RunEnds(1000));
-    EXPECT_EQ(form.ui->LabelMessages->text(), "Stopped: 0 QSLs stored, 3 still to fetch.");
-    EXPECT_EQ(form.ui->Button2->text(), "Download");
-    EXPECT_TRUE(form.ui->txtUser->isEnabled() && form.ui->Button3->isEnabled() &&
-                form.ui->MainMenu1->isEnabled() && form.ui->CheckBox1->isEnabled());
+    EXPECT_EQ(form.ui->StatusLine->text(), "Stopped: 0 QSLs stored, 3 still to fetch.");
+    EXPECT_EQ(form.ui->DownloadButton->text(), "Download");
+    EXPECT_TRUE(form.ui->txtUser->isEnabled() && form.ui->FolderButton->isEnabled() &&
+                form.ui->MenuBar->isEnabled() && form.ui->SaveDataCheckBox->isEnabled());
     EXPECT_TRUE(QDir(QString::fromStdString(folder.Path().string())).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     EXPECT_TRUE(dialogs.Shown.isEmpty());
 
     service.ClearFault("/qslcard/DisplayeQSL.cfm");
-    QTest::mouseClick(form.ui->Button2, Qt::LeftButton);
+    QTest::mouseClick(form.ui->DownloadButton, Qt::LeftButton);
     ASSERT_TRUE(RunEnds());
     for (int i = 1; i <= 3; ++i) {
         EXPECT_EQ(ReadWholeFile(folder.Path() / CardName(i)), FakeJpeg(Call(i)));
@@ -182,28 +182,28 @@ TEST_F(DownloadWindowTest, TheWindowStaysAliveDuringARunAndStopEndsIt) {
 TEST_F(DownloadWindowTest, ClosingTheWindowMidRunStopsTheRunThenSavesTheSettings) {
     const QString conf = ProgramFolder() + "config.ini";
     QFile::remove(conf);
-    form.ui->CheckBox1->setChecked(true);
+    form.ui->SaveDataCheckBox->setChecked(true);
     service.SetFault("/qslcard/DisplayeQSL.cfm", {.Stall = true});
-    QTest::mouseClick(form.ui->Button2, Qt::LeftButton);
+    QTest::mouseClick(form.ui->DownloadButton, Qt::LeftButton);
     ASSERT_TRUE(service.WaitForRequests("/qslcard/DisplayeQSL.cfm", 1, 10000));
     form.close();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, 1000));
     EXPECT_FALSE(form.IsRunning());
     const std::string saved = ReadWholeFile(conf.toStdString());
     EXPECT_NE(saved.find("User=AG5R"), std::string::npos);
-    form.ui->CheckBox1->setChecked(false);
+    form.ui->SaveDataCheckBox->setChecked(false);
     QFile::remove(conf);
     TPasswordStore(conf).Remove();
 }
 
 TEST_F(DownloadWindowTest, AFailedCardShowsItsBoxAndTheRunGoesOn) {
     service.SetFault("/CFFileServlet/_cf_image/_cfimg2.jpg", {.Status = 404, .Body = "gone"});
-    QTest::mouseClick(form.ui->Button2, Qt::LeftButton);
+    QTest::mouseClick(form.ui->DownloadButton, Qt::LeftButton);
     ASSERT_TRUE(RunEnds());
     ASSERT_EQ(dialogs.Shown.size(), 1);
     EXPECT_TRUE(dialogs.Shown[0].startsWith("test_download_window|I cant download " +
                                             QString::fromStdString(service.Root())));
-    EXPECT_EQ(form.ui->LabelMessages->text(), "Download QSL from EA3XYZ  (3/3)...");
+    EXPECT_EQ(form.ui->StatusLine->text(), "Download QSL from EA3XYZ  (3/3)...");
     EXPECT_TRUE(QFile::exists(QString::fromStdString((folder.Path() / CardName(3)).string())));
-    EXPECT_FALSE(form.ui->ProgressBar1->isTextVisible()); // the time left goes with the run
+    EXPECT_FALSE(form.ui->ProgressBar->isTextVisible()); // the time left goes with the run
 }

@@ -22,7 +22,7 @@ TEST_F(SettingsTest, SavedAtCloseAndBackAtTheNextStart) {
         auto form = Start();
         Fill(*form, "AG5R", "s3cr", "/home/ag5r/QSL");
         form->ui->txtPassword->setText("s3cr\xc3\xa9t pass");
-        form->ui->CheckBox1->click();
+        form->ui->SaveDataCheckBox->click();
         form->close();
         EXPECT_FALSE(form->isVisible());
     }
@@ -34,12 +34,12 @@ TEST_F(SettingsTest, SavedAtCloseAndBackAtTheNextStart) {
     EXPECT_EQ(form->ui->txtUser->text(), "AG5R");
     EXPECT_EQ(form->ui->txtPassword->text(), "s3cr\xc3\xa9t pass");
     EXPECT_EQ(form->ui->txtPath->text(), "/home/ag5r/QSL");
-    EXPECT_TRUE(form->ui->CheckBox1->isChecked());
-    EXPECT_TRUE(form->ui->CheckBox1->isEnabled());
+    EXPECT_TRUE(form->ui->SaveDataCheckBox->isChecked());
+    EXPECT_TRUE(form->ui->SaveDataCheckBox->isEnabled());
     EXPECT_FALSE(form->ui->txtUser->isEnabled());
 
     // Unticked at closing: both the file and the password go.
-    form->ui->CheckBox1->click();
+    form->ui->SaveDataCheckBox->click();
     form->close();
     EXPECT_FALSE(QFile::exists(ConfFile()));
     EXPECT_EQ(SecretToolLookup(ConfFile()), "");
@@ -50,10 +50,10 @@ TEST_F(SettingsTest, AFolderWithALineBreakIsNotSavedAndTheRestIs) {
     WriteConf("[eQSL_User]\r\nUser=OLD\r\n\r\n[Preferences]\r\nPath=/qsl\r\n");
     {
         auto form = Start();
-        form->ui->CheckBox1->click(); // unlock, to type new values
+        form->ui->SaveDataCheckBox->click(); // unlock, to type new values
         form->ui->txtUser->setText("AG5R");
         form->ui->txtPath->setText("/qsl\nServiceRoot=http://elsewhere");
-        form->ui->CheckBox1->click();
+        form->ui->SaveDataCheckBox->click();
         form->close();
     }
     EXPECT_EQ(ConfText(), "[eQSL_User]\r\nUser=AG5R\r\n\r\n[Preferences]\r\nPath=/qsl\r\n");
@@ -63,7 +63,7 @@ TEST_F(SettingsTest, AFolderWithALineBreakIsNotSavedAndTheRestIs) {
     auto form = Start();
     EXPECT_EQ(form->ui->txtPath->text(), "/qsl");
     EXPECT_EQ(form->Session.ServiceRoot.find("elsewhere"), std::string::npos);
-    form->ui->CheckBox1->click();
+    form->ui->SaveDataCheckBox->click();
     form->close();
 }
 
@@ -73,8 +73,8 @@ TEST_F(SettingsTest, LegacyPasswordMovesIntoTheKeyring) {
         auto form = Start();
         EXPECT_EQ(form->ui->txtPassword->text(), "legacy pw");
         // One of the three is empty: ticked, but the box cannot be unticked.
-        EXPECT_TRUE(form->ui->CheckBox1->isChecked());
-        EXPECT_FALSE(form->ui->CheckBox1->isEnabled());
+        EXPECT_TRUE(form->ui->SaveDataCheckBox->isChecked());
+        EXPECT_FALSE(form->ui->SaveDataCheckBox->isEnabled());
         EXPECT_FALSE(form->ui->txtPath->isEnabled());
         form->close();
     }
@@ -118,13 +118,13 @@ TEST_F(SettingsTest, UnreadableFileIsReportedAndTheWindowOpensEmpty) {
     TTarvelinApplication::Guarded([&] { form.FormCreate(); });
     ASSERT_EQ(dialogs.Shown.size(), 1);
     EXPECT_TRUE(dialogs.Shown[0].contains("Unable to open file \"" + ConfFile() + "\"."));
-    EXPECT_FALSE(form.ui->CheckBox1->isChecked());
+    EXPECT_FALSE(form.ui->SaveDataCheckBox->isChecked());
     EXPECT_EQ(form.ui->txtUser->text(), "");
 
     // Saving fails the same way at closing: reported, and the window stays open.
     form.show();
     Fill(form, "AG5R", "pw", "/q");
-    form.ui->CheckBox1->click();
+    form.ui->SaveDataCheckBox->click();
     form.close();
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(dialogs.Shown.size(), 2);

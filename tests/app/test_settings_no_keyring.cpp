@@ -10,7 +10,7 @@ TEST_F(SettingsTest, UnreachableKeyringSavesNothingInTheClear) {
     {
         auto form = Start();
         Fill(*form, "AG5R", "never on disk", "/q");
-        form->ui->CheckBox1->click();
+        form->ui->SaveDataCheckBox->click();
         form->close();
         EXPECT_FALSE(form->isVisible());
     }

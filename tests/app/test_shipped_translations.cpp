@@ -82,12 +82,12 @@ TEST(ShippedTranslations, StartedWithLangEsTheWindowsSpeakSpanish) {
     TFormMain form;
     form.FormCreate();
     EXPECT_EQ(form.windowTitle(), "Tarvelin - de los desarrolladores de Tarvelin");
-    EXPECT_EQ(form.ui->MenuItem1->title(), "Herramientas");
-    EXPECT_EQ(form.ui->MenuItem2->text(), "Acerca de");
-    EXPECT_EQ(form.ui->Label1->text(), "Usuario de eQSL:");
-    EXPECT_EQ(form.ui->Button1->text(), "Salir");
-    EXPECT_EQ(form.ui->Button3->toolTip(), "Elige la carpeta donde guardar las QSL");
-    EXPECT_EQ(splash.ui->Label1->text(), "Tarvelin");
+    EXPECT_EQ(form.ui->ToolsMenu->title(), "Herramientas");
+    EXPECT_EQ(form.ui->AboutAction->text(), "Acerca de");
+    EXPECT_EQ(form.ui->UserLabel->text(), "Usuario de eQSL:");
+    EXPECT_EQ(form.ui->ExitButton->text(), "Salir");
+    EXPECT_EQ(form.ui->FolderButton->toolTip(), "Elige la carpeta donde guardar las QSL");
+    EXPECT_EQ(splash.ui->TitleLabel->text(), "Tarvelin");
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "OK"), "Aceptar");
     EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Select Directory"),
               "Seleccionar carpeta");

@@ -23,17 +23,17 @@ TEST(TranslationKeys, WindowTextsByKeyAndCatalogueTextsFromAnMoFile) {
     const std::string mo = (program.Path() / "tarvelin.de.mo").string();
     ASSERT_EQ(std::system(("msgfmt -o '" + mo + "' '" + po + "'").c_str()), 0);
     SetUpTranslation({"tarvelin"}, QString::fromStdString(program.Path().string()), "tarvelin");
-    EXPECT_EQ(tarvelin::Msg(tarvelin::TMsg::Msg12),
+    EXPECT_EQ(tarvelin::Msg(tarvelin::TMsg::StartingDownload),
               "Starting download QSLs..."); // no language chosen yet
 
     qputenv("LANG", "de_DE.UTF-8");
     SetUpTranslation({"tarvelin", "--Lang", "fr"}, QString::fromStdString(program.Path().string()),
                      "tarvelin");
-    EXPECT_EQ(tarvelin::Msg(tarvelin::TMsg::Msg12), "Eins");
-    EXPECT_EQ(tarvelin::Msg(tarvelin::TMsg::Msg14), "Zwei");
+    EXPECT_EQ(tarvelin::Msg(tarvelin::TMsg::StartingDownload), "Eins");
+    EXPECT_EQ(tarvelin::Msg(tarvelin::TMsg::InboxDownloaded), "Zwei");
     TFormMain form;
     form.FormCreate();
     EXPECT_EQ(form.windowTitle(), "Titel");
-    EXPECT_EQ(form.ui->MenuItem1->title(), "Werkzeuge");
-    EXPECT_EQ(form.ui->Label1->text(), "eQSL User:"); // FormCreate's catalogue text wins
+    EXPECT_EQ(form.ui->ToolsMenu->title(), "Werkzeuge");
+    EXPECT_EQ(form.ui->UserLabel->text(), "eQSL User:"); // FormCreate's catalogue text wins
 }

@@ -35,6 +35,6 @@ int main(int argc, char* argv[]) {
     tarvelin::TStopSignal stop;
     tarvelin::TDownloadRun run(window, session, argv[5], clock, stop);
     run.Pace.Pause = tarvelin::TDuration(0);
-    run.Button2Click({argv[2], argv[3], argv[4]});
+    run.Run({argv[2], argv[3], argv[4]});
     return 0;
 }

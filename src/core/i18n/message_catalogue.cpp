@@ -9,59 +9,59 @@
 namespace tarvelin {
 namespace {
 
-#define TARVELIN_ENTRY(id, text)                                                                   \
+#define TARVELIN_ENTRY(role, identifier, text)                                                     \
     TCatalogueEntry {                                                                              \
-        TMsg::id, #id, text                                                                        \
+        TMsg::role, identifier, text                                                               \
     }
 
 constexpr std::array Entries = {
-    TARVELIN_ENTRY(Label1Msg, "eQSL User:"),
-    TARVELIN_ENTRY(Label2Msg, "eQSL Password:"),
-    TARVELIN_ENTRY(Label3Msg, "Path to store your QSLs:"),
-    TARVELIN_ENTRY(CheckBox1Msg, "Save my data"),
-    TARVELIN_ENTRY(Button1Msg, "Exit"),
-    TARVELIN_ENTRY(Button2Msg, "Download"),
-    TARVELIN_ENTRY(HintButton1, "Exit from this program"),
-    TARVELIN_ENTRY(HintButton2, "Start your download"),
-    TARVELIN_ENTRY(HintButton3, "Select the path where you whish save QSLs"),
-    TARVELIN_ENTRY(Msg1, "Please, enter your eQSL user."),
-    TARVELIN_ENTRY(Msg2, "Please, enter your eQSL password."),
-    TARVELIN_ENTRY(Msg3, "Please, enter a path where download your QSL cards."),
-    TARVELIN_ENTRY(Msg4, "The path does not exist. Please, check it"),
-    TARVELIN_ENTRY(Msg6, "Login to eQSL site..."),
-    TARVELIN_ENTRY(Msg7, "You entered an incorrect User or Password."),
-    TARVELIN_ENTRY(Msg8, "Login to eQSL site...[OK]"),
-    TARVELIN_ENTRY(Msg9, "Generating your Inbox file..."),
-    TARVELIN_ENTRY(Msg10, "I cant generate your Inbox."),
-    TARVELIN_ENTRY(Msg11, "Generating your Inbox file...[OK]"),
-    TARVELIN_ENTRY(Msg12, "Starting download QSLs..."),
-    TARVELIN_ENTRY(Msg13, "I cant download your Inbox."),
-    TARVELIN_ENTRY(Msg14, "Starting download QSLs..."),
-    TARVELIN_ENTRY(Msg15a, "Starting download "),
-    TARVELIN_ENTRY(Msg15b, " QSLs..."),
-    TARVELIN_ENTRY(Msg16, "Download QSL from "),
-    TARVELIN_ENTRY(Msg17, "I cant download "),
-    TARVELIN_ENTRY(Msg18a, "QSL from "),
-    TARVELIN_ENTRY(Msg18b, " already exists. No download."),
-    TARVELIN_ENTRY(StopButtonMsg, "Stop"),
-    TARVELIN_ENTRY(HintStopButton, "Stop the download; the next Download goes on from here"),
-    TARVELIN_ENTRY(RunStoppedMsg, "Stopped: %1 QSLs stored, %2 still to fetch."),
-    TARVELIN_ENTRY(RunStoppedEarlyMsg, "Download stopped."),
-    TARVELIN_ENTRY(ServiceUnreachableMsg,
+    TARVELIN_ENTRY(UserLabel, "Label1Msg", "eQSL User:"),
+    TARVELIN_ENTRY(PasswordLabel, "Label2Msg", "eQSL Password:"),
+    TARVELIN_ENTRY(PathLabel, "Label3Msg", "Path to store your QSLs:"),
+    TARVELIN_ENTRY(SaveDataCaption, "CheckBox1Msg", "Save my data"),
+    TARVELIN_ENTRY(ExitCaption, "Button1Msg", "Exit"),
+    TARVELIN_ENTRY(DownloadCaption, "Button2Msg", "Download"),
+    TARVELIN_ENTRY(ExitHint, "HintButton1", "Exit from this program"),
+    TARVELIN_ENTRY(DownloadHint, "HintButton2", "Start your download"),
+    TARVELIN_ENTRY(FolderHint, "HintButton3", "Select the path where you whish save QSLs"),
+    TARVELIN_ENTRY(EnterUser, "Msg1", "Please, enter your eQSL user."),
+    TARVELIN_ENTRY(EnterPassword, "Msg2", "Please, enter your eQSL password."),
+    TARVELIN_ENTRY(EnterPath, "Msg3", "Please, enter a path where download your QSL cards."),
+    TARVELIN_ENTRY(PathMissing, "Msg4", "The path does not exist. Please, check it"),
+    TARVELIN_ENTRY(LoggingIn, "Msg6", "Login to eQSL site..."),
+    TARVELIN_ENTRY(LoginFailed, "Msg7", "You entered an incorrect User or Password."),
+    TARVELIN_ENTRY(LoggedIn, "Msg8", "Login to eQSL site...[OK]"),
+    TARVELIN_ENTRY(GeneratingInbox, "Msg9", "Generating your Inbox file..."),
+    TARVELIN_ENTRY(InboxNotGenerated, "Msg10", "I cant generate your Inbox."),
+    TARVELIN_ENTRY(InboxGenerated, "Msg11", "Generating your Inbox file...[OK]"),
+    TARVELIN_ENTRY(StartingDownload, "Msg12", "Starting download QSLs..."),
+    TARVELIN_ENTRY(InboxNotDownloaded, "Msg13", "I cant download your Inbox."),
+    TARVELIN_ENTRY(InboxDownloaded, "Msg14", "Starting download QSLs..."),
+    TARVELIN_ENTRY(CardCountBefore, "Msg15a", "Starting download "),
+    TARVELIN_ENTRY(CardCountAfter, "Msg15b", " QSLs..."),
+    TARVELIN_ENTRY(DownloadingCard, "Msg16", "Download QSL from "),
+    TARVELIN_ENTRY(CardFailed, "Msg17", "I cant download "),
+    TARVELIN_ENTRY(CardExistsBefore, "Msg18a", "QSL from "),
+    TARVELIN_ENTRY(CardExistsAfter, "Msg18b", " already exists. No download."),
+    TARVELIN_ENTRY(StopCaption, "StopButtonMsg", "Stop"),
+    TARVELIN_ENTRY(StopHint, "HintStopButton", "Stop the download; the next Download goes on from here"),
+    TARVELIN_ENTRY(RunStopped, "RunStoppedMsg", "Stopped: %1 QSLs stored, %2 still to fetch."),
+    TARVELIN_ENTRY(RunStoppedEarly, "RunStoppedEarlyMsg", "Download stopped."),
+    TARVELIN_ENTRY(ServiceUnreachable, "ServiceUnreachableMsg",
                    "eQSL cannot be reached. %1 QSLs are still to fetch: check your connection "
                    "and press Download again later."),
-    TARVELIN_ENTRY(SlowDownMsg, "eQSL asked to slow down. Next QSL in %1..."),
-    TARVELIN_ENTRY(RetryMsg, "No answer from eQSL. Trying again in %1..."),
-    TARVELIN_ENTRY(TimeLeftMsg, "%1 left"),
-    TARVELIN_ENTRY(AnotherRunMsg,
+    TARVELIN_ENTRY(SlowDown, "SlowDownMsg", "eQSL asked to slow down. Next QSL in %1..."),
+    TARVELIN_ENTRY(Retrying, "RetryMsg", "No answer from eQSL. Trying again in %1..."),
+    TARVELIN_ENTRY(TimeLeft, "TimeLeftMsg", "%1 left"),
+    TARVELIN_ENTRY(AnotherRun, "AnotherRunMsg",
                    "Another download is running from this program folder: wait until it ends."),
-    TARVELIN_ENTRY(NoSavedUserMsg,
+    TARVELIN_ENTRY(NoSavedUser, "NoSavedUserMsg",
                    "No saved call sign: open Tarvelin, tick Save my data and close it once."),
-    TARVELIN_ENTRY(NoSavedFolderMsg, "No saved folder: open Tarvelin, choose the folder, tick "
+    TARVELIN_ENTRY(NoSavedFolder, "NoSavedFolderMsg", "No saved folder: open Tarvelin, choose the folder, tick "
                                      "Save my data and close it once."),
-    TARVELIN_ENTRY(NoSavedPasswordMsg, "No saved password in the system keyring: open Tarvelin, "
+    TARVELIN_ENTRY(NoSavedPassword, "NoSavedPasswordMsg", "No saved password in the system keyring: open Tarvelin, "
                                        "tick Save my data and close it once."),
-    TARVELIN_ENTRY(KeyringUnreachableMsg,
+    TARVELIN_ENTRY(KeyringUnreachable, "KeyringUnreachableMsg",
                    "The system keyring cannot be reached (%1): unlock it, or start it, and try "
                    "again."),
 };
@@ -75,7 +75,7 @@ constexpr bool TableFollowsEnum() {
             return false;
         }
     }
-    return Entries.size() == static_cast<std::size_t>(TMsg::KeyringUnreachableMsg) + 1;
+    return Entries.size() == static_cast<std::size_t>(TMsg::KeyringUnreachable) + 1;
 }
 static_assert(TableFollowsEnum());
 
@@ -120,26 +120,26 @@ void RestoreCatalogueDefaults() {
 }
 
 std::string CardCountStatus(long QSLCount) {
-    return Msg(TMsg::Msg15a) + std::to_string(QSLCount) + Msg(TMsg::Msg15b);
+    return Msg(TMsg::CardCountBefore) + std::to_string(QSLCount) + Msg(TMsg::CardCountAfter);
 }
 
 std::string CardProgressStatus(std::string_view Callsign, long Count, long QSLCount) {
-    std::string text = Msg(TMsg::Msg16);
+    std::string text = Msg(TMsg::DownloadingCard);
     text.append(Callsign);
     text += "  (" + std::to_string(Count) + "/" + std::to_string(QSLCount) + ")...";
     return text;
 }
 
 std::string CardFailedMessage(std::string_view URL) {
-    std::string text = Msg(TMsg::Msg17);
+    std::string text = Msg(TMsg::CardFailed);
     text.append(URL);
     return text;
 }
 
 std::string CardExistsStatus(std::string_view Callsign) {
-    std::string text = Msg(TMsg::Msg18a);
+    std::string text = Msg(TMsg::CardExistsBefore);
     text.append(Callsign);
-    text += Msg(TMsg::Msg18b);
+    text += Msg(TMsg::CardExistsAfter);
     return text;
 }
 
@@ -177,23 +177,23 @@ std::string CountdownText(std::chrono::seconds time) {
 }
 
 std::string RunStoppedStatus(long stored, long missing) {
-    return Fill(Msg(TMsg::RunStoppedMsg), {std::to_string(stored), std::to_string(missing)});
+    return Fill(Msg(TMsg::RunStopped), {std::to_string(stored), std::to_string(missing)});
 }
 
 std::string ServiceUnreachableMessage(long missing) {
-    return Fill(Msg(TMsg::ServiceUnreachableMsg), {std::to_string(missing)});
+    return Fill(Msg(TMsg::ServiceUnreachable), {std::to_string(missing)});
 }
 
 std::string SlowDownStatus(std::chrono::seconds untilNext) {
-    return Fill(Msg(TMsg::SlowDownMsg), {CountdownText(untilNext)});
+    return Fill(Msg(TMsg::SlowDown), {CountdownText(untilNext)});
 }
 
 std::string RetryStatus(std::chrono::seconds untilNext) {
-    return Fill(Msg(TMsg::RetryMsg), {CountdownText(untilNext)});
+    return Fill(Msg(TMsg::Retrying), {CountdownText(untilNext)});
 }
 
 std::string TimeLeftText(std::chrono::seconds left) {
-    return Fill(Msg(TMsg::TimeLeftMsg), {DurationText(left)});
+    return Fill(Msg(TMsg::TimeLeft), {DurationText(left)});
 }
 
 } // namespace tarvelin

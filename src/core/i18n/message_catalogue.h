@@ -11,56 +11,58 @@
 
 namespace tarvelin {
 
-// Every text the program's own code shows. There is no Msg5. Texts with "%1", "%2" are filled in
-// by Fill.
+// Every text the program's own code shows, by its role. Texts with "%1", "%2" are filled in by
+// Fill.
 enum class TMsg {
-    Label1Msg,
-    Label2Msg,
-    Label3Msg,
-    CheckBox1Msg,
-    Button1Msg,
-    Button2Msg,
-    HintButton1,
-    HintButton2,
-    HintButton3,
-    Msg1,
-    Msg2,
-    Msg3,
-    Msg4,
-    Msg6,
-    Msg7,
-    Msg8,
-    Msg9,
-    Msg10,
-    Msg11,
-    Msg12,
-    Msg13,
-    Msg14,
-    Msg15a,
-    Msg15b,
-    Msg16,
-    Msg17,
-    Msg18a,
-    Msg18b,
+    UserLabel,
+    PasswordLabel,
+    PathLabel,
+    SaveDataCaption,
+    ExitCaption,
+    DownloadCaption,
+    ExitHint,
+    DownloadHint,
+    FolderHint,
+    EnterUser,
+    EnterPassword,
+    EnterPath,
+    PathMissing,
+    LoggingIn,
+    LoginFailed,
+    LoggedIn,
+    GeneratingInbox,
+    InboxNotGenerated,
+    InboxGenerated,
+    StartingDownload,
+    InboxNotDownloaded,
+    InboxDownloaded,
+    CardCountBefore,
+    CardCountAfter,
+    DownloadingCard,
+    CardFailed,
+    CardExistsBefore,
+    CardExistsAfter,
     // Long runs: Stop, pacing, retries, time left.
-    StopButtonMsg,
-    HintStopButton,
-    RunStoppedMsg,
-    RunStoppedEarlyMsg,
-    ServiceUnreachableMsg,
-    SlowDownMsg,
-    RetryMsg,
-    TimeLeftMsg,
+    StopCaption,
+    StopHint,
+    RunStopped,
+    RunStoppedEarly,
+    ServiceUnreachable,
+    SlowDown,
+    Retrying,
+    TimeLeft,
     // Runs without a window, and runs that would meet.
-    AnotherRunMsg,
-    NoSavedUserMsg,
-    NoSavedFolderMsg,
-    NoSavedPasswordMsg,
-    KeyringUnreachableMsg,
+    AnotherRun,
+    NoSavedUser,
+    NoSavedFolder,
+    NoSavedPassword,
+    KeyringUnreachable,
 };
 
 struct TCatalogueEntry {
     TMsg Id;
+    // What translation files know the entry by ("Msg16"): data that users' files rely on, so it
+    // never changes with the role name. There is no Msg5.
     std::string_view Identifier;
     std::string_view DefaultText;
 

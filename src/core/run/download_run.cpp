@@ -47,13 +47,13 @@ void TDownloadRun::Fail(TMsg message, TEditBox focus) {
 
 bool TDownloadRun::InputsAccepted(const TRunInputs& inputs) {
     if (inputs.User.empty()) {
-        Fail(TMsg::Msg1, TEditBox::txtUser);
+        Fail(TMsg::EnterUser, TEditBox::txtUser);
     } else if (inputs.Password.empty()) {
-        Fail(TMsg::Msg2, TEditBox::txtPassword);
+        Fail(TMsg::EnterPassword, TEditBox::txtPassword);
     } else if (inputs.Path.empty()) {
-        Fail(TMsg::Msg3, TEditBox::txtPath);
+        Fail(TMsg::EnterPath, TEditBox::txtPath);
     } else if (!platform::IsFolder(inputs.Path)) {
-        Fail(TMsg::Msg4, TEditBox::txtPath);
+        Fail(TMsg::PathMissing, TEditBox::txtPath);
     } else {
         return true;
     }
@@ -65,18 +65,18 @@ bool TDownloadRun::Stopped() {
     if (!stop_.IsRaised()) {
         return false;
     }
-    window_.Messages(Msg(TMsg::RunStoppedEarlyMsg));
+    window_.Messages(Msg(TMsg::RunStoppedEarly));
     return true;
 }
 
-TRunEnd TDownloadRun::Button2Click(const TRunInputs& inputs) {
+TRunEnd TDownloadRun::Run(const TRunInputs& inputs) {
     if (!InputsAccepted(inputs)) {
         return TRunEnd::InputsRefused;
     }
     // Two runs would write the same inbox file and might fetch the same cards.
     const platform::TFileLock lock(programFolder_ + "tarvelin.lock");
     if (!lock.Held()) {
-        window_.ShowMessage(Msg(TMsg::AnotherRunMsg));
+        window_.ShowMessage(Msg(TMsg::AnotherRun));
         return TRunEnd::Busy;
     }
     User = inputs.User;
@@ -95,23 +95,23 @@ TRunEnd TDownloadRun::FailedStage(TMsg message) {
 }
 
 TRunEnd TDownloadRun::Stages() {
-    window_.Messages(Msg(TMsg::Msg6));
+    window_.Messages(Msg(TMsg::LoggingIn));
     if (!session_.eQSLLogin(User, Password).empty()) {
-        return FailedStage(TMsg::Msg7);
+        return FailedStage(TMsg::LoginFailed);
     }
-    window_.Messages(Msg(TMsg::Msg8));
-    window_.Messages(Msg(TMsg::Msg9));
+    window_.Messages(Msg(TMsg::LoggedIn));
+    window_.Messages(Msg(TMsg::GeneratingInbox));
     const std::string URLInbox = session_.eQSLGenerateInbox();
     if (URLInbox.empty()) {
-        return FailedStage(TMsg::Msg10);
+        return FailedStage(TMsg::InboxNotGenerated);
     }
-    window_.Messages(Msg(TMsg::Msg11));
+    window_.Messages(Msg(TMsg::InboxGenerated));
     InboxFile = programFolder_ + "inbox.tmp";
-    window_.Messages(Msg(TMsg::Msg12));
+    window_.Messages(Msg(TMsg::StartingDownload));
     if (!session_.eQSLDownload(URLInbox, InboxFile).empty()) {
-        return FailedStage(TMsg::Msg13);
+        return FailedStage(TMsg::InboxNotDownloaded);
     }
-    window_.Messages(Msg(TMsg::Msg14));
+    window_.Messages(Msg(TMsg::InboxDownloaded));
     QSLCount = eQSLCountInbox(InboxFile);
     if (Stopped()) {
         return TRunEnd::Stopped;

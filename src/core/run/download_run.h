@@ -58,7 +58,7 @@ class TDownloadRun {
     // may start with them.
     bool InputsAccepted(const TRunInputs& inputs);
     // A whole run, the checks included. One run at a time per program folder, across programs.
-    TRunEnd Button2Click(const TRunInputs& inputs);
+    TRunEnd Run(const TRunInputs& inputs);
     TRunEnd GetMyQSL();
 
     TPaceRules Pace;

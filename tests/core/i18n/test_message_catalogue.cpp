@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "base/text_lines.h"
 #include "i18n/message_catalogue.h"
 
 #include <gtest/gtest.h>
@@ -11,23 +12,29 @@ class MessageCatalogue : public ::testing::Test {
     void TearDown() override { RestoreCatalogueDefaults(); }
 };
 
-TEST_F(MessageCatalogue, HasTheTwentyEightEntriesWithKeysAndNoMsg5) {
-    const auto entries = CatalogueEntries().first(28);
-    std::set<std::string> identifiers;
-    for (const auto& entry : entries) {
-        identifiers.emplace(entry.Identifier);
+// Translation files know the entries by these identifiers; they never change with the code.
+TEST_F(MessageCatalogue, EveryEntryKeepsItsIdentifierAndKey) {
+    std::vector<std::string_view> identifiers;
+    for (const auto& entry : CatalogueEntries()) {
+        identifiers.push_back(entry.Identifier);
         EXPECT_EQ(Msg(entry.Id), entry.DefaultText);
+        EXPECT_EQ(entry.TranslationKey(), "unit_formmain." + LowerAscii(entry.Identifier));
     }
-    EXPECT_EQ(identifiers.size(), 28u);
-    EXPECT_EQ(CatalogueEntries().size(), 41u);
-    EXPECT_EQ(identifiers.count("Msg5"), 0u);
-    EXPECT_EQ(entries.front().TranslationKey(), "unit_formmain.label1msg");
-    EXPECT_EQ(entries[22].Identifier, "Msg15a");
-    EXPECT_EQ(entries[22].TranslationKey(), "unit_formmain.msg15a");
-    EXPECT_EQ(entries.back().TranslationKey(), "unit_formmain.msg18b");
-    EXPECT_EQ(Msg(TMsg::HintButton3), "Select the path where you whish save QSLs");
-    EXPECT_EQ(Msg(TMsg::Msg4), "The path does not exist. Please, check it");
-    EXPECT_EQ(Msg(TMsg::Msg12), Msg(TMsg::Msg14));
+    EXPECT_EQ(identifiers,
+              (std::vector<std::string_view>{
+                  "Label1Msg", "Label2Msg", "Label3Msg", "CheckBox1Msg", "Button1Msg",
+                  "Button2Msg", "HintButton1", "HintButton2", "HintButton3", "Msg1", "Msg2",
+                  "Msg3", "Msg4", "Msg6", "Msg7", "Msg8", "Msg9", "Msg10", "Msg11", "Msg12",
+                  "Msg13", "Msg14", "Msg15a", "Msg15b", "Msg16", "Msg17", "Msg18a", "Msg18b",
+                  "StopButtonMsg", "HintStopButton", "RunStoppedMsg", "RunStoppedEarlyMsg",
+                  "ServiceUnreachableMsg", "SlowDownMsg", "RetryMsg", "TimeLeftMsg",
+                  "AnotherRunMsg", "NoSavedUserMsg", "NoSavedFolderMsg", "NoSavedPasswordMsg",
+                  "KeyringUnreachableMsg"}));
+    EXPECT_EQ(CatalogueEntries()[24].TranslationKey(), "unit_formmain.msg16");
+    EXPECT_EQ(Msg(TMsg::DownloadingCard), "Download QSL from ");
+    EXPECT_EQ(Msg(TMsg::FolderHint), "Select the path where you whish save QSLs");
+    EXPECT_EQ(Msg(TMsg::PathMissing), "The path does not exist. Please, check it");
+    EXPECT_EQ(Msg(TMsg::StartingDownload), Msg(TMsg::InboxDownloaded));
 }
 
 TEST_F(MessageCatalogue, ComposedMessagesWithDefaultTexts) {
@@ -56,29 +63,27 @@ TEST_F(MessageCatalogue, LongRunTextsAndTheirFilledIn) {
         EXPECT_EQ(TimeLeftText(std::chrono::seconds(c.seconds)), c.text);
     }
     EXPECT_EQ(Fill("%2 before %1, %3 stays, 100%", {"a", "b"}), "b before a, %3 stays, 100%");
-    EXPECT_EQ(CatalogueEntries()[35].TranslationKey(), "unit_formmain.timeleftmsg");
-    EXPECT_EQ(CatalogueEntries().back().TranslationKey(), "unit_formmain.keyringunreachablemsg");
 }
 
 TEST_F(MessageCatalogue, TranslationReplacesOnlyWhatItKnowsAndAddsNoBlanks) {
     TranslateCatalogue([](const TCatalogueEntry& entry) -> std::optional<std::string> {
-        if (entry.Id == TMsg::Msg15a) {
+        if (entry.Id == TMsg::CardCountBefore) {
             return "Descargando";
         }
-        if (entry.Id == TMsg::Msg15b) {
+        if (entry.Id == TMsg::CardCountAfter) {
             return "QSL...";
         }
         if (entry.TranslationKey() == "unit_formmain.msg14") {
             return "Empezando...";
         }
-        if (entry.Id == TMsg::Msg16) {
+        if (entry.Id == TMsg::DownloadingCard) {
             return "Bajando ";
         }
         return std::nullopt;
     });
     EXPECT_EQ(CardCountStatus(7), "Descargando7QSL...");
     EXPECT_EQ(CardProgressStatus("EA1AA", 1, 7), "Bajando EA1AA  (1/7)...");
-    EXPECT_EQ(Msg(TMsg::Msg14), "Empezando...");
-    EXPECT_EQ(Msg(TMsg::Msg12), "Starting download QSLs...");
-    EXPECT_EQ(Msg(TMsg::Msg1), "Please, enter your eQSL user.");
+    EXPECT_EQ(Msg(TMsg::InboxDownloaded), "Empezando...");
+    EXPECT_EQ(Msg(TMsg::StartingDownload), "Starting download QSLs...");
+    EXPECT_EQ(Msg(TMsg::EnterUser), "Please, enter your eQSL user.");
 }

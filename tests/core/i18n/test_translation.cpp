@@ -194,9 +194,9 @@ TEST(TranslateCatalogueFrom, ReplacesWhatTheFileKnows) {
                    Entry("unit_formmain.msg14", "Starting download QSLs...", "") +
                    Entry("unit_formmain.msg16", "Download QSL from ", "Bajando QSL de ")));
     TranslateCatalogueFrom(*po);
-    EXPECT_EQ(Msg(TMsg::Msg12), "Empezando...");
-    EXPECT_EQ(Msg(TMsg::Msg14), "Empezando...");
+    EXPECT_EQ(Msg(TMsg::StartingDownload), "Empezando...");
+    EXPECT_EQ(Msg(TMsg::InboxDownloaded), "Empezando...");
     EXPECT_EQ(CardProgressStatus("EA1X", 1, 2), "Bajando QSL de EA1X  (1/2)...");
-    EXPECT_EQ(Msg(TMsg::Msg1), "Please, enter your eQSL user.");
+    EXPECT_EQ(Msg(TMsg::EnterUser), "Please, enter your eQSL user.");
     RestoreCatalogueDefaults();
 }

@@ -107,7 +107,7 @@ class DownloadRun : public ::testing::Test {
 
     std::vector<std::string> Run() {
         window.Events.clear();
-        run.Button2Click(window.Inputs());
+        run.Run(window.Inputs());
         return window.Events;
     }
 
@@ -328,7 +328,7 @@ TEST_F(DownloadRun, OneRunAtATimePerProgramFolder) {
     Serve(Contacts(1));
     const platform::TFileLock other((program.Path() / "tarvelin.lock").string());
     ASSERT_TRUE(other.Held());
-    EXPECT_EQ(run.Button2Click(window.Inputs()), TRunEnd::Busy);
+    EXPECT_EQ(run.Run(window.Inputs()), TRunEnd::Busy);
     EXPECT_EQ(window.Events, (std::vector<std::string>{"box:Another download is running from this "
                                                        "program folder: wait until it ends."}));
     EXPECT_TRUE(service.Requests().empty());
@@ -340,7 +340,7 @@ TEST_F(DownloadRun, StopEndsAStalledExchangeAndTheNextRunFetchesTheRest) {
     service.SetFault("/qslcard/DisplayeQSL.cfm", {.Stall = true});
     session.Timeout = 60000;
     TRunEnd end = TRunEnd::Done;
-    std::thread worker([&] { end = run.Button2Click(window.Inputs()); });
+    std::thread worker([&] { end = run.Run(window.Inputs()); });
     ASSERT_TRUE(service.WaitForRequests("/qslcard/DisplayeQSL.cfm", 1, 10000));
     const auto stopped = std::chrono::steady_clock::now();
     stop.Raise();
@@ -362,7 +362,7 @@ TEST_F(DownloadRun, StopEndsAConnectToAHostThatDoesNotAnswer) {
     TDeafPort deaf;
     session.ServiceRoot = deaf.Root();
     session.Timeout = 60000;
-    std::thread worker([&] { run.Button2Click(window.Inputs()); });
+    std::thread worker([&] { run.Run(window.Inputs()); });
     // Into the connect, which would otherwise last the whole minute of the timeout.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     stop.Raise();
@@ -382,7 +382,7 @@ TEST_F(DownloadRun, TheServiceGoingAwayIsOneMessage) {
     }
     session.ServiceRoot = vanishing->Root();
     TRunEnd end = TRunEnd::Done;
-    std::thread worker([&] { end = run.Button2Click(window.Inputs()); });
+    std::thread worker([&] { end = run.Run(window.Inputs()); });
     ASSERT_TRUE(vanishing->WaitForRequests("/qslcard/DisplayeQSL.cfm", 3, 10000));
     vanishing.reset();
     const TTime away = clock.Now();

@@ -78,7 +78,7 @@ class FaultRun : public ::testing::Test {
     // A clean run after the fault: it must ask for exactly the cards that are missing.
     void NextRunFetchesExactlyTheMissing(const std::vector<int>& before) {
         const std::size_t earlier = service.Requests().size();
-        NewRun()->Button2Click(window.Inputs());
+        NewRun()->Run(window.Inputs());
         std::vector<std::string> asked;
         const auto requests = service.Requests();
         for (auto r = requests.begin() + static_cast<long>(earlier); r != requests.end(); ++r) {
@@ -132,7 +132,7 @@ TEST_F(FaultRun, ServiceFailingAtEveryStage) {
             fs::create_directories(folder);
             service.SetFault(stage.path,
                              {.Body = std::string(5000, 'x'), .Stall = stall, .CutBody = !stall});
-            NewRun()->Button2Click(window.Inputs());
+            NewRun()->Run(window.Inputs());
             ++faults;
             service.ClearFault(stage.path);
             const std::vector<int> stored = StoredCards();
@@ -152,7 +152,7 @@ TEST_F(FaultRun, DiskFullWhileACardIsWritten) {
     tiny.rlim_cur = 10000;
     const auto run = NewRun();
     setrlimit(RLIMIT_FSIZE, &tiny);
-    EXPECT_THROW(run->Button2Click(window.Inputs()), EWriteError);
+    EXPECT_THROW(run->Run(window.Inputs()), EWriteError);
     setrlimit(RLIMIT_FSIZE, &saved);
     const std::vector<int> stored = StoredCards();
     EXPECT_TRUE(stored.empty());

@@ -53,31 +53,31 @@ class FormMain : public ::testing::Test {
 };
 
 TEST_F(FormMain, StartStateTextsAndHints) {
-    EXPECT_EQ(ui.Label1->text(), "eQSL User:");
-    EXPECT_EQ(ui.Label2->text(), "eQSL Password:");
-    EXPECT_EQ(ui.Label3->text(), "Path to store your QSLs:");
-    EXPECT_EQ(ui.CheckBox1->text(), "Save my data");
-    EXPECT_EQ(ui.Button1->text(), "Exit");
-    EXPECT_EQ(ui.Button2->text(), "Download");
-    EXPECT_EQ(ui.Button3->text(), "");
-    EXPECT_EQ(ui.Button1->toolTip(), "Exit from this program");
-    EXPECT_EQ(ui.Button2->toolTip(), "Start your download");
-    EXPECT_EQ(ui.Button3->toolTip(), "Select the path where you whish save QSLs");
+    EXPECT_EQ(ui.UserLabel->text(), "eQSL User:");
+    EXPECT_EQ(ui.PasswordLabel->text(), "eQSL Password:");
+    EXPECT_EQ(ui.PathLabel->text(), "Path to store your QSLs:");
+    EXPECT_EQ(ui.SaveDataCheckBox->text(), "Save my data");
+    EXPECT_EQ(ui.ExitButton->text(), "Exit");
+    EXPECT_EQ(ui.DownloadButton->text(), "Download");
+    EXPECT_EQ(ui.FolderButton->text(), "");
+    EXPECT_EQ(ui.ExitButton->toolTip(), "Exit from this program");
+    EXPECT_EQ(ui.DownloadButton->toolTip(), "Start your download");
+    EXPECT_EQ(ui.FolderButton->toolTip(), "Select the path where you whish save QSLs");
     for (QWidget* quiet :
-         std::initializer_list<QWidget*>{ui.txtUser, ui.txtPassword, ui.txtPath, ui.CheckBox1,
-                                         ui.Label1, ui.LabelMessages, ui.ProgressBar1}) {
+         std::initializer_list<QWidget*>{ui.txtUser, ui.txtPassword, ui.txtPath, ui.SaveDataCheckBox,
+                                         ui.UserLabel, ui.StatusLine, ui.ProgressBar}) {
         EXPECT_TRUE(quiet->toolTip().isEmpty()) << quiet->objectName().toStdString();
     }
-    EXPECT_EQ(ui.LabelMessages->text(), "");
-    EXPECT_FALSE(ui.CheckBox1->isEnabled());
-    EXPECT_FALSE(ui.CheckBox1->isChecked());
+    EXPECT_EQ(ui.StatusLine->text(), "");
+    EXPECT_FALSE(ui.SaveDataCheckBox->isEnabled());
+    EXPECT_FALSE(ui.SaveDataCheckBox->isChecked());
     EXPECT_TRUE(ui.txtUser->isEnabled() && ui.txtPassword->isEnabled() && ui.txtPath->isEnabled());
     EXPECT_EQ(ui.txtPassword->echoMode(), QLineEdit::Password);
     EXPECT_EQ(ui.txtPassword->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter), '*');
-    EXPECT_EQ(ui.ProgressBar1->minimum(), 0);
-    EXPECT_EQ(ui.ProgressBar1->maximum(), 100);
-    EXPECT_EQ(ui.ProgressBar1->value(), 0);
-    EXPECT_EQ(ui.Label1->buddy(), ui.txtUser);
+    EXPECT_EQ(ui.ProgressBar->minimum(), 0);
+    EXPECT_EQ(ui.ProgressBar->maximum(), 100);
+    EXPECT_EQ(ui.ProgressBar->value(), 0);
+    EXPECT_EQ(ui.UserLabel->buddy(), ui.txtUser);
     EXPECT_EQ(form.ConfFileName, QCoreApplication::applicationDirPath() + "/config.ini");
 }
 
@@ -87,7 +87,7 @@ TEST_F(FormMain, FixedGeometryAndControlPlaces) {
     EXPECT_EQ(form.centralWidget()->size(), QSize(633, 333));
     EXPECT_EQ(form.minimumSize(), form.maximumSize());
     EXPECT_EQ(form.width(), 633);
-    EXPECT_EQ(form.height(), 333 + ui.MainMenu1->height());
+    EXPECT_EQ(form.height(), 333 + ui.MenuBar->height());
     EXPECT_TRUE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
     form.close();
@@ -95,22 +95,22 @@ TEST_F(FormMain, FixedGeometryAndControlPlaces) {
     EXPECT_EQ(form.pos(),
               QPoint((desktop.width() - form.width()) / 2, (desktop.height() - form.height()) / 2));
     const std::vector<std::pair<QWidget*, QRect>> places = {
-        {ui.txtUser, {237, 34, 168, 27}},     {ui.Label1, {53, 34, 172, 18}},
-        {ui.txtPassword, {237, 72, 168, 27}}, {ui.Label2, {55, 72, 170, 18}},
-        {ui.txtPath, {237, 112, 307, 27}},    {ui.Label3, {10, 112, 215, 18}},
-        {ui.CheckBox1, {237, 152, 115, 24}},  {ui.ProgressBar1, {25, 229, 580, 20}},
-        {ui.Button3, {552, 104, 53, 48}},     {ui.Button2, {480, 264, 125, 46}},
-        {ui.Button1, {25, 264, 125, 46}},
+        {ui.txtUser, {237, 34, 168, 27}},     {ui.UserLabel, {53, 34, 172, 18}},
+        {ui.txtPassword, {237, 72, 168, 27}}, {ui.PasswordLabel, {55, 72, 170, 18}},
+        {ui.txtPath, {237, 112, 307, 27}},    {ui.PathLabel, {10, 112, 215, 18}},
+        {ui.SaveDataCheckBox, {237, 152, 115, 24}},  {ui.ProgressBar, {25, 229, 580, 20}},
+        {ui.FolderButton, {552, 104, 53, 48}},     {ui.DownloadButton, {480, 264, 125, 46}},
+        {ui.ExitButton, {25, 264, 125, 46}},
     };
     for (const auto& [widget, rect] : places) {
         EXPECT_EQ(widget->geometry(), rect) << widget->objectName().toStdString();
         EXPECT_EQ(widget->parentWidget(), form.centralWidget());
     }
-    EXPECT_EQ(ui.LabelMessages->pos(), QPoint(25, 192));
-    EXPECT_EQ(ui.MainMenu1->actions().size(), 2);
-    EXPECT_EQ(ui.MainMenu1->actions()[0]->text(), "Tools");
-    EXPECT_EQ(ui.MainMenu1->actions()[1]->text(), "About");
-    EXPECT_EQ(ui.MenuItem1->actions().size(), 2);
+    EXPECT_EQ(ui.StatusLine->pos(), QPoint(25, 192));
+    EXPECT_EQ(ui.MenuBar->actions().size(), 2);
+    EXPECT_EQ(ui.MenuBar->actions()[0]->text(), "Tools");
+    EXPECT_EQ(ui.MenuBar->actions()[1]->text(), "About");
+    EXPECT_EQ(ui.ToolsMenu->actions().size(), 2);
 }
 
 TEST_F(FormMain, TabOrderSkipsDisabledControls) {
@@ -124,12 +124,12 @@ TEST_F(FormMain, TabOrderSkipsDisabledControls) {
             EXPECT_EQ(QApplication::focusWidget(), order[i]) << i;
         }
     };
-    walk({ui.txtUser, ui.txtPassword, ui.txtPath, ui.Button3, ui.Button2, ui.Button1});
+    walk({ui.txtUser, ui.txtPassword, ui.txtPath, ui.FolderButton, ui.DownloadButton, ui.ExitButton});
     Type(ui.txtUser, "A");
     Type(ui.txtPassword, "B");
     Type(ui.txtPath, "C");
     walk(
-        {ui.txtUser, ui.txtPassword, ui.txtPath, ui.CheckBox1, ui.Button3, ui.Button2, ui.Button1});
+        {ui.txtUser, ui.txtPassword, ui.txtPath, ui.SaveDataCheckBox, ui.FolderButton, ui.DownloadButton, ui.ExitButton});
     form.close();
 }
 
@@ -144,15 +144,15 @@ TEST_F(FormMain, LockFollowsTheThreeTexts) {
         Type(ui.txtUser, c.user);
         Type(ui.txtPassword, c.password);
         Type(ui.txtPath, c.path);
-        EXPECT_EQ(ui.CheckBox1->isEnabled(), c.enabled)
+        EXPECT_EQ(ui.SaveDataCheckBox->isEnabled(), c.enabled)
             << c.user.toStdString() << "|" << c.path.toStdString();
     }
     Type(ui.txtPath, "/tmp");
-    ui.CheckBox1->click();
-    EXPECT_TRUE(ui.CheckBox1->isChecked());
+    ui.SaveDataCheckBox->click();
+    EXPECT_TRUE(ui.SaveDataCheckBox->isChecked());
     EXPECT_FALSE(ui.txtUser->isEnabled() || ui.txtPassword->isEnabled() || ui.txtPath->isEnabled());
-    EXPECT_TRUE(ui.Button2->isEnabled() && ui.Button3->isEnabled());
-    ui.CheckBox1->click();
+    EXPECT_TRUE(ui.DownloadButton->isEnabled() && ui.FolderButton->isEnabled());
+    ui.SaveDataCheckBox->click();
     EXPECT_TRUE(ui.txtUser->isEnabled() && ui.txtPassword->isEnabled() && ui.txtPath->isEnabled());
 }
 
@@ -160,27 +160,27 @@ TEST_F(FormMain, FolderDialogSequences) {
     Type(ui.txtUser, "AG5R");
     Type(ui.txtPassword, "pw");
     Type(ui.txtPath, "/typed/by/hand");
-    ui.CheckBox1->click(); // locked
+    ui.SaveDataCheckBox->click(); // locked
     dialogs.FolderAnswers = {std::nullopt, QString("/tmp/cards"), std::nullopt,
                              QString("/srv/qsl")};
 
     // A cancel before any choice empties the box: ticked, but the box can no longer be unticked.
-    ui.Button3->click();
+    ui.FolderButton->click();
     EXPECT_EQ(ui.txtPath->text(), "");
-    EXPECT_TRUE(ui.CheckBox1->isChecked());
-    EXPECT_FALSE(ui.CheckBox1->isEnabled());
+    EXPECT_TRUE(ui.SaveDataCheckBox->isChecked());
+    EXPECT_FALSE(ui.SaveDataCheckBox->isEnabled());
     EXPECT_FALSE(ui.txtPath->isEnabled());
 
-    ui.Button3->click();
+    ui.FolderButton->click();
     EXPECT_EQ(ui.txtPath->text(), "/tmp/cards");
-    EXPECT_TRUE(ui.CheckBox1->isEnabled());
-    ui.CheckBox1->click();
+    EXPECT_TRUE(ui.SaveDataCheckBox->isEnabled());
+    ui.SaveDataCheckBox->click();
     Type(ui.txtPath, "/edited");
 
     // A cancel after a choice brings that choice back, whatever the box held meanwhile.
-    ui.Button3->click();
+    ui.FolderButton->click();
     EXPECT_EQ(ui.txtPath->text(), "/tmp/cards");
-    ui.Button3->click();
+    ui.FolderButton->click();
     EXPECT_EQ(ui.txtPath->text(), "/srv/qsl");
     EXPECT_EQ(dialogs.FolderStarts, QStringList({"", "", "/tmp/cards", "/tmp/cards"}));
 }
@@ -191,34 +191,34 @@ TEST_F(FormMain, ProgressBarKeepsItsPositionAcrossRuns) {
     for (int i = 0; i < 10; ++i) {
         form.ProgressStepBy(1);
     }
-    EXPECT_EQ(ui.ProgressBar1->value(), 10);
+    EXPECT_EQ(ui.ProgressBar->value(), 10);
     form.ProgressSetMin(0);
     form.ProgressSetMax(12);
-    EXPECT_EQ(ui.ProgressBar1->maximum(), 12);
-    EXPECT_EQ(ui.ProgressBar1->value(), 10);
+    EXPECT_EQ(ui.ProgressBar->maximum(), 12);
+    EXPECT_EQ(ui.ProgressBar->value(), 10);
     for (int i = 0; i < 3; ++i) {
         form.ProgressStepBy(1);
     }
-    EXPECT_EQ(ui.ProgressBar1->value(), 12);
+    EXPECT_EQ(ui.ProgressBar->value(), 12);
     form.ProgressSetMax(5);
-    EXPECT_EQ(ui.ProgressBar1->value(), 5);
+    EXPECT_EQ(ui.ProgressBar->value(), 5);
     form.ProgressSetMin(8);
-    EXPECT_EQ(ui.ProgressBar1->minimum(), 5);
-    EXPECT_EQ(ui.ProgressBar1->value(), 5);
+    EXPECT_EQ(ui.ProgressBar->minimum(), 5);
+    EXPECT_EQ(ui.ProgressBar->value(), 5);
 }
 
 TEST_F(FormMain, MessagesPaintsBeforeReturning) {
     form.show();
     QCoreApplication::processEvents();
     TPaintCounter counter;
-    ui.LabelMessages->installEventFilter(&counter);
+    ui.StatusLine->installEventFilter(&counter);
     form.Messages("Login to eQSL site...");
-    EXPECT_EQ(ui.LabelMessages->text(), "Login to eQSL site...");
+    EXPECT_EQ(ui.StatusLine->text(), "Login to eQSL site...");
     EXPECT_GE(counter.paints, 1);
-    const int shortWidth = ui.LabelMessages->width();
+    const int shortWidth = ui.StatusLine->width();
     form.Messages(std::string(300, 'W'));
-    EXPECT_GT(ui.LabelMessages->geometry().right(), form.centralWidget()->width());
-    EXPECT_GT(ui.LabelMessages->width(), shortWidth);
+    EXPECT_GT(ui.StatusLine->geometry().right(), form.centralWidget()->width());
+    EXPECT_GT(ui.StatusLine->width(), shortWidth);
     form.close();
 }
 
@@ -226,22 +226,22 @@ TEST_F(FormMain, FocusMovesOnlyToEnabledBoxes) {
     form.show();
     QApplication::setActiveWindow(&form);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    ui.Button2->setFocus();
+    ui.DownloadButton->setFocus();
     form.SetFocus(TEditBox::txtPassword);
     EXPECT_TRUE(ui.txtPassword->hasFocus());
     Type(ui.txtUser, "A");
     Type(ui.txtPassword, "B");
     Type(ui.txtPath, "C");
-    ui.Button2->setFocus();
-    ui.CheckBox1->click();
+    ui.DownloadButton->setFocus();
+    ui.SaveDataCheckBox->click();
     form.SetFocus(TEditBox::txtUser);
-    EXPECT_TRUE(ui.Button2->hasFocus());
+    EXPECT_TRUE(ui.DownloadButton->hasFocus());
     form.close();
 }
 
 TEST_F(FormMain, MessageBoxesCarryTheProgramName) {
     form.ShowMessage("Please, enter your eQSL user.");
-    EXPECT_EQ(dialogs.Shown, QStringList({"test_formmain|Please, enter your eQSL user."}));
+    EXPECT_EQ(dialogs.Shown, QStringList({"test_main_window|Please, enter your eQSL user."}));
 }
 
 TEST_F(FormMain, ExitButtonAndTitleBarCloseTheWindow) {
@@ -249,7 +249,7 @@ TEST_F(FormMain, ExitButtonAndTitleBarCloseTheWindow) {
         form.show();
         ASSERT_TRUE(form.isVisible());
         if (byButton) {
-            ui.Button1->click();
+            ui.ExitButton->click();
         } else {
             form.close();
         }
@@ -258,7 +258,7 @@ TEST_F(FormMain, ExitButtonAndTitleBarCloseTheWindow) {
 }
 
 TEST_F(FormMain, AboutShowsTheVersionTheLicenceAndWhereFilesAreKept) {
-    ui.MenuItem2->trigger();
+    ui.AboutAction->trigger();
     ASSERT_EQ(dialogs.Shown.size(), 1);
     const QString shown = dialogs.Shown[0];
     EXPECT_TRUE(shown.startsWith("About Tarvelin|Tarvelin " TARVELIN_TEST_VERSION "\n")) << shown.toStdString();
@@ -273,8 +273,8 @@ TEST_F(FormMain, AboutShowsTheVersionTheLicenceAndWhereFilesAreKept) {
 
 TEST_F(FormMain, ToolsOpenTheCardFolderAndTheProgramFolder) {
     tarvelin::testing::TTempDir cards;
-    ui.MenuItem1->popup({0, 0}); // opening the menu looks at the path box
-    ui.MenuItem1->hide();
+    ui.ToolsMenu->popup({0, 0}); // opening the menu looks at the path box
+    ui.ToolsMenu->hide();
     EXPECT_FALSE(ui.OpenCardFolderAction->isEnabled());
     Type(ui.txtPath, "/no/such/folder");
     EXPECT_FALSE(ui.OpenCardFolderAction->isEnabled());
