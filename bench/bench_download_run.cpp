@@ -64,15 +64,15 @@ std::string CardImage(std::size_t i) {
 
 // Fetches each card page and its image with bare client objects, storing nothing; in seconds.
 double BareExchanges(const testing::TFakeEQSL& service, const std::vector<std::string>& pages,
-                     const std::string& cookies) {
+                     const std::vector<std::string>& cookies) {
     const auto start = Clock::now();
     for (const std::string& page : pages) {
         THTTPSend pageClient;
-        pageClient.SetCookiesText(cookies);
+        pageClient.Cookies = cookies;
         pageClient.HTTPMethod("GET", page);
         for (const std::string& path : ImageLinksFromPage(pageClient.DocumentLines())) {
             THTTPSend image;
-            image.SetCookiesText(cookies);
+            image.Cookies = cookies;
             image.HTTPMethod("GET", service.Root() + path);
         }
     }
@@ -84,6 +84,8 @@ void FirstRun(std::size_t cards, const fs::path& work) {
     const std::string adif = Inbox(cards);
     service.SetInbox(adif);
     std::vector<std::string> pages;
+    TEQSLSession pageAddresses;
+    pageAddresses.ServiceRoot = service.Root();
     for (std::size_t i = 0; i < cards; ++i) {
         TQSLFields f;
         ReadQSLFields(bench::InboxRecordLine(i), f);
@@ -91,7 +93,7 @@ void FirstRun(std::size_t cards, const fs::path& work) {
             {f.Callsign,
              f.Year + "-" + f.Month + "-" + f.Day + " " + f.Hour + ":" + f.Min + ":00.0", f.Band,
              f.Mode, CardImage(i)});
-        pages.push_back(CardURL(service.Root(), "AG5R", f));
+        pages.push_back(pageAddresses.CardURL("AG5R", f));
     }
     fs::create_directories(work / "cards");
     TSilentWindow window;

@@ -2,7 +2,7 @@
 // inbox_tool generate N FILE   writes an eQSL-shaped export with N records
 // inbox_tool count FILE        prints the record count and the peak resident memory
 #include "inbox_generator.h"
-#include "eqsl/eqsl_session.h"
+#include "inbox/inbox_reader.h"
 
 #include <cstdio>
 #include <cstdlib>

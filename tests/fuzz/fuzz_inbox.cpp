@@ -3,7 +3,6 @@
 #include "base/errors.h"
 #include "inbox/inbox_reader.h"
 #include "inbox/text_line_reader.h"
-#include "eqsl/eqsl_session.h"
 #include "inbox/is_numeric.h"
 
 #include <cstdint>

@@ -5,9 +5,7 @@
 #include "http/http_answer.h"
 #include "http/http_send.h"
 #include "eqsl/image_check.h"
-#include "inbox/inbox_reader.h"
 #include "http/percent_encoding.h"
-#include "inbox/text_line_reader.h"
 #include "base/text_lines.h"
 
 #include <algorithm>
@@ -40,17 +38,19 @@ bool IsSuccess(int status) {
     return status >= 200 && status <= 299;
 }
 
+constexpr std::uint64_t MaxPageSize = 64ull * 1024 * 1024;
+constexpr std::uint64_t MaxCardSize = 64ull * 1024 * 1024;
 constexpr std::uint64_t MaxExportSize = 1024ull * 1024 * 1024;
 
 // The service's answer when it is asked too often, as a status or as its own error page.
-bool IsRefusal(const THTTPSend& http) {
+bool IsSlowDown(const THTTPSend& http) {
     return http.ResultCode == 429 || http.ResultCode == 503 ||
            (IsSuccess(http.ResultCode) && (ContainsIgnoreCase(http.Document, "Too many queries") ||
                                            ContainsIgnoreCase(http.Document, "Slow down")));
 }
 
 // Retry-After in seconds; the date form is left to the run's own waits.
-std::optional<TDuration> RetryAfter(const THTTPSend& http) {
+std::optional<std::chrono::seconds> RetryAfter(const THTTPSend& http) {
     const std::string_view text = HeaderValue(http.Headers, "Retry-After");
     long seconds = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
@@ -60,153 +60,167 @@ std::optional<TDuration> RetryAfter(const THTTPSend& http) {
     return std::chrono::seconds(std::min(seconds, 24L * 3600));
 }
 
-// An exchange that did not complete, or a server error, is maybe a passing fault.
-std::optional<TCardAnswer> FaultOf(bool completed, const THTTPSend& http) {
-    if (!completed) {
-        return TCardAnswer::NoAnswer;
-    }
-    if (IsRefusal(http)) {
-        return TCardAnswer::Refused;
-    }
-    if (http.ResultCode >= 500) {
-        return TCardAnswer::ServerError;
-    }
-    return std::nullopt;
+TEQSLResult Outcome(TEQSLResult::TOutcome outcome, int status) {
+    TEQSLResult result;
+    result.Outcome = outcome;
+    result.Status = status;
+    return result;
 }
 
-// Of several images on one page the most hopeful outcome counts: a stored card, then a refusal
-// (worth waiting for), a silent service, a server error, and last no card at all.
-int Hope(TCardAnswer answer) {
-    switch (answer) {
-    case TCardAnswer::Stored:
+// Of several images on one page the most hopeful outcome counts: a stored card, then a request to
+// slow down (worth waiting for), a silent service, a server fault, and last no card at all.
+int Hope(const TEQSLResult& result) {
+    switch (result.Outcome) {
+    case TEQSLResult::Done:
+        return 5;
+    case TEQSLResult::SlowDown:
         return 4;
-    case TCardAnswer::Refused:
+    case TEQSLResult::NoAnswer:
         return 3;
-    case TCardAnswer::NoAnswer:
+    case TEQSLResult::Damaged:
         return 2;
-    case TCardAnswer::ServerError:
-        return 1;
-    case TCardAnswer::NoCard:
-        break;
+    case TEQSLResult::HttpStatus:
+        return result.Status >= 500 ? 2 : 1;
+    default:
+        return 0;
     }
-    return 0;
 }
 
 } // namespace
 
-THTTPSend TEQSLSession::NewClient() const {
+struct TEQSLSession::TExchange {
     THTTPSend http;
-    http.Timeout = Timeout;
-    http.CAFile = CAFile;
-    http.Stop = Stop;
-    return http;
+    bool completed = false;
+
+    // The outcome when the exchange failed or the service asked to slow down.
+    std::optional<TEQSLResult> Fault() const {
+        if (!completed) {
+            return Outcome(TEQSLResult::NoAnswer, http.ResultCode);
+        }
+        if (IsSlowDown(http)) {
+            TEQSLResult result = Outcome(TEQSLResult::SlowDown, http.ResultCode);
+            result.RetryAfter = RetryAfter(http);
+            return result;
+        }
+        if (!IsSuccess(http.ResultCode)) {
+            return Outcome(TEQSLResult::HttpStatus, http.ResultCode);
+        }
+        return std::nullopt;
+    }
+};
+
+// Every request of the session: a client of its own, the session's cookies when logged in.
+TEQSLSession::TExchange TEQSLSession::Get(std::string_view URL, bool withCookies,
+                                          std::uint64_t maxBody) const {
+    TExchange exchange;
+    exchange.http.Timeout = Timeout;
+    exchange.http.CAFile = CAFile;
+    exchange.http.Stop = Stop;
+    exchange.http.MaxBody = maxBody;
+    if (withCookies) {
+        exchange.http.Cookies = MyCookie;
+    }
+    exchange.completed = exchange.http.HTTPMethod("GET", URL);
+    return exchange;
 }
 
-THTTPSend TEQSLSession::SessionClient() const {
-    THTTPSend http = NewClient();
-    http.Clear();
-    http.SetCookiesText(MyCookie);
-    return http;
-}
-
-std::string TEQSLSession::eQSLLogin(std::string_view FUser, std::string_view FPassword) {
+TEQSLResult TEQSLSession::eQSLLogin(std::string_view FUser, std::string_view FPassword) {
     const std::string URLLogin = ServiceRoot +
                                  "/qslcard/LoginFinish.cfm?Callsign=" + PercentEncode(FUser) +
                                  "&EnteredPassword=" + PercentEncode(FPassword) + "&Login=Go";
     UseJPG = false;
-    bool LoginOk = false;
-    THTTPSend HTTP = NewClient();
-    if (!HTTP.HTTPMethod("GET", URLLogin) || HTTP.ResultCode != 200 || HTTP.Cookies.empty()) {
-        return std::to_string(HTTP.ResultCode);
+    const TExchange login = Get(URLLogin, false, MaxPageSize);
+    if (!login.completed) {
+        return Outcome(TEQSLResult::NoAnswer, login.http.ResultCode);
     }
+    if (login.http.ResultCode != 200) {
+        return Outcome(TEQSLResult::HttpStatus, login.http.ResultCode);
+    }
+    // The service names the user in a cookie only when the password was right.
     const std::string userEntry = "LOGINCALLSIGN=" + UpperAscii(FUser);
-    for (const std::string& entry : HTTP.Cookies) {
-        LoginOk = LoginOk || entry == userEntry;
+    bool named = false;
+    for (const std::string& entry : login.http.Cookies) {
+        named = named || entry == userEntry;
         UseJPG = UseJPG || entry == "USEJPG=1";
     }
-    if (!LoginOk) {
-        return std::to_string(HTTP.ResultCode);
+    if (!named) {
+        return Outcome(TEQSLResult::LoginRefused, login.http.ResultCode);
     }
-    MyCookie = HTTP.CookiesText();
-    return "";
+    MyCookie = login.http.Cookies;
+    return Outcome(TEQSLResult::Done, login.http.ResultCode);
 }
 
-std::string TEQSLSession::eQSLGenerateInbox() {
-    THTTPSend HTTP = SessionClient();
-    if (!HTTP.HTTPMethod("GET", ServiceRoot + "/qslcard/DownloadInBox.cfm")) {
-        return "";
+TEQSLResult TEQSLSession::eQSLGenerateInbox() {
+    const TExchange page = Get(ServiceRoot + "/qslcard/DownloadInBox.cfm", true, MaxPageSize);
+    if (!page.completed) {
+        return Outcome(TEQSLResult::NoAnswer, page.http.ResultCode);
     }
-    return ExportLinkFromPage(ServiceRoot, HTTP.DocumentLines());
+    TEQSLResult result = Outcome(TEQSLResult::Done, page.http.ResultCode);
+    result.Link = ExportLinkFromPage(ServiceRoot, page.http.DocumentLines());
+    if (result.Link.empty()) {
+        result.Outcome = TEQSLResult::NoLink;
+    }
+    return result;
 }
 
-std::string TEQSLSession::eQSLDownload(std::string_view URL, const std::string& TargetFile) {
-    THTTPSend HTTP = SessionClient();
-    HTTP.MaxBody = MaxExportSize;
-    if (!HTTP.HTTPMethod("GET", URL)) {
-        return "NoOK";
+TEQSLResult TEQSLSession::eQSLDownload(std::string_view URL, const std::string& TargetFile) {
+    const TExchange file = Get(URL, true, MaxExportSize);
+    if (!file.completed) {
+        return Outcome(TEQSLResult::NoAnswer, file.http.ResultCode);
     }
     // An error page is no inbox: storing it would report a failure as success.
-    if (!IsSuccess(HTTP.ResultCode)) {
-        return std::to_string(HTTP.ResultCode);
+    if (!IsSuccess(file.http.ResultCode)) {
+        return Outcome(TEQSLResult::HttpStatus, file.http.ResultCode);
     }
-    StoreFileWhole(TargetFile, HTTP.Document);
-    return "";
+    StoreFileWhole(TargetFile, file.http.Document);
+    return Outcome(TEQSLResult::Done, file.http.ResultCode);
 }
 
 // Only a whole image becomes a card: a card file that exists is never fetched again, so an error
 // page or a cut image stored there would stay for good.
-TCardResult TEQSLSession::FetchImage(std::string_view URL, const std::string& TargetFile) {
-    THTTPSend HTTP = SessionClient();
-    const bool completed = HTTP.HTTPMethod("GET", URL);
-    if (const std::optional<TCardAnswer> fault = FaultOf(completed, HTTP)) {
-        return {*fault, RetryAfter(HTTP)};
+TEQSLResult TEQSLSession::FetchImage(std::string_view URL, const std::string& TargetFile) const {
+    const TExchange image = Get(URL, true, MaxCardSize);
+    if (const std::optional<TEQSLResult> fault = image.Fault()) {
+        return *fault;
     }
-    if (!IsSuccess(HTTP.ResultCode)) {
-        return {TCardAnswer::NoCard, std::nullopt};
+    if (!IsWholeImage(image.http.Document)) {
+        // The start of an image that stops short was damaged on the way.
+        return Outcome(LooksLikeImage(image.http.Document) ? TEQSLResult::Damaged
+                                                           : TEQSLResult::NotAnImage,
+                       image.http.ResultCode);
     }
-    if (!IsWholeImage(HTTP.Document)) {
-        // The start of an image that stops short was damaged on the way; anything else is no card.
-        return {LooksLikeImage(HTTP.Document) ? TCardAnswer::ServerError : TCardAnswer::NoCard,
-                std::nullopt};
-    }
-    StoreFileWhole(TargetFile, HTTP.Document);
-    return {TCardAnswer::Stored, std::nullopt};
+    StoreFileWhole(TargetFile, image.http.Document);
+    return Outcome(TEQSLResult::Done, image.http.ResultCode);
 }
 
-TCardResult TEQSLSession::eQSLFetchQSL(std::string_view URL, const std::string& TargetFile) {
-    THTTPSend page = SessionClient();
-    const bool completed = page.HTTPMethod("GET", URL);
+TEQSLResult TEQSLSession::eQSLGetQSL(std::string_view URL, const std::string& TargetFile) {
+    const TExchange page = Get(URL, true, MaxPageSize);
     const std::vector<std::string> links =
-        completed ? ImageLinksFromPage(page.DocumentLines()) : std::vector<std::string>();
+        page.completed ? ImageLinksFromPage(page.http.DocumentLines()) : std::vector<std::string>();
     if (links.empty()) {
-        if (const std::optional<TCardAnswer> fault = FaultOf(completed, page)) {
-            return {*fault, RetryAfter(page)};
-        }
+        // A page without image is no card, unless the exchange failed, the service asked to slow
+        // down or it had a fault of its own: those may pass.
+        const std::optional<TEQSLResult> fault = page.Fault();
+        const bool noSuchCard = fault && fault->Outcome == TEQSLResult::HttpStatus &&
+                                fault->Status < 500;
+        return fault && !noSuchCard ? *fault : Outcome(TEQSLResult::NoLink, page.http.ResultCode);
     }
-    TCardResult best;
+    TEQSLResult best = Outcome(TEQSLResult::NoLink, page.http.ResultCode);
     for (const std::string& P : links) {
-        const TCardResult image = FetchImage(ServiceRoot + P, TargetFile);
-        if (Hope(image.Answer) > Hope(best.Answer)) {
+        const TEQSLResult image = FetchImage(ServiceRoot + P, TargetFile);
+        if (Hope(image) > Hope(best)) {
             best = image;
         }
     }
     return best;
 }
 
-bool TEQSLSession::eQSLGetQSL(std::string_view URL, const std::string& TargetFile) {
-    return eQSLFetchQSL(URL, TargetFile).Answer == TCardAnswer::Stored;
-}
-
-int eQSLCountInbox(const std::string& InboxFile) {
-    TTextLineReader reader(InboxFile);
-    int count = 0;
-    std::string_view line;
-    while (reader.ReadLine(line)) {
-        if (IsRecordLine(line)) {
-            ++count;
-        }
-    }
-    return count;
+std::string TEQSLSession::CardURL(const std::string& User, const TQSLFields& fields) const {
+    return ServiceRoot + "/qslcard/DisplayeQSL.cfm?Callsign=" + PercentEncode(fields.Callsign) +
+           "&VisitorCallsign=" + PercentEncode(User) + "&QSODate=" + PercentEncode(fields.Year) +
+           "-" + PercentEncode(fields.Month) + "-" + PercentEncode(fields.Day) + "%20" +
+           PercentEncode(fields.Hour) + ":" + PercentEncode(fields.Min) +
+           ":00.0&Band=" + PercentEncode(fields.Band) + "&Mode=" + PercentEncode(fields.Mode);
 }
 
 std::string ExportLinkFromPage(const std::string& ServiceRoot,

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "run/card_pace.h"
+#include "inbox/inbox_reader.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,51 +14,60 @@ namespace tarvelin {
 class THTTPSend;
 class TStopSignal;
 
-// How fetching one card ended, with the wait the service asked for when it refused.
-struct TCardResult {
-    TCardAnswer Answer = TCardAnswer::NoCard;
-    std::optional<TDuration> RetryAfter;
+// How one operation with the service ended.
+struct TEQSLResult {
+    enum TOutcome {
+        Done,
+        NoAnswer,     // no connection, silence, a cut connection, or an answer past its limits
+        HttpStatus,   // an answer with a status other than success; Status holds it
+        SlowDown,     // the service asks to be asked less often: 429, 503 or its slow-down page
+        LoginRefused, // the login's answer does not name the user
+        NoLink,       // the page holds no export link, or no card image
+        NotAnImage,   // a card image's answer that is no image at all
+        Damaged,      // a card image that stops short
+    };
+    TOutcome Outcome = Done;
+    int Status = 0; // the answer's HTTP status, when one came
+    std::optional<std::chrono::seconds> RetryAfter;
+    std::string Link; // eQSLGenerateInbox: the export file's address
+
+    bool Succeeded() const { return Outcome == Done; }
 };
 
 // The session with the eQSL service: where it is, the cookies of the last successful login and
-// the card format that login announced. One per program; tests make their own.
+// the card format that login announced. One per program; tests make their own. Every address of
+// the service is made here.
 struct TEQSLSession {
     std::string ServiceRoot;
-    std::string MyCookie; // every entry followed by CR LF; only a successful login changes it
+    std::vector<std::string> MyCookie; // "name=value"; only a successful login changes it
     bool UseJPG = false;
     int Timeout = 90000; // per wait for incoming data, milliseconds
     std::string CAFile;  // empty: the system's CA store
     // Raised: every exchange in progress ends at once, and fails.
     const TStopSignal* Stop = nullptr;
 
-    // Empty on success; otherwise the status as decimal text ("500" unreachable, "0" no status
-    // line, "200" an answer that does not name the user).
-    std::string eQSLLogin(std::string_view FUser, std::string_view FPassword);
+    TEQSLResult eQSLLogin(std::string_view FUser, std::string_view FPassword);
     bool eQSLUseJPG() const { return UseJPG; }
 
-    // The export file's full address, or empty when the export page failed or had no link.
-    std::string eQSLGenerateInbox();
+    // The export file's full address in Link.
+    TEQSLResult eQSLGenerateInbox();
 
-    // Stores the body of URL as TargetFile. Empty on success, "NoOK" when the exchange did not
-    // complete, the status as decimal text when the service answered with anything but 2xx; in
-    // both failure cases TargetFile is untouched. Throws EFOpenError / EWriteError.
-    std::string eQSLDownload(std::string_view URL, const std::string& TargetFile);
+    // Stores the body of URL as TargetFile; on failure TargetFile is untouched. Throws
+    // EFOpenError / EWriteError.
+    TEQSLResult eQSLDownload(std::string_view URL, const std::string& TargetFile);
 
-    // Fetches a card's display page and stores its image as TargetFile. True only when an image
-    // was stored; an error page or a failed download leaves TargetFile as it was.
-    bool eQSLGetQSL(std::string_view URL, const std::string& TargetFile);
-    // The same, telling a refusal ("slow down"), a passing fault and a card without image apart.
-    TCardResult eQSLFetchQSL(std::string_view URL, const std::string& TargetFile);
+    // Fetches a card's display page and stores its image as TargetFile, only when the image is
+    // whole; otherwise TargetFile stays as it was.
+    TEQSLResult eQSLGetQSL(std::string_view URL, const std::string& TargetFile);
+
+    // The address of a record's card display page.
+    std::string CardURL(const std::string& User, const TQSLFields& fields) const;
 
   private:
-    THTTPSend NewClient() const;
-    THTTPSend SessionClient() const;
-    TCardResult FetchImage(std::string_view URL, const std::string& TargetFile);
+    struct TExchange;
+    TExchange Get(std::string_view URL, bool withCookies, std::uint64_t maxBody) const;
+    TEQSLResult FetchImage(std::string_view URL, const std::string& TargetFile) const;
 };
-
-// Number of card record lines in the inbox export at InboxFile. Throws EInOutError when the
-// file cannot be opened.
-int eQSLCountInbox(const std::string& InboxFile);
 
 // The export file's address on an export page: from the last line with the ".TXT file" marker.
 std::string ExportLinkFromPage(const std::string& ServiceRoot,

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "inbox/inbox_reader.h"
 
+#include "inbox/text_line_reader.h"
+
 #include "base/errors.h"
 #include "inbox/is_numeric.h"
 
@@ -146,6 +148,18 @@ void ReadQSLFields(std::string_view MyLine, TQSLFields& fields) {
             fields.Band = valueAfter(i);
         }
     }
+}
+
+int eQSLCountInbox(const std::string& InboxFile) {
+    TTextLineReader reader(InboxFile);
+    int count = 0;
+    std::string_view line;
+    while (reader.ReadLine(line)) {
+        if (IsRecordLine(line)) {
+            ++count;
+        }
+    }
+    return count;
 }
 
 } // namespace tarvelin

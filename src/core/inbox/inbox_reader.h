@@ -35,4 +35,8 @@ void TokeniseLine(std::string& text, std::vector<std::string_view>& tokens);
 // a key is the line's last token.
 void ReadQSLFields(std::string_view MyLine, TQSLFields& fields);
 
+// Number of card record lines in the inbox export at InboxFile. Throws EInOutError when the
+// file cannot be opened.
+int eQSLCountInbox(const std::string& InboxFile);
+
 } // namespace tarvelin

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "run/download_run.h"
 
-#include "http/percent_encoding.h"
 #include "platform/files.h"
 #include "platform/file_lock.h"
 #include "inbox/text_line_reader.h"
@@ -31,13 +30,22 @@ std::string CardFileName(const std::string& Path, const TQSLFields& fields,
            "_" + NamePiece(fields.Mode) + "." + FileFormat;
 }
 
-std::string CardURL(const std::string& ServiceRoot, const std::string& User,
-                    const TQSLFields& fields) {
-    return ServiceRoot + "/qslcard/DisplayeQSL.cfm?Callsign=" + PercentEncode(fields.Callsign) +
-           "&VisitorCallsign=" + PercentEncode(User) + "&QSODate=" + PercentEncode(fields.Year) +
-           "-" + PercentEncode(fields.Month) + "-" + PercentEncode(fields.Day) + "%20" +
-           PercentEncode(fields.Hour) + ":" + PercentEncode(fields.Min) +
-           ":00.0&Band=" + PercentEncode(fields.Band) + "&Mode=" + PercentEncode(fields.Mode);
+// What a card's outcome means for the pace: a fault that may pass, a wish to slow down, a card.
+TCardAnswer CardAnswerOf(const TEQSLResult& result) {
+    switch (result.Outcome) {
+    case TEQSLResult::Done:
+        return TCardAnswer::Stored;
+    case TEQSLResult::SlowDown:
+        return TCardAnswer::Refused;
+    case TEQSLResult::NoAnswer:
+        return TCardAnswer::NoAnswer;
+    case TEQSLResult::Damaged:
+        return TCardAnswer::ServerError;
+    case TEQSLResult::HttpStatus:
+        return result.Status >= 500 ? TCardAnswer::ServerError : TCardAnswer::NoCard;
+    default:
+        return TCardAnswer::NoCard;
+    }
 }
 
 void TDownloadRun::Fail(TMsg message, TEditBox focus) {
@@ -96,19 +104,20 @@ TRunEnd TDownloadRun::FailedStage(TMsg message) {
 
 TRunEnd TDownloadRun::Stages() {
     window_.Messages(Msg(TMsg::LoggingIn));
-    if (!session_.eQSLLogin(User, Password).empty()) {
+    if (!session_.eQSLLogin(User, Password).Succeeded()) {
         return FailedStage(TMsg::LoginFailed);
     }
     window_.Messages(Msg(TMsg::LoggedIn));
     window_.Messages(Msg(TMsg::GeneratingInbox));
-    const std::string URLInbox = session_.eQSLGenerateInbox();
-    if (URLInbox.empty()) {
+    const TEQSLResult exported = session_.eQSLGenerateInbox();
+    if (!exported.Succeeded()) {
         return FailedStage(TMsg::InboxNotGenerated);
     }
+    const std::string& URLInbox = exported.Link;
     window_.Messages(Msg(TMsg::InboxGenerated));
     InboxFile = programFolder_ + "inbox.tmp";
     window_.Messages(Msg(TMsg::StartingDownload));
-    if (!session_.eQSLDownload(URLInbox, InboxFile).empty()) {
+    if (!session_.eQSLDownload(URLInbox, InboxFile).Succeeded()) {
         return FailedStage(TMsg::InboxNotDownloaded);
     }
     window_.Messages(Msg(TMsg::InboxDownloaded));
@@ -159,7 +168,7 @@ bool TDownloadRun::HandleRecord(std::string_view line, TQSLFields& fields, int C
         window_.Messages(CardExistsStatus(fields.Callsign));
         return true;
     }
-    return FetchCard(CardURL(session_.ServiceRoot, User, fields), FileName, status, pace);
+    return FetchCard(session_.CardURL(User, fields), FileName, status, pace);
 }
 
 // One card, asked for again while the service asks us to slow down or a fault may pass.
@@ -170,14 +179,15 @@ bool TDownloadRun::FetchCard(const std::string& URL, const std::string& FileName
             break;
         }
         pace.Started(clock_->Now());
-        const TCardResult result = session_.eQSLFetchQSL(URL, FileName);
+        const TEQSLResult result = session_.eQSLGetQSL(URL, FileName);
         if (stop_.IsRaised()) {
             break; // an exchange cut by a stop tells nothing about the service
         }
-        const TPaceDecision next = pace.Answered(clock_->Now(), result.Answer, result.RetryAfter);
+        const TCardAnswer answer = CardAnswerOf(result);
+        const TPaceDecision next = pace.Answered(clock_->Now(), answer, result.RetryAfter);
         switch (next.Action) {
         case TPaceDecision::NextCard:
-            if (result.Answer == TCardAnswer::Stored) {
+            if (answer == TCardAnswer::Stored) {
                 ++stored_;
                 --missing_;
                 ShowTimeLeft(pace);

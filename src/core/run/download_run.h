@@ -19,10 +19,6 @@ namespace tarvelin {
 std::string CardFileName(const std::string& Path, const TQSLFields& fields,
                          const std::string& FileFormat);
 
-// The address of the record's card display page.
-std::string CardURL(const std::string& ServiceRoot, const std::string& User,
-                    const TQSLFields& fields);
-
 // The three texts of the window that a run starts from, as typed.
 struct TRunInputs {
     std::string User;

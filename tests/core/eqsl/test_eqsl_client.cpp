@@ -4,6 +4,7 @@
 #include "scripted_server.h"
 #include "temp_dir.h"
 #include "eqsl/eqsl_session.h"
+#include "inbox/inbox_reader.h"
 
 #include <csignal>
 #include <filesystem>
@@ -30,6 +31,25 @@ std::string Page(const std::string& body) {
     return "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n" + body;
 }
 
+using R = TEQSLResult;
+
+// What an operation said: its outcome and the status that came with it.
+struct TSaid {
+    R::TOutcome outcome;
+    int status;
+    bool operator==(const TSaid&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const TSaid& said) {
+    return out << "{outcome " << said.outcome << ", status " << said.status << "}";
+}
+
+TSaid Said(const TEQSLResult& result) {
+    return {result.Outcome, result.Status};
+}
+
+const TSaid Done200{R::Done, 200};
+
 std::vector<std::string> Files(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) {
@@ -50,8 +70,9 @@ class EQSLClient : public ::testing::Test {
 
 TEST_F(EQSLClient, LoginKeepsTheSessionAndTheCardFormat) {
     service.SetAccount("AG5R", "p&s=w%r#d x", true);
-    EXPECT_EQ(session.eQSLLogin("ag5r", "p&s=w%r#d x"), "");
-    EXPECT_EQ(session.MyCookie, "CFID=1234\r\nLOGINCALLSIGN=AG5R\r\nUSEJPG=1\r\n");
+    EXPECT_EQ(Said(session.eQSLLogin("ag5r", "p&s=w%r#d x")), Done200);
+    EXPECT_EQ(session.MyCookie,
+              (std::vector<std::string>{"CFID=1234", "LOGINCALLSIGN=AG5R", "USEJPG=1"}));
     EXPECT_TRUE(session.eQSLUseJPG());
     const auto requests = service.Requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -62,10 +83,10 @@ TEST_F(EQSLClient, LoginKeepsTheSessionAndTheCardFormat) {
 
 TEST_F(EQSLClient, FailedLoginKeepsTheEarlierSession) {
     service.SetAccount("AG5R", "secret", false);
-    ASSERT_EQ(session.eQSLLogin("AG5R", "secret"), "");
+    ASSERT_EQ(Said(session.eQSLLogin("AG5R", "secret")), Done200);
     EXPECT_FALSE(session.eQSLUseJPG());
-    const std::string before = session.MyCookie;
-    EXPECT_EQ(session.eQSLLogin("AG5R", "wrong"), "200");
+    const std::vector<std::string> before = session.MyCookie;
+    EXPECT_EQ(Said(session.eQSLLogin("AG5R", "wrong")), (TSaid{R::LoginRefused, 200}));
     EXPECT_EQ(session.MyCookie, before);
     EXPECT_EQ(service.Requests().back().Cookie, "");
 }
@@ -74,32 +95,48 @@ TEST(EQSLLogin, AnswersThatAreNoLogin) {
     struct Case {
         const char* name;
         std::string answer;
-        std::string result;
+        TSaid said;
         bool useJpg;
     };
     const std::string ok = "HTTP/1.0 200 OK\r\n";
     const std::vector<Case> cases = {
-        {"lower-case cookie name and value 0",
-         ok + "Set-Cookie: LOGINCALLSIGN=AG5R\r\nSet-Cookie: usejpg=1\r\n\r\n", "", false},
-        {"USEJPG=0", ok + "Set-Cookie: LOGINCALLSIGN=AG5R\r\nSet-Cookie: USEJPG=0\r\n\r\n", "",
-         false},
-        {"call in lower case",
-         ok + "Set-Cookie: LOGINCALLSIGN=ag5r\r\nSet-Cookie: USEJPG=1\r\n\r\n", "200", true},
-        {"no cookies", ok + "\r\nbad password", "200", false},
-        {"redirect", "HTTP/1.0 302 Found\r\nLocation: /x\r\nSet-Cookie: LOGINCALLSIGN=AG5R\r\n\r\n",
-         "302", false},
-        {"no status line", "<html>oops</html>\r\n", "0", false},
+        {.name = "lower-case cookie name and value 0",
+         .answer = ok + "Set-Cookie: LOGINCALLSIGN=AG5R\r\nSet-Cookie: usejpg=1\r\n\r\n",
+         .said = Done200,
+         .useJpg = false},
+        {.name = "USEJPG=0",
+         .answer = ok + "Set-Cookie: LOGINCALLSIGN=AG5R\r\nSet-Cookie: USEJPG=0\r\n\r\n",
+         .said = Done200,
+         .useJpg = false},
+        {.name = "call in lower case",
+         .answer = ok + "Set-Cookie: LOGINCALLSIGN=ag5r\r\nSet-Cookie: USEJPG=1\r\n\r\n",
+         .said = {R::LoginRefused, 200},
+         .useJpg = true},
+        {.name = "no cookies",
+         .answer = ok + "\r\nbad password",
+         .said = {R::LoginRefused, 200},
+         .useJpg = false},
+        {.name = "redirect",
+         .answer = "HTTP/1.0 302 Found\r\nLocation: /x\r\nSet-Cookie: LOGINCALLSIGN=AG5R\r\n\r\n",
+         .said = {R::HttpStatus, 302},
+         .useJpg = false},
+        {.name = "no status line",
+         .answer = "<html>oops</html>\r\n",
+         .said = {R::HttpStatus, 0},
+         .useJpg = false},
     };
     for (const Case& c : cases) {
         TScriptedServer server({c.answer});
         TEQSLSession session = SessionFor("http://127.0.0.1:" + std::to_string(server.Port()));
-        session.MyCookie = "old=1\r\n";
-        EXPECT_EQ(session.eQSLLogin("ag5r", "pw"), c.result) << c.name;
+        session.MyCookie = {"old=1"};
+        EXPECT_EQ(Said(session.eQSLLogin("ag5r", "pw")), c.said) << c.name;
         EXPECT_EQ(session.eQSLUseJPG(), c.useJpg) << c.name;
-        EXPECT_EQ(session.MyCookie, c.result.empty() ? session.MyCookie : "old=1\r\n") << c.name;
+        if (c.said != Done200) {
+            EXPECT_EQ(session.MyCookie, std::vector<std::string>{"old=1"}) << c.name;
+        }
     }
     TEQSLSession unreachable = SessionFor("http://127.0.0.1:1");
-    EXPECT_EQ(unreachable.eQSLLogin("AG5R", "pw"), "500");
+    EXPECT_EQ(Said(unreachable.eQSLLogin("AG5R", "pw")), (TSaid{R::NoAnswer, 500}));
 }
 
 TEST(EQSLLogin, SecondLoginReplacesTheSessionWhole) {
@@ -108,15 +145,15 @@ TEST(EQSLLogin, SecondLoginReplacesTheSessionWhole) {
                                       "Set-Cookie: LOGINCALLSIGN=AG5R\r\nSet-Cookie: B=2\r\n"}) {
         TScriptedServer server({"HTTP/1.0 200 OK\r\n" + cookies + "\r\n"});
         session.ServiceRoot = "http://127.0.0.1:" + std::to_string(server.Port());
-        ASSERT_EQ(session.eQSLLogin("AG5R", "pw"), "");
+        ASSERT_EQ(Said(session.eQSLLogin("AG5R", "pw")), Done200);
     }
-    EXPECT_EQ(session.MyCookie, "LOGINCALLSIGN=AG5R\r\nB=2\r\n");
+    EXPECT_EQ(session.MyCookie, (std::vector<std::string>{"LOGINCALLSIGN=AG5R", "B=2"}));
 }
 
 TEST_F(EQSLClient, ExportLinkOnlyForTheLoggedInSession) {
-    EXPECT_EQ(session.eQSLGenerateInbox(), "");
-    ASSERT_EQ(session.eQSLLogin("AG5R", "secret"), "");
-    EXPECT_EQ(session.eQSLGenerateInbox(), service.Root() + TFakeEQSL::ExportPath);
+    EXPECT_EQ(Said(session.eQSLGenerateInbox()), (TSaid{R::NoLink, 200}));
+    ASSERT_EQ(Said(session.eQSLLogin("AG5R", "secret")), Done200);
+    EXPECT_EQ(session.eQSLGenerateInbox().Link, service.Root() + TFakeEQSL::ExportPath);
     EXPECT_EQ(service.Requests().back().Cookie, "CFID=1234; LOGINCALLSIGN=AG5R; USEJPG=1");
 }
 
@@ -127,25 +164,27 @@ TEST(EQSLGenerateInbox, LastMatchingLineWinsAndExtraTextStays) {
               "  <li><a HREF=\"downloadedfiles/last.txt\" class=\"x\">.TXT file</a></li>  \n"
               "<p>done</p>")});
     TEQSLSession session = SessionFor("http://127.0.0.1:" + std::to_string(server.Port()));
-    EXPECT_EQ(session.eQSLGenerateInbox(),
+    EXPECT_EQ(session.eQSLGenerateInbox().Link,
               session.ServiceRoot + "/qslcard/downloadedfiles/last.txt\" class=\"x</li>");
 }
 
 TEST_F(EQSLClient, ExportPageThatFailsGivesNoLink) {
-    ASSERT_EQ(session.eQSLLogin("AG5R", "secret"), "");
+    ASSERT_EQ(Said(session.eQSLLogin("AG5R", "secret")), Done200);
     service.SetFault("/qslcard/DownloadInBox.cfm", {.Stall = true});
     session.Timeout = ShortTimeout;
-    EXPECT_EQ(session.eQSLGenerateInbox(), "");
+    const TEQSLResult result = session.eQSLGenerateInbox();
+    EXPECT_EQ(result.Outcome, R::NoAnswer);
+    EXPECT_EQ(result.Link, "");
 }
 
 TEST_F(EQSLClient, DownloadStoresTheBodyWhole) {
     service.SetInbox("<EOH>\r\n<CALL:4>AB1C <EOR>\r\n");
-    ASSERT_EQ(session.eQSLLogin("AG5R", "secret"), "");
+    ASSERT_EQ(Said(session.eQSLLogin("AG5R", "secret")), Done200);
     const std::string target = dir.Write("inbox.tmp", "an older and much longer inbox file");
-    EXPECT_EQ(session.eQSLDownload(service.Root() + TFakeEQSL::ExportPath, target), "");
+    EXPECT_EQ(Said(session.eQSLDownload(service.Root() + TFakeEQSL::ExportPath, target)), Done200);
     EXPECT_EQ(ReadWholeFile(target), "<EOH>\r\n<CALL:4>AB1C <EOR>\r\n");
     service.SetInbox("");
-    EXPECT_EQ(session.eQSLDownload(service.Root() + TFakeEQSL::ExportPath, target), "");
+    EXPECT_EQ(Said(session.eQSLDownload(service.Root() + TFakeEQSL::ExportPath, target)), Done200);
     EXPECT_TRUE(fs::exists(target));
     EXPECT_EQ(fs::file_size(target), 0u);
     EXPECT_EQ(Files(dir.Path()), std::vector<std::string>{"inbox.tmp"});
@@ -155,22 +194,29 @@ TEST_F(EQSLClient, FailedDownloadsLeaveTheTargetAlone) {
     struct Case {
         const char* name;
         TFakeEQSL::TFault fault;
-        std::string result;
+        TSaid said;
     };
     const std::vector<Case> cases = {
-        {"error page", {.Status = 404, .Body = "<html>Not Found</html>"}, "404"},
-        {"server error", {.Status = 500, .Body = "<html>Oops</html>"}, "500"},
-        {"cut body", {.Body = std::string(4000, 'x'), .CutBody = true}, "NoOK"},
-        {"silence", {.Stall = true}, "NoOK"},
+        {.name = "error page",
+         .fault = {.Status = 404, .Body = "<html>Not Found</html>"},
+         .said = {R::HttpStatus, 404}},
+        {.name = "server error",
+         .fault = {.Status = 500, .Body = "<html>Oops</html>"},
+         .said = {R::HttpStatus, 500}},
+        {.name = "cut body",
+         .fault = {.Body = std::string(4000, 'x'), .CutBody = true},
+         .said = {R::NoAnswer, 200}},
+        {.name = "silence", .fault = {.Stall = true}, .said = {R::NoAnswer, 0}},
     };
     session.Timeout = ShortTimeout;
     for (const Case& c : cases) {
         service.SetFault("/file", c.fault);
         const std::string existing = dir.Write("existing.jpg", "earlier content");
-        EXPECT_EQ(session.eQSLDownload(service.Root() + "/file", existing), c.result) << c.name;
+        EXPECT_EQ(Said(session.eQSLDownload(service.Root() + "/file", existing)), c.said) << c.name;
         EXPECT_EQ(ReadWholeFile(existing), "earlier content") << c.name;
-        EXPECT_EQ(session.eQSLDownload(service.Root() + "/file", (dir.Path() / "new.jpg").string()),
-                  c.result)
+        EXPECT_EQ(Said(session.eQSLDownload(service.Root() + "/file",
+                                            (dir.Path() / "new.jpg").string())),
+                  c.said)
             << c.name;
         EXPECT_EQ(Files(dir.Path()), std::vector<std::string>{"existing.jpg"}) << c.name;
     }
@@ -206,7 +252,7 @@ TEST_F(EQSLClient, WriteErrorRemovesThePartAndKeepsTheOldFile) {
 TEST_F(EQSLClient, ACardNameThatFitsIsStoredWhateverItsLength) {
     service.SetFault("/file", {.Body = FakeJpeg("long")});
     const std::string target = (dir.Path() / (std::string(246, 'n') + ".jpg")).string();
-    EXPECT_EQ(session.eQSLDownload(service.Root() + "/file", target), "");
+    EXPECT_EQ(Said(session.eQSLDownload(service.Root() + "/file", target)), Done200);
     EXPECT_EQ(ReadWholeFile(target), FakeJpeg("long"));
     EXPECT_EQ(Files(dir.Path()).size(), 1u);
 }
@@ -215,12 +261,15 @@ TEST_F(EQSLClient, CardImageIsFetchedFromItsDisplayPage) {
     service.SetAccount("AG5R", "secret", true);
     const std::string imagePath =
         service.AddCard({"Q1XYZ-P", "2012-03-15 09:30:00.0", "20M", "SSB", FakeJpeg("card one")});
-    ASSERT_EQ(session.eQSLLogin("AG5R", "secret"), "");
+    ASSERT_EQ(Said(session.eQSLLogin("AG5R", "secret")), Done200);
     const std::string url = service.Root() +
                             "/qslcard/DisplayeQSL.cfm?Callsign=Q1XYZ-P&VisitorCallsign=AG5R&"
                             "QSODate=2012-03-15%2009:30:00.0&Band=20M&Mode=SSB";
     const std::string target = (dir.Path() / "card.jpg").string();
-    EXPECT_TRUE(session.eQSLGetQSL(url, target));
+    EXPECT_EQ(Said(session.eQSLGetQSL(url, target)), Done200);
+    EXPECT_EQ(session.CardURL("AG5R", {"Q1XYZ-P", "20120315", "2012", "03", "15", "0930", "09",
+                                       "30", "20M", "SSB"}),
+              url);
     EXPECT_EQ(ReadWholeFile(target), FakeJpeg("card one"));
     const auto requests = service.Requests();
     ASSERT_EQ(requests.size(), 3u);
@@ -236,7 +285,7 @@ TEST_F(EQSLClient, CardPagesWithOddImageLines) {
     struct Case {
         const char* name;
         std::string page;
-        bool result;
+        R::TOutcome outcome;
         std::string content; // empty: no file
     };
     service.SetFault("/img/a.jpg", {.Body = FakeJpeg("a")});
@@ -245,29 +294,41 @@ TEST_F(EQSLClient, CardPagesWithOddImageLines) {
     service.SetFault("/img/busy.jpg", {.Body = "<html>Slow down, please</html>"});
     service.SetFault("/img/half.jpg", {.Body = FakeJpeg("half").substr(0, 12)});
     const std::vector<Case> cases = {
-        {"two image lines: the last stored wins",
-         "<img src=\"/img/a.jpg\" alt=\"\" />\n<IMG src=\"/img/b.png\" ALT=\"\" />\n<img "
-         "src=\"/img/b.png\" alt=\"\" />",
-         true, FakePng("b")},
-        {"later failures keep the earlier image",
-         "<img src=\"/img/a.jpg\" alt=\"\" />\n<img src=\"/img/missing.jpg\" alt=\"\" />", true,
-         FakeJpeg("a")},
-        {"error page is no card", "<img src=\"/img/missing.jpg\" alt=\"\" />", false, ""},
-        {"html answer is no card", "<img src=\"/img/busy.jpg\" alt=\"\" />", false, ""},
-        {"half a JPEG in a whole answer is no card", "<img src=\"/img/half.jpg\" alt=\"\" />",
-         false, ""},
-        {"capital tag does not match", "<IMG SRC=\"/img/a.jpg\" alt=\"\" />", false, ""},
-        {"no marker", "<p>no card here</p>", false, ""},
-        {"link without slash stays on the host", "<img src=\"img/a.jpg\" alt=\"\" />", true,
-         FakeJpeg("a")},
+        {.name = "two image lines: the last stored wins",
+         .page = "<img src=\"/img/a.jpg\" alt=\"\" />\n<IMG src=\"/img/b.png\" ALT=\"\" />\n<img "
+                 "src=\"/img/b.png\" alt=\"\" />",
+         .outcome = R::Done,
+         .content = FakePng("b")},
+        {.name = "later failures keep the earlier image",
+         .page = "<img src=\"/img/a.jpg\" alt=\"\" />\n<img src=\"/img/missing.jpg\" alt=\"\" />",
+         .outcome = R::Done,
+         .content = FakeJpeg("a")},
+        {.name = "error page is no card",
+         .page = "<img src=\"/img/missing.jpg\" alt=\"\" />",
+         .outcome = R::HttpStatus},
+        {.name = "the slow-down page is no card",
+         .page = "<img src=\"/img/busy.jpg\" alt=\"\" />",
+         .outcome = R::SlowDown},
+        {.name = "half a JPEG in a whole answer is no card",
+         .page = "<img src=\"/img/half.jpg\" alt=\"\" />",
+         .outcome = R::Damaged},
+        {.name = "capital tag does not match",
+         .page = "<IMG SRC=\"/img/a.jpg\" alt=\"\" />",
+         .outcome = R::NoLink},
+        {.name = "no marker", .page = "<p>no card here</p>", .outcome = R::NoLink},
+        {.name = "link without slash stays on the host",
+         .page = "<img src=\"img/a.jpg\" alt=\"\" />",
+         .outcome = R::Done,
+         .content = FakeJpeg("a")},
     };
     for (const Case& c : cases) {
         service.SetDisplayPage(c.page + "\r\n");
         const std::string target = (dir.Path() / "card.jpg").string();
         fs::remove(target);
         EXPECT_EQ(
-            session.eQSLGetQSL(service.Root() + "/qslcard/DisplayeQSL.cfm?Callsign=X", target),
-            c.result)
+            session.eQSLGetQSL(service.Root() + "/qslcard/DisplayeQSL.cfm?Callsign=X", target)
+                .Outcome,
+            c.outcome)
             << c.name;
         EXPECT_EQ(fs::exists(target) ? ReadWholeFile(target) : "", c.content) << c.name;
         EXPECT_EQ(Files(dir.Path()).size(), c.content.empty() ? 0u : 1u) << c.name;
@@ -276,8 +337,11 @@ TEST_F(EQSLClient, CardPagesWithOddImageLines) {
 
 TEST_F(EQSLClient, DisplayPageThatFailsIsNoCard) {
     service.SetFault("/qslcard/DisplayeQSL.cfm", {.Body = std::string(100, 'x'), .CutBody = true});
-    EXPECT_FALSE(session.eQSLGetQSL(service.Root() + "/qslcard/DisplayeQSL.cfm",
-                                    (dir.Path() / "c.jpg").string()));
+    EXPECT_EQ(session
+                  .eQSLGetQSL(service.Root() + "/qslcard/DisplayeQSL.cfm",
+                              (dir.Path() / "c.jpg").string())
+                  .Outcome,
+              R::NoAnswer);
     EXPECT_TRUE(Files(dir.Path()).empty());
 }
 
@@ -285,11 +349,11 @@ TEST(EQSLClientTls, WholeExchangeOverTls) {
     TFakeEQSL service(true);
     service.SetInbox("<CALL:4>AB1C<EOR>\r\n");
     TEQSLSession session = SessionFor(service.Root());
-    ASSERT_EQ(session.eQSLLogin("AG5R", "secret"), "");
-    const std::string link = session.eQSLGenerateInbox();
+    ASSERT_EQ(Said(session.eQSLLogin("AG5R", "secret")), Done200);
+    const std::string link = session.eQSLGenerateInbox().Link;
     ASSERT_EQ(link, service.Root() + TFakeEQSL::ExportPath);
     TTempDir dir;
     const std::string target = (dir.Path() / "inbox.tmp").string();
-    EXPECT_EQ(session.eQSLDownload(link, target), "");
+    EXPECT_EQ(Said(session.eQSLDownload(link, target)), Done200);
     EXPECT_EQ(eQSLCountInbox(target), 1);
 }

@@ -3,7 +3,6 @@
 #include "inbox/inbox_reader.h"
 #include "temp_dir.h"
 #include "inbox/text_line_reader.h"
-#include "eqsl/eqsl_session.h"
 
 #include <filesystem>
 #include <fstream>

@@ -66,7 +66,9 @@ TEST(CardNaming, FileNameAndAddressOfARecord) {
     TQSLFields f{"Q1XYZ-P", "20120315", "2012", "03", "15", "0930", "09", "30", "20M", "SSB"};
     EXPECT_EQ(CardFileName("/qsl", f, "jpg"), "/qsl/Q1XYZ-P_20120315_0930_20M_SSB.jpg");
     EXPECT_EQ(CardFileName("/qsl/", f, "png"), "/qsl//Q1XYZ-P_20120315_0930_20M_SSB.png");
-    EXPECT_EQ(CardURL("http://h", "AG5R", f),
+    TEQSLSession service;
+    service.ServiceRoot = "http://h";
+    EXPECT_EQ(service.CardURL("AG5R", f),
               "http://h/qslcard/DisplayeQSL.cfm?Callsign=Q1XYZ-P&VisitorCallsign=AG5R"
               "&QSODate=2012-03-15%2009:30:00.0&Band=20M&Mode=SSB");
     TQSLFields odd{"A/B\\C",
@@ -81,7 +83,7 @@ TEST(CardNaming, FileNameAndAddressOfARecord) {
                    "SS\x01"
                    "B"};
     EXPECT_EQ(CardFileName("/qsl", odd, "jpg"), "/qsl/A-B-C__093015_2-M_SS-B.jpg");
-    EXPECT_EQ(CardURL("http://h", "a g", odd),
+    EXPECT_EQ(service.CardURL("a g", odd),
               "http://h/qslcard/DisplayeQSL.cfm?Callsign=A%2FB%5CC&VisitorCallsign="
               "a%20g&QSODate=--%2009:30:00.0&Band=2%2FM&Mode=SS%01B");
 }
