@@ -2,8 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
-#include <vector>
 
 namespace tarvelin {
 
@@ -14,30 +12,13 @@ enum class TReceiveStatus {
     TimedOut, // nothing arrived within the wait, or the wait was stopped
 };
 
-// Where an HTTP answer comes from: a socket, a TLS session, or bytes held in memory for tests.
+// Where an HTTP answer comes from: a socket or a TLS session; in tests, bytes held in memory.
 class TByteSource {
   public:
     virtual ~TByteSource() = default;
     // Waits at most timeoutMs for data, then stores up to size bytes.
     virtual TReceiveStatus Receive(char* buffer, std::size_t size, int timeoutMs,
                                    std::size_t& received) = 0;
-};
-
-// Hands out the given pieces one per call, then answers every call with atEnd.
-class TMemoryByteSource : public TByteSource {
-  public:
-    explicit TMemoryByteSource(std::vector<std::string> pieces,
-                               TReceiveStatus atEnd = TReceiveStatus::Closed)
-        : pieces_(std::move(pieces)), atEnd_(atEnd) {}
-
-    TReceiveStatus Receive(char* buffer, std::size_t size, int timeoutMs,
-                           std::size_t& received) override;
-
-  private:
-    std::vector<std::string> pieces_;
-    std::size_t piece_ = 0;
-    std::size_t offset_ = 0;
-    TReceiveStatus atEnd_;
 };
 
 } // namespace tarvelin

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "http/http_answer.h"
+#include "memory_byte_source.h"
 
 #include <gtest/gtest.h>
 
 using namespace tarvelin;
+using tarvelin::testing::TMemoryByteSource;
 
 namespace {
 

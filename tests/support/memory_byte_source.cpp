@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "http/byte_source.h"
+#include "memory_byte_source.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace tarvelin {
+namespace tarvelin::testing {
 
 TReceiveStatus TMemoryByteSource::Receive(char* buffer, std::size_t size, int /*timeoutMs*/,
                                           std::size_t& received) {
@@ -23,4 +23,4 @@ TReceiveStatus TMemoryByteSource::Receive(char* buffer, std::size_t size, int /*
     return TReceiveStatus::Data;
 }
 
-} // namespace tarvelin
+} // namespace tarvelin::testing

@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "http/byte_source.h"
+
+#include <string>
+#include <vector>
+
+namespace tarvelin::testing {
+
+// Hands out the given pieces one per call, then answers every call with atEnd.
+class TMemoryByteSource : public TByteSource {
+  public:
+    explicit TMemoryByteSource(std::vector<std::string> pieces,
+                               TReceiveStatus atEnd = TReceiveStatus::Closed)
+        : pieces_(std::move(pieces)), atEnd_(atEnd) {}
+
+    TReceiveStatus Receive(char* buffer, std::size_t size, int timeoutMs,
+                           std::size_t& received) override;
+
+  private:
+    std::vector<std::string> pieces_;
+    std::size_t piece_ = 0;
+    std::size_t offset_ = 0;
+    TReceiveStatus atEnd_;
+};
+
+} // namespace tarvelin::testing
