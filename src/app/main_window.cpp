@@ -4,9 +4,7 @@
 #include "desktop.h"
 #include "dialogs.h"
 #include "http/connection.h"
-#include "settings/ini_file.h"
 #include "i18n/message_catalogue.h"
-#include "password_store.h"
 #include "saved_settings.h"
 #include "ui_main_window.h"
 
@@ -131,7 +129,7 @@ bool TFormMain::ReadConfFile(const QString& fileName) {
     Session.ServiceRoot = saved.ServiceRoot.value_or(Session.ServiceRoot);
     run_.Pace.Pause = saved.CardPause.value_or(run_.Pace.Pause);
     ui->txtUser->setText(saved.User);
-    ui->txtPassword->setText(TPasswordStore(fileName).Read().value_or(saved.LegacyPassword));
+    ui->txtPassword->setText(TSavedSettings::Password(fileName, saved));
     ui->txtPath->setText(saved.Path);
     return true;
 }
@@ -151,25 +149,18 @@ QString TFormMain::UnsavedValueText(const QString& label) {
         .arg(name);
 }
 
+// A value that could not be saved is told; the others are saved all the same.
 bool TFormMain::WriteConfFile(const QString& fileName) {
-    tarvelin::TIniFile ini(fileName.toStdString());
-    // A value that cannot stand on one line keeps its earlier saved value, and the user learns
-    // why; the other values are saved all the same.
-    const auto save = [&](const char* section, const char* key, const QLineEdit* edit,
-                          const QLabel* label) {
-        if (!ini.WriteString(section, key, edit->text().toStdString())) {
-            Dialogs().ShowMessage(this, ApplicationTitle(), UnsavedValueText(label->text()));
-        }
-    };
-    save("eQSL_User", "User", ui->txtUser, ui->UserLabel);
-    ini.DeleteKey("eQSL_User", "Password");
-    save("Preferences", "Path", ui->txtPath, ui->PathLabel);
-    const TPasswordStore::TResult saved = TPasswordStore(fileName).Write(ui->txtPassword->text());
-    if (!saved.ok) {
-        Dialogs().ShowMessage(
-            this, ApplicationTitle(),
-            tr("The password could not be saved to the system keyring: %1", "KEYRINGERROR")
-                .arg(saved.error));
+    const TSavedSettings::TSaveResult saved = TSavedSettings::Save(
+        fileName, ui->txtUser->text(), ui->txtPassword->text(), ui->txtPath->text());
+    if (!saved.userSaved) {
+        Dialogs().ShowMessage(this, ApplicationTitle(), UnsavedValueText(ui->UserLabel->text()));
+    }
+    if (!saved.pathSaved) {
+        Dialogs().ShowMessage(this, ApplicationTitle(), UnsavedValueText(ui->PathLabel->text()));
+    }
+    if (!saved.passwordSaved) {
+        Dialogs().ShowMessage(this, ApplicationTitle(), KeyringErrorText(saved.keyringError));
     }
     return true;
 }
@@ -340,8 +331,7 @@ void TFormMain::FormClose() {
         WriteConfFile(fileName);
         return;
     }
-    TPasswordStore(fileName).Remove();
-    if (QFileInfo::exists(fileName) && !QFile::remove(fileName)) {
+    if (!TSavedSettings::Remove(fileName)) {
         Dialogs().ShowMessage(this, ApplicationTitle(), QStringLiteral("Error"));
     }
 }

@@ -2,7 +2,11 @@
 #include "saved_settings.h"
 
 #include "desktop.h"
+#include "password_store.h"
 #include "settings/ini_file.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 TSavedSettings TSavedSettings::Read(const QString& fileName) {
     const tarvelin::TIniFile ini(fileName.toStdString());
@@ -22,6 +26,28 @@ TSavedSettings TSavedSettings::Read(const QString& fileName) {
         settings.CardPause = tarvelin::TDuration(static_cast<long>(pause * 1000));
     }
     return settings;
+}
+
+QString TSavedSettings::Password(const QString& fileName, const TSavedSettings& saved) {
+    return TPasswordStore(fileName).Read().value_or(saved.LegacyPassword);
+}
+
+TSavedSettings::TSaveResult TSavedSettings::Save(const QString& fileName, const QString& user,
+                                                 const QString& password, const QString& path) {
+    tarvelin::TIniFile ini(fileName.toStdString());
+    TSaveResult result;
+    result.userSaved = ini.WriteString("eQSL_User", "User", user.toStdString());
+    ini.DeleteKey("eQSL_User", "Password");
+    result.pathSaved = ini.WriteString("Preferences", "Path", path.toStdString());
+    const TPasswordStore::TResult kept = TPasswordStore(fileName).Write(password);
+    result.passwordSaved = kept.ok;
+    result.keyringError = kept.error;
+    return result;
+}
+
+bool TSavedSettings::Remove(const QString& fileName) {
+    TPasswordStore(fileName).Remove();
+    return !QFileInfo::exists(fileName) || QFile::remove(fileName);
 }
 
 QString SettingsFileName() {
