@@ -198,7 +198,7 @@ void TFormMain::OnDownloadClicked() {
         ui->DownloadButton->setEnabled(false); // until the run has ended, within moments
         return;
     }
-    StartRun();
+    TTarvelinApplication::Guarded([this] { StartRun(); });
 }
 
 void TFormMain::StartRun() {
@@ -313,16 +313,17 @@ void TFormMain::UpdateToolsMenu() {
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {
-    // Ignored until FormClose is through: when it fails, the error is reported and the window
-    // stays open. During a run the run is stopped first; its end closes the window again.
+    // During a run the run is stopped first; its end closes the window again.
     event->ignore();
     if (worker_.joinable()) {
         closeAfterRun_ = true;
         stop_.Raise();
         return;
     }
-    FormClose();
-    event->accept();
+    // A settings file that cannot be written is reported, and the window stays open.
+    if (TTarvelinApplication::Guarded([this] { FormClose(); })) {
+        event->accept();
+    }
 }
 
 void TFormMain::FormClose() {

@@ -16,20 +16,13 @@ TTarvelinApplication::TTarvelinApplication(int& argc, char** argv) : QApplicatio
     setWindowIcon(icon);
 }
 
-bool TTarvelinApplication::notify(QObject* receiver, QEvent* event) {
+bool TTarvelinApplication::Guarded(const std::function<void()>& work) {
     try {
-        return QApplication::notify(receiver, event);
+        work();
+        return true;
     } catch (const std::exception& error) {
         ReportError(error);
         return false;
-    }
-}
-
-void TTarvelinApplication::Guarded(const std::function<void()>& work) {
-    try {
-        work();
-    } catch (const std::exception& error) {
-        ReportError(error);
     }
 }
 

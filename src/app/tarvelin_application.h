@@ -5,16 +5,15 @@
 #include <exception>
 #include <functional>
 
-// The application object. Errors nobody expected end the event handler they came from and are
-// shown here, in one report, with the choice to go on or to end the program at once.
+// The application object. Errors nobody expected end the handler they came from and are shown
+// in one report, with the choice to go on or to end the program at once. Each handler that can
+// meet one runs its work through Guarded, so that no exception travels through Qt's own code.
 class TTarvelinApplication : public QApplication {
   public:
     TTarvelinApplication(int& argc, char** argv);
 
-    bool notify(QObject* receiver, QEvent* event) override;
-
-    // Runs work outside the event loop (start-up) with the same report for its errors.
-    static void Guarded(const std::function<void()>& work);
+    // Runs work and reports its error; true when there was none.
+    static bool Guarded(const std::function<void()>& work);
 
     // The report's text for an error message.
     static QString ErrorReportText(const QString& message);

@@ -3,24 +3,14 @@
 #include "scripted_dialogs.h"
 #include "tarvelin_application.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <gtest/gtest.h>
 
 namespace {
 
-// An event handler that fails the way the run does.
-class TFailingHandler : public QObject {
-  public:
-    int handled = 0;
-    bool event(QEvent* e) override {
-        if (e->type() == QEvent::User) {
-            ++handled;
-            throw tarvelin::EListError(3);
-        }
-        return QObject::event(e);
-    }
-};
+// Work that fails the way the run does.
+void FailingWork() {
+    throw tarvelin::EListError(3);
+}
 
 } // namespace
 
@@ -32,13 +22,11 @@ TEST(ErrorReport, TextAddsTheFullStopOnlyWhenMissing) {
                     .startsWith("Stream write error.\n\n"));
 }
 
-TEST(ErrorReport, OkReturnsToTheEventLoop) {
+TEST(ErrorReport, OkReturnsToTheWindow) {
     TScriptedDialogs dialogs;
     dialogs.ErrorAnswers = {true};
-    TFailingHandler handler;
-    QEvent event(QEvent::User);
-    QCoreApplication::sendEvent(&handler, &event);
-    EXPECT_EQ(handler.handled, 1);
+    EXPECT_FALSE(TTarvelinApplication::Guarded(FailingWork));
+    EXPECT_TRUE(TTarvelinApplication::Guarded([] {}));
     ASSERT_EQ(dialogs.Shown.size(), 1);
     EXPECT_TRUE(dialogs.Shown[0].startsWith("test_error_report|List index (3) out of bounds.\n\n"));
 }
@@ -49,9 +37,7 @@ TEST(ErrorReportDeathTest, CancelEndsTheProgramAtOnce) {
         {
             TScriptedDialogs dialogs;
             dialogs.ErrorAnswers = {false};
-            TFailingHandler handler;
-            QEvent event(QEvent::User);
-            QCoreApplication::sendEvent(&handler, &event);
+            TTarvelinApplication::Guarded(FailingWork);
             std::fprintf(stderr, "still running\n");
             std::exit(0);
         },
