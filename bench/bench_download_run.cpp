@@ -7,15 +7,15 @@
 //     time against the least time the limit allows;
 //  3. a second run over a large inbox whose cards all exist, in the real main window (offscreen),
 //     in records per second.
-#include "run/download_run.h"
+#include "base/text_lines.h"
 #include "fake_eqsl.h"
-#include "scaled_clock.h"
 #include "http/http_send.h"
 #include "inbox_generator.h"
-#include "tarvelin_application.h"
-#include "base/text_lines.h"
-#include "ui_main_window.h"
 #include "main_window.h"
+#include "run/download_run.h"
+#include "scaled_clock.h"
+#include "tarvelin_application.h"
+#include "ui_main_window.h"
 
 #include <QEventLoop>
 #include <chrono>
@@ -160,9 +160,8 @@ void PacedRun(std::size_t cards, int perMinute, testing::TFakeEQSL::TRefusal ref
     }
     std::cout << cards << " new cards at the default pace (" << pause << " s), service allowing "
               << perMinute << " card pages a minute ("
-              << (refusal == testing::TFakeEQSL::TRefusal::TooManyRequests
-                      ? "429 with Retry-After"
-                      : "slow-down page")
+              << (refusal == testing::TFakeEQSL::TRefusal::TooManyRequests ? "429 with Retry-After"
+                                                                           : "slow-down page")
               << "), clock 100x:\n"
               << "  stored " << stored << ", boxes " << window.Boxes << ", refusals "
               << service.Refusals() << "\n"

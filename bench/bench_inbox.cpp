@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "inbox_generator.h"
 #include "inbox/inbox_reader.h"
+#include "inbox_generator.h"
 
 #include <benchmark/benchmark.h>
 #include <string>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // inbox_tool generate N FILE   writes an eQSL-shaped export with N records
 // inbox_tool count FILE        prints the record count and the peak resident memory
-#include "inbox_generator.h"
 #include "inbox/inbox_reader.h"
+#include "inbox_generator.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -2,8 +2,8 @@
 #include "headless_download.h"
 
 #include "desktop.h"
-#include "run/download_run.h"
 #include "password_store.h"
+#include "run/download_run.h"
 #include "saved_settings.h"
 
 #include <QFileInfo>
@@ -177,10 +177,9 @@ int RunHeadlessDownload(bool quiet) {
     }
     const TPasswordStore::TLookup password = TPasswordStore(confFile).Lookup();
     if (!password.password) {
-        return CannotStart(password.missing
-                               ? Msg(TMsg::NoSavedPassword)
-                               : tarvelin::Fill(Msg(TMsg::KeyringUnreachable),
-                                                {password.error.toStdString()}));
+        return CannotStart(password.missing ? Msg(TMsg::NoSavedPassword)
+                                            : tarvelin::Fill(Msg(TMsg::KeyringUnreachable),
+                                                             {password.error.toStdString()}));
     }
 
     tarvelin::TEQSLSession session;

@@ -6,17 +6,16 @@
 #include "http/connection.h"
 #include "i18n/message_catalogue.h"
 #include "saved_settings.h"
-#include "ui_main_window.h"
-
 #include "tarvelin_application.h"
+#include "ui_main_window.h"
 
 #include <QCloseEvent>
 #include <QDir>
-#include <QThread>
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
 #include <QProxyStyle>
+#include <QThread>
 #include <stdexcept>
 #include <utility>
 
@@ -167,7 +166,8 @@ bool TFormMain::WriteConfFile(const QString& fileName) {
 
 void TFormMain::UpdateSaveDataEnabled() {
     ui->SaveDataCheckBox->setEnabled(!ui->txtUser->text().isEmpty() &&
-                              !ui->txtPassword->text().isEmpty() && !ui->txtPath->text().isEmpty());
+                                     !ui->txtPassword->text().isEmpty() &&
+                                     !ui->txtPath->text().isEmpty());
 }
 
 void TFormMain::OnSaveDataToggled() {
@@ -238,14 +238,14 @@ void TFormMain::OnRunFinished(const QString& error) {
 }
 
 void TFormMain::ShowRunning(bool running) {
-    for (QWidget* input : {static_cast<QWidget*>(ui->FolderButton), static_cast<QWidget*>(menuBar())}) {
+    for (QWidget* input :
+         {static_cast<QWidget*>(ui->FolderButton), static_cast<QWidget*>(menuBar())}) {
         input->setEnabled(!running);
     }
     if (running) {
-        for (QWidget* input : {static_cast<QWidget*>(ui->txtUser),
-                               static_cast<QWidget*>(ui->txtPassword),
-                               static_cast<QWidget*>(ui->txtPath),
-                               static_cast<QWidget*>(ui->SaveDataCheckBox)}) {
+        for (QWidget* input :
+             {static_cast<QWidget*>(ui->txtUser), static_cast<QWidget*>(ui->txtPassword),
+              static_cast<QWidget*>(ui->txtPath), static_cast<QWidget*>(ui->SaveDataCheckBox)}) {
             input->setEnabled(false);
         }
     } else {

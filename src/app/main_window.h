@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/stop_signal.h"
 #include "run/download_run.h"
 #include "run/progress_range.h"
 #include "run/run_clock.h"
 #include "run/run_window.h"
-#include "platform/stop_signal.h"
 
 #include <QMainWindow>
 #include <condition_variable>

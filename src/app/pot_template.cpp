@@ -2,10 +2,10 @@
 #include "pot_template.h"
 
 #include "i18n/message_catalogue.h"
-#include "tarvelin_application.h"
-#include "translation_setup.h"
 #include "main_window.h"
 #include "splash_window.h"
+#include "tarvelin_application.h"
+#include "translation_setup.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "start_up.h"
 
-#include "tarvelin_application.h"
 #include "main_window.h"
 #include "splash_window.h"
+#include "tarvelin_application.h"
 
 #include <QThread>
 #include <memory>

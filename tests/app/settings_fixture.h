@@ -2,11 +2,11 @@
 #pragma once
 
 #include "desktop.h"
+#include "main_window.h"
 #include "password_store.h"
 #include "scripted_dialogs.h"
 #include "temp_dir.h"
 #include "ui_main_window.h"
-#include "main_window.h"
 
 #include <QFile>
 #include <QTest>

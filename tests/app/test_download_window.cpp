@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "desktop.h"
 #include "fake_eqsl.h"
+#include "main_window.h"
 #include "password_store.h"
 #include "scripted_dialogs.h"
 #include "temp_dir.h"
 #include "ui_main_window.h"
-#include "main_window.h"
 
 #include <QDir>
 #include <QFile>
@@ -152,12 +152,10 @@ TEST_F(DownloadWindowTest, TheWindowStaysAliveDuringARunAndStopEndsIt) {
     EXPECT_TRUE(form.IsRunning());
     EXPECT_EQ(form.ui->DownloadButton->text(), "Stop");
     EXPECT_EQ(form.ui->DownloadButton->accessibleName(), "Stop");
-    for (QWidget* input : {static_cast<QWidget*>(form.ui->txtUser),
-                           static_cast<QWidget*>(form.ui->txtPassword),
-                           static_cast<QWidget*>(form.ui->txtPath),
-                           static_cast<QWidget*>(form.ui->SaveDataCheckBox),
-                           static_cast<QWidget*>(form.ui->FolderButton),
-                           static_cast<QWidget*>(form.ui->MenuBar)}) {
+    for (QWidget* input :
+         {static_cast<QWidget*>(form.ui->txtUser), static_cast<QWidget*>(form.ui->txtPassword),
+          static_cast<QWidget*>(form.ui->txtPath), static_cast<QWidget*>(form.ui->SaveDataCheckBox),
+          static_cast<QWidget*>(form.ui->FolderButton), static_cast<QWidget*>(form.ui->MenuBar)}) {
         EXPECT_FALSE(input->isEnabled()) << input->objectName().toStdString();
     }
     EXPECT_EQ(form.ui->StatusLine->text(), "Download QSL from EA1XYZ  (1/3)...");
@@ -168,7 +166,8 @@ TEST_F(DownloadWindowTest, TheWindowStaysAliveDuringARunAndStopEndsIt) {
     EXPECT_EQ(form.ui->DownloadButton->text(), "Download");
     EXPECT_TRUE(form.ui->txtUser->isEnabled() && form.ui->FolderButton->isEnabled() &&
                 form.ui->MenuBar->isEnabled() && form.ui->SaveDataCheckBox->isEnabled());
-    EXPECT_TRUE(QDir(QString::fromStdString(folder.Path().string())).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    EXPECT_TRUE(QDir(QString::fromStdString(folder.Path().string()))
+                    .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     EXPECT_TRUE(dialogs.Shown.isEmpty());
 
     service.ClearFault("/qslcard/DisplayeQSL.cfm");

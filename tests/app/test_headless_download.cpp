@@ -2,12 +2,12 @@
 // The program started with --download, as a timer starts it: a real process, the fake service,
 // the settings and the keyring entry that the window saves.
 #include "fake_eqsl.h"
-#include "settings/ini_file.h"
+#include "main_window.h"
 #include "password_store.h"
 #include "scripted_dialogs.h"
+#include "settings/ini_file.h"
 #include "temp_dir.h"
 #include "ui_main_window.h"
-#include "main_window.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "desktop.h"
 #include "i18n/message_catalogue.h"
+#include "main_window.h"
 #include "password_store.h"
 #include "scripted_dialogs.h"
 #include "temp_dir.h"
 #include "ui_main_window.h"
-#include "main_window.h"
 
 #include <QApplication>
 #include <QFile>
@@ -63,9 +63,9 @@ TEST_F(FormMain, StartStateTextsAndHints) {
     EXPECT_EQ(ui.ExitButton->toolTip(), "Exit from this program");
     EXPECT_EQ(ui.DownloadButton->toolTip(), "Start your download");
     EXPECT_EQ(ui.FolderButton->toolTip(), "Select the path where you whish save QSLs");
-    for (QWidget* quiet :
-         std::initializer_list<QWidget*>{ui.txtUser, ui.txtPassword, ui.txtPath, ui.SaveDataCheckBox,
-                                         ui.UserLabel, ui.StatusLine, ui.ProgressBar}) {
+    for (QWidget* quiet : std::initializer_list<QWidget*>{ui.txtUser, ui.txtPassword, ui.txtPath,
+                                                          ui.SaveDataCheckBox, ui.UserLabel,
+                                                          ui.StatusLine, ui.ProgressBar}) {
         EXPECT_TRUE(quiet->toolTip().isEmpty()) << quiet->objectName().toStdString();
     }
     EXPECT_EQ(ui.StatusLine->text(), "");
@@ -95,11 +95,11 @@ TEST_F(FormMain, FixedGeometryAndControlPlaces) {
     EXPECT_EQ(form.pos(),
               QPoint((desktop.width() - form.width()) / 2, (desktop.height() - form.height()) / 2));
     const std::vector<std::pair<QWidget*, QRect>> places = {
-        {ui.txtUser, {237, 34, 168, 27}},     {ui.UserLabel, {53, 34, 172, 18}},
-        {ui.txtPassword, {237, 72, 168, 27}}, {ui.PasswordLabel, {55, 72, 170, 18}},
-        {ui.txtPath, {237, 112, 307, 27}},    {ui.PathLabel, {10, 112, 215, 18}},
-        {ui.SaveDataCheckBox, {237, 152, 115, 24}},  {ui.ProgressBar, {25, 229, 580, 20}},
-        {ui.FolderButton, {552, 104, 53, 48}},     {ui.DownloadButton, {480, 264, 125, 46}},
+        {ui.txtUser, {237, 34, 168, 27}},           {ui.UserLabel, {53, 34, 172, 18}},
+        {ui.txtPassword, {237, 72, 168, 27}},       {ui.PasswordLabel, {55, 72, 170, 18}},
+        {ui.txtPath, {237, 112, 307, 27}},          {ui.PathLabel, {10, 112, 215, 18}},
+        {ui.SaveDataCheckBox, {237, 152, 115, 24}}, {ui.ProgressBar, {25, 229, 580, 20}},
+        {ui.FolderButton, {552, 104, 53, 48}},      {ui.DownloadButton, {480, 264, 125, 46}},
         {ui.ExitButton, {25, 264, 125, 46}},
     };
     for (const auto& [widget, rect] : places) {
@@ -124,12 +124,13 @@ TEST_F(FormMain, TabOrderSkipsDisabledControls) {
             EXPECT_EQ(QApplication::focusWidget(), order[i]) << i;
         }
     };
-    walk({ui.txtUser, ui.txtPassword, ui.txtPath, ui.FolderButton, ui.DownloadButton, ui.ExitButton});
+    walk({ui.txtUser, ui.txtPassword, ui.txtPath, ui.FolderButton, ui.DownloadButton,
+          ui.ExitButton});
     Type(ui.txtUser, "A");
     Type(ui.txtPassword, "B");
     Type(ui.txtPath, "C");
-    walk(
-        {ui.txtUser, ui.txtPassword, ui.txtPath, ui.SaveDataCheckBox, ui.FolderButton, ui.DownloadButton, ui.ExitButton});
+    walk({ui.txtUser, ui.txtPassword, ui.txtPath, ui.SaveDataCheckBox, ui.FolderButton,
+          ui.DownloadButton, ui.ExitButton});
     form.close();
 }
 
@@ -138,9 +139,11 @@ TEST_F(FormMain, LockFollowsTheThreeTexts) {
         QString user, password, path;
         bool enabled;
     };
-    for (const Case& c :
-         {Case{"A", "p", "/", true}, Case{" ", " ", " ", true}, Case{"", "p", "/", false},
-          Case{"A", "", "/", false}, Case{"A", "p", "", false}}) {
+    for (const Case& c : {Case{.user = "A", .password = "p", .path = "/", .enabled = true},
+                          Case{.user = " ", .password = " ", .path = " ", .enabled = true},
+                          Case{.user = "", .password = "p", .path = "/", .enabled = false},
+                          Case{.user = "A", .password = "", .path = "/", .enabled = false},
+                          Case{.user = "A", .password = "p", .path = "", .enabled = false}}) {
         Type(ui.txtUser, c.user);
         Type(ui.txtPassword, c.password);
         Type(ui.txtPath, c.path);
@@ -261,12 +264,12 @@ TEST_F(FormMain, AboutShowsTheVersionTheLicenceAndWhereFilesAreKept) {
     ui.AboutAction->trigger();
     ASSERT_EQ(dialogs.Shown.size(), 1);
     const QString shown = dialogs.Shown[0];
-    EXPECT_TRUE(shown.startsWith("About Tarvelin|Tarvelin " TARVELIN_TEST_VERSION "\n")) << shown.toStdString();
-    for (const QString& part :
-         {QStringLiteral("GNU General Public License, version 3 or later"),
-          QStringLiteral("Qt ") + qVersion(), QStringLiteral("OpenSSL"),
-          QStringLiteral("config.ini"), QStringLiteral("inbox.tmp"), ProgramFolder(),
-          QStringLiteral("system keyring")}) {
+    EXPECT_TRUE(shown.startsWith("About Tarvelin|Tarvelin " TARVELIN_TEST_VERSION "\n"))
+        << shown.toStdString();
+    for (const QString& part : {QStringLiteral("GNU General Public License, version 3 or later"),
+                                QStringLiteral("Qt ") + qVersion(), QStringLiteral("OpenSSL"),
+                                QStringLiteral("config.ini"), QStringLiteral("inbox.tmp"),
+                                ProgramFolder(), QStringLiteral("system keyring")}) {
         EXPECT_TRUE(shown.contains(part)) << part.toStdString();
     }
 }

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "i18n/translation.h"
+#include "main_window.h"
 #include "pot_template.h"
+#include "splash_window.h"
 #include "tarvelin_application.h"
 #include "temp_dir.h"
-#include "i18n/translation.h"
 #include "translation_setup.h"
 #include "ui_main_window.h"
 #include "ui_splash_window.h"
-#include "main_window.h"
-#include "splash_window.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "i18n/message_catalogue.h"
+#include "main_window.h"
 #include "temp_dir.h"
 #include "translation_setup.h"
 #include "ui_main_window.h"
-#include "main_window.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // An HTTP answer as the service might send it, in two pieces split where the first byte says;
 // then its Set-Cookie lines applied to a cookie list.
 #include "http/http_answer.h"
-#include "memory_byte_source.h"
 #include "http/http_send.h"
+#include "memory_byte_source.h"
 
 #include <cstdint>
 #include <string>
@@ -15,9 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
     const std::size_t split = std::min<std::size_t>(data[0], bytes.size());
-    tarvelin::testing::TMemoryByteSource source({bytes.substr(0, split), bytes.substr(split)},
-                                       (data[0] & 1) != 0 ? tarvelin::TReceiveStatus::TimedOut
-                                                          : tarvelin::TReceiveStatus::Closed);
+    tarvelin::testing::TMemoryByteSource source(
+        {bytes.substr(0, split), bytes.substr(split)},
+        (data[0] & 1) != 0 ? tarvelin::TReceiveStatus::TimedOut : tarvelin::TReceiveStatus::Closed);
     tarvelin::THTTPAnswer answer;
     // Small limits, so that the fuzzer meets them.
     tarvelin::TAnswerLimits limits;

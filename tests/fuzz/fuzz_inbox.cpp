@@ -2,8 +2,8 @@
 // An inbox export: read line by line from a file, counted, and every record line's fields read.
 #include "base/errors.h"
 #include "inbox/inbox_reader.h"
-#include "inbox/text_line_reader.h"
 #include "inbox/is_numeric.h"
+#include "inbox/text_line_reader.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Export and card display pages: the links cut out of them never lead away from the service.
 // The same bytes taken as a card image: the structure walk never reads outside them.
-#include "http/http_send.h"
-#include "eqsl/image_check.h"
 #include "base/text_lines.h"
 #include "eqsl/eqsl_session.h"
+#include "eqsl/image_check.h"
+#include "http/http_send.h"
 
 #include <cstdint>
 #include <string_view>

@@ -13,7 +13,8 @@ class TScaledClock : public TClock {
 
     TTime Now() const override {
         const auto real = std::chrono::steady_clock::now() - origin_;
-        return origin_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(real * factor_);
+        return origin_ +
+               std::chrono::duration_cast<std::chrono::steady_clock::duration>(real * factor_);
     }
     bool WaitUntil(TTime time, const TStopSignal& stop) override {
         const TTime now = Now();

@@ -14,7 +14,8 @@ std::string TestCertificate(const std::string& name);
 
 // A server on 127.0.0.1 that takes one connection, records the request up to its empty line and
 // answers with exactly the bytes it was given, piece by piece; then it closes the connection,
-// resets it, or falls silent until it is destroyed. With tls set it speaks TLS with the test server certificate.
+// resets it, or falls silent until it is destroyed. With tls set it speaks TLS with the test server
+// certificate.
 class TScriptedServer {
   public:
     enum class TEnd { Close, Silent, Reset };

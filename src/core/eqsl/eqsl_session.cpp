@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "eqsl/eqsl_session.h"
 
-#include "platform/file_store.h"
+#include "base/text_lines.h"
+#include "eqsl/image_check.h"
 #include "http/http_answer.h"
 #include "http/http_send.h"
-#include "eqsl/image_check.h"
 #include "http/percent_encoding.h"
-#include "base/text_lines.h"
+#include "platform/file_store.h"
 
 #include <algorithm>
 #include <charconv>
@@ -201,8 +201,8 @@ TEQSLResult TEQSLSession::eQSLGetQSL(std::string_view URL, const std::string& Ta
         // A page without image is no card, unless the exchange failed, the service asked to slow
         // down or it had a fault of its own: those may pass.
         const std::optional<TEQSLResult> fault = page.Fault();
-        const bool noSuchCard = fault && fault->Outcome == TEQSLResult::HttpStatus &&
-                                fault->Status < 500;
+        const bool noSuchCard =
+            fault && fault->Outcome == TEQSLResult::HttpStatus && fault->Status < 500;
         return fault && !noSuchCard ? *fault : Outcome(TEQSLResult::NoLink, page.http.ResultCode);
     }
     TEQSLResult best = Outcome(TEQSLResult::NoLink, page.http.ResultCode);

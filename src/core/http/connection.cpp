@@ -162,8 +162,8 @@ class TTlsConnection : public TConnection {
         TReceiveStatus status;
         while (!data.empty()) {
             const int chunk = static_cast<int>(std::min<std::size_t>(data.size(), 1 << 30));
-            const int result = Drive([&] { return SSL_write(ssl_.get(), data.data(), chunk); },
-                                     timeoutMs, status);
+            const int result =
+                Drive([&] { return SSL_write(ssl_.get(), data.data(), chunk); }, timeoutMs, status);
             if (result <= 0) {
                 return false;
             }

@@ -81,7 +81,8 @@ class TAnswerStream {
     // off or outgrew the body limit instead.
     bool ReadToEnd(std::string& out) {
         for (;;) {
-            if (end_ - pos_ > limits_.MaxBody - std::min<std::uint64_t>(out.size(), limits_.MaxBody)) {
+            if (end_ - pos_ >
+                limits_.MaxBody - std::min<std::uint64_t>(out.size(), limits_.MaxBody)) {
                 return false;
             }
             out.append(buffer_.data() + pos_, end_ - pos_);

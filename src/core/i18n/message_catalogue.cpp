@@ -44,7 +44,8 @@ constexpr std::array Entries = {
     TARVELIN_ENTRY(CardExistsBefore, "Msg18a", "QSL from "),
     TARVELIN_ENTRY(CardExistsAfter, "Msg18b", " already exists. No download."),
     TARVELIN_ENTRY(StopCaption, "StopButtonMsg", "Stop"),
-    TARVELIN_ENTRY(StopHint, "HintStopButton", "Stop the download; the next Download goes on from here"),
+    TARVELIN_ENTRY(StopHint, "HintStopButton",
+                   "Stop the download; the next Download goes on from here"),
     TARVELIN_ENTRY(RunStopped, "RunStoppedMsg", "Stopped: %1 QSLs stored, %2 still to fetch."),
     TARVELIN_ENTRY(RunStoppedEarly, "RunStoppedEarlyMsg", "Download stopped."),
     TARVELIN_ENTRY(ServiceUnreachable, "ServiceUnreachableMsg",
@@ -57,10 +58,12 @@ constexpr std::array Entries = {
                    "Another download is running from this program folder: wait until it ends."),
     TARVELIN_ENTRY(NoSavedUser, "NoSavedUserMsg",
                    "No saved call sign: open Tarvelin, tick Save my data and close it once."),
-    TARVELIN_ENTRY(NoSavedFolder, "NoSavedFolderMsg", "No saved folder: open Tarvelin, choose the folder, tick "
-                                     "Save my data and close it once."),
-    TARVELIN_ENTRY(NoSavedPassword, "NoSavedPasswordMsg", "No saved password in the system keyring: open Tarvelin, "
-                                       "tick Save my data and close it once."),
+    TARVELIN_ENTRY(NoSavedFolder, "NoSavedFolderMsg",
+                   "No saved folder: open Tarvelin, choose the folder, tick "
+                   "Save my data and close it once."),
+    TARVELIN_ENTRY(NoSavedPassword, "NoSavedPasswordMsg",
+                   "No saved password in the system keyring: open Tarvelin, "
+                   "tick Save my data and close it once."),
     TARVELIN_ENTRY(KeyringUnreachable, "KeyringUnreachableMsg",
                    "The system keyring cannot be reached (%1): unlock it, or start it, and try "
                    "again."),
@@ -146,7 +149,8 @@ std::string CardExistsStatus(std::string_view Callsign) {
 std::string Fill(std::string_view text, std::initializer_list<std::string_view> values) {
     std::string result;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const std::size_t index = i + 1 < text.size() ? static_cast<std::size_t>(text[i + 1] - '1') : 0;
+        const std::size_t index =
+            i + 1 < text.size() ? static_cast<std::size_t>(text[i + 1] - '1') : 0;
         if (text[i] == '%' && i + 1 < text.size() && index < values.size()) {
             result.append(values.begin()[index]);
             ++i;

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "i18n/translation.h"
 
+#include "base/text_lines.h"
 #include "i18n/message_catalogue.h"
 #include "platform/files.h"
-#include "base/text_lines.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -44,8 +44,7 @@ const char* FindLineBreak(const char* p, const char* end) {
 
 } // namespace
 
-TTextLineReader::TTextLineReader(const std::string& path)
-    : file_(std::fopen(path.c_str(), "rb")) {
+TTextLineReader::TTextLineReader(const std::string& path) : file_(std::fopen(path.c_str(), "rb")) {
     if (file_ == nullptr) {
         throw EInOutError();
     }

@@ -26,8 +26,7 @@ std::FILE* CreateTemporary(const std::string& target, std::string& name) {
     const std::string folder = FolderOf(target);
     for (int attempt = 0; attempt < 8; ++attempt) {
         char number[17];
-        std::snprintf(number, sizeof number, "%016llx",
-                      static_cast<unsigned long long>(random()));
+        std::snprintf(number, sizeof number, "%016llx", static_cast<unsigned long long>(random()));
         name = folder + ".tarvelin-" + number + ".part";
         if (std::FILE* file = std::fopen(name.c_str(), "wbx")) {
             return file;

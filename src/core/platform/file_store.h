@@ -7,9 +7,9 @@
 namespace tarvelin {
 
 // Writes bytes as the whole new content of TargetFile: first into a temporary file in the same
-// folder, flushed to disk, then renamed over the target, so the target never holds part of a body. Throws
-// EFOpenError when the file cannot be created and EWriteError when writing fails; in both cases
-// the temporary file is gone and an earlier target is left as it was.
+// folder, flushed to disk, then renamed over the target, so the target never holds part of a body.
+// Throws EFOpenError when the file cannot be created and EWriteError when writing fails; in both
+// cases the temporary file is gone and an earlier target is left as it was.
 void StoreFileWhole(const std::string& TargetFile, std::string_view bytes);
 
 } // namespace tarvelin

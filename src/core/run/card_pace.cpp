@@ -75,16 +75,18 @@ TPaceDecision TCardPace::Answered(TTime now, TCardAnswer answer,
 TPaceDecision TCardPace::Refused(TTime now, std::optional<TDuration> retryAfter) {
     ++refusals_;
     if (refusals_ == 1) {
-        const TDuration refusedPace = std::max(interval_, TDuration(1000)); // a pause of 0 learns too
+        const TDuration refusedPace =
+            std::max(interval_, TDuration(1000)); // a pause of 0 learns too
         floor_ = std::min(std::max(floor_, Scaled(refusedPace, 1.25)), rules_.MaxWait);
         interval_ = std::min(std::max(Scaled(refusedPace, 1.5), floor_), rules_.MaxWait);
     }
     TDuration wait = Doubled(rules_.FirstRefusalWait, refusals_, rules_.MaxWait);
     if (retryAfter) {
         const TDuration asked = std::min(*retryAfter, rules_.MaxWait);
-        wait = refusals_ == 1 ? asked
-                              : std::max(asked, Doubled(rules_.FirstRefusalWait, refusals_ - 1,
-                                                        rules_.MaxWait));
+        wait =
+            refusals_ == 1
+                ? asked
+                : std::max(asked, Doubled(rules_.FirstRefusalWait, refusals_ - 1, rules_.MaxWait));
     }
     return {TPaceDecision::SameCard, After(now, wait), true};
 }
@@ -107,10 +109,10 @@ TPaceDecision TCardPace::Failed(TTime now, TCardAnswer answer) {
 
 TDuration TCardPace::TimeFor(long cards) const {
     const TDuration perCard =
-        recent_.empty() ? interval_
-                        : std::max(interval_, std::accumulate(recent_.begin(), recent_.end(),
-                                                              TDuration(0)) /
-                                                  static_cast<long>(recent_.size()));
+        recent_.empty()
+            ? interval_
+            : std::max(interval_, std::accumulate(recent_.begin(), recent_.end(), TDuration(0)) /
+                                      static_cast<long>(recent_.size()));
     return perCard * std::max(0L, cards);
 }
 

@@ -30,13 +30,13 @@ struct TPaceRules {
 // What the run does after a card's answer.
 struct TPaceDecision {
     enum TAction {
-        NextCard,  // go on with the next card
-        SameCard,  // ask for the same card again
-        GiveUp,    // the card cannot be fetched now; report it and go on
-        EndRun,    // the service is unreachable; end the run
+        NextCard, // go on with the next card
+        SameCard, // ask for the same card again
+        GiveUp,   // the card cannot be fetched now; report it and go on
+        EndRun,   // the service is unreachable; end the run
     };
     TAction Action = NextCard;
-    TTime NotBefore{}; // the next card page starts no earlier
+    TTime NotBefore{};     // the next card page starts no earlier
     bool SlowDown = false; // the wait is the service's wish, not a retry of ours
 };
 

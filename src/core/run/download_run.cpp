@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "run/download_run.h"
 
-#include "platform/files.h"
-#include "platform/file_lock.h"
-#include "inbox/text_line_reader.h"
 #include "base/errors.h"
+#include "inbox/text_line_reader.h"
+#include "platform/file_lock.h"
+#include "platform/files.h"
 
 #include <set>
 

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "run/card_pace.h"
-#include "inbox/inbox_reader.h"
+#include "eqsl/eqsl_session.h"
 #include "i18n/message_catalogue.h"
+#include "inbox/inbox_reader.h"
+#include "platform/stop_signal.h"
+#include "run/card_pace.h"
 #include "run/run_clock.h"
 #include "run/run_window.h"
-#include "platform/stop_signal.h"
-#include "eqsl/eqsl_session.h"
 
 #include <string>
 
@@ -28,13 +28,13 @@ struct TRunInputs {
 
 // How a run ended.
 enum class TRunEnd {
-    Done,           // every card is in the folder, or the inbox is empty
-    CardsFailed,    // the run went through, but some cards could not be fetched
-    InputsRefused,  // a check of the three texts failed
-    Busy,           // another run from the same program folder is on
-    LoginRefused,   // the login, the export or its download failed
-    Unreachable,    // the service stayed away
-    Stopped,        // stopped from outside
+    Done,          // every card is in the folder, or the inbox is empty
+    CardsFailed,   // the run went through, but some cards could not be fetched
+    InputsRefused, // a check of the three texts failed
+    Busy,          // another run from the same program folder is on
+    LoginRefused,  // the login, the export or its download failed
+    Unreachable,   // the service stayed away
+    Stopped,       // stopped from outside
 };
 
 // The Download command: checks the inputs, logs in, has the inbox exported and downloaded,

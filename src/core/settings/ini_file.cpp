@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/ini_file.h"
 
-#include <algorithm>
-
 #include "base/errors.h"
+#include "base/text_lines.h"
 #include "platform/file_store.h"
 #include "platform/files.h"
-#include "base/text_lines.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 

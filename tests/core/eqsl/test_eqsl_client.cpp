@@ -1,17 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/errors.h"
+#include "eqsl/eqsl_session.h"
 #include "fake_eqsl.h"
+#include "inbox/inbox_reader.h"
 #include "scripted_server.h"
 #include "temp_dir.h"
-#include "eqsl/eqsl_session.h"
-#include "inbox/inbox_reader.h"
 
 #include <csignal>
 #include <filesystem>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
 using namespace tarvelin;
+using ::testing::StrEq;
+using ::testing::ThrowsMessage;
 using namespace tarvelin::testing;
 namespace fs = std::filesystem;
 
@@ -214,9 +217,9 @@ TEST_F(EQSLClient, FailedDownloadsLeaveTheTargetAlone) {
         const std::string existing = dir.Write("existing.jpg", "earlier content");
         EXPECT_EQ(Said(session.eQSLDownload(service.Root() + "/file", existing)), c.said) << c.name;
         EXPECT_EQ(ReadWholeFile(existing), "earlier content") << c.name;
-        EXPECT_EQ(Said(session.eQSLDownload(service.Root() + "/file",
-                                            (dir.Path() / "new.jpg").string())),
-                  c.said)
+        EXPECT_EQ(
+            Said(session.eQSLDownload(service.Root() + "/file", (dir.Path() / "new.jpg").string())),
+            c.said)
             << c.name;
         EXPECT_EQ(Files(dir.Path()), std::vector<std::string>{"existing.jpg"}) << c.name;
     }
@@ -225,12 +228,8 @@ TEST_F(EQSLClient, FailedDownloadsLeaveTheTargetAlone) {
 TEST_F(EQSLClient, TargetThatCannotBeCreatedRaises) {
     service.SetFault("/file", {.Body = "data"});
     const std::string target = (dir.Path() / "missing" / "card.jpg").string();
-    try {
-        session.eQSLDownload(service.Root() + "/file", target);
-        FAIL() << "expected an error";
-    } catch (const EFOpenError& error) {
-        EXPECT_EQ(std::string(error.what()), "Unable to open file \"" + target + "\"");
-    }
+    EXPECT_THAT([&] { session.eQSLDownload(service.Root() + "/file", target); },
+                ThrowsMessage<EFOpenError>(StrEq("Unable to open file \"" + target + "\"")));
 }
 
 TEST_F(EQSLClient, WriteErrorRemovesThePartAndKeepsTheOldFile) {
@@ -325,10 +324,9 @@ TEST_F(EQSLClient, CardPagesWithOddImageLines) {
         service.SetDisplayPage(c.page + "\r\n");
         const std::string target = (dir.Path() / "card.jpg").string();
         fs::remove(target);
-        EXPECT_EQ(
-            session.eQSLGetQSL(service.Root() + "/qslcard/DisplayeQSL.cfm?Callsign=X", target)
-                .Outcome,
-            c.outcome)
+        EXPECT_EQ(session.eQSLGetQSL(service.Root() + "/qslcard/DisplayeQSL.cfm?Callsign=X", target)
+                      .Outcome,
+                  c.outcome)
             << c.name;
         EXPECT_EQ(fs::exists(target) ? ReadWholeFile(target) : "", c.content) << c.name;
         EXPECT_EQ(Files(dir.Path()).size(), c.content.empty() ? 0u : 1u) << c.name;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "fake_eqsl.h"
 #include "eqsl/image_check.h"
+#include "fake_eqsl.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +20,8 @@ std::string WholeGif() {
 // A JPEG whose scan holds a stuffed 0xFF, a restart marker and fill bytes before the end.
 std::string WholeJpeg() {
     return std::string("\xFF\xD8\xFF\xE0\x00\x07JFIF\x00\xFF\xDA\x00\x02"
-                        "\x12\xFF\x00\x34\xFF\xD0\x56\xFF\xFF\xD9",
-                        25);
+                       "\x12\xFF\x00\x34\xFF\xD0\x56\xFF\xFF\xD9",
+                       25);
 }
 
 struct ImageCase {
@@ -45,13 +45,12 @@ TEST_P(WholeImages, WholeOnlyUpToTheEndMarker) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, WholeImages,
-                         ::testing::Values(ImageCase{"Jpeg", WholeJpeg()},
-                                           ImageCase{"FakeJpeg", FakeJpeg("card")},
-                                           ImageCase{"LongFakeJpeg", FakeJpeg(std::string(70000, 'j'))},
-                                           ImageCase{"Png", FakePng("card")},
-                                           ImageCase{"Gif", WholeGif()}),
-                         [](const auto& param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Formats, WholeImages,
+    ::testing::Values(ImageCase{"Jpeg", WholeJpeg()}, ImageCase{"FakeJpeg", FakeJpeg("card")},
+                      ImageCase{"LongFakeJpeg", FakeJpeg(std::string(70000, 'j'))},
+                      ImageCase{"Png", FakePng("card")}, ImageCase{"Gif", WholeGif()}),
+    [](const auto& param) { return param.param.name; });
 
 TEST(WholeImages, BrokenStructuresAndOtherBytesAreNoImage) {
     const std::string png = FakePng("card");

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "http/http_send.h"
 #include "http/percent_encoding.h"
-#include "scripted_server.h"
-
 #include "platform/stop_signal.h"
+#include "scripted_server.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -111,8 +110,8 @@ TEST(THTTPSend, CookiesPastTheLimitFailTheAnswerAndChangeNothing) {
     EXPECT_EQ(cookies.size(), 300u);
     EXPECT_EQ(cookies.front(), "KEEP=replaced");
     const std::vector<std::string> full = cookies;
-    EXPECT_FALSE(ApplySetCookieHeaders({"Set-Cookie: c0=again", "Set-Cookie: one=more"}, cookies,
-                                       300));
+    EXPECT_FALSE(
+        ApplySetCookieHeaders({"Set-Cookie: c0=again", "Set-Cookie: one=more"}, cookies, 300));
     EXPECT_EQ(cookies, full);
 }
 
@@ -146,34 +145,44 @@ TEST(THTTPSend, FailureResults) {
     };
     using E = TScriptedServer::TEnd;
     const std::vector<Case> cases = {
-        {"silent after accept", {}, E::Silent, 0, {"old=1"}},
-        {"closed without a line", {}, E::Close, 0, {"old=1"}},
-        {"closed in the headers",
-         {"HTTP/1.0 200 OK\r\nSet-Cookie: new=1\r\n"},
-         E::Close,
-         200,
-         {"old=1"}},
-        {"closed mid-body",
-         {"HTTP/1.0 200 OK\r\nSet-Cookie: new=1\r\nContent-Length: 10\r\n\r\n01234"},
-         E::Close,
-         200,
-         {"old=1", "new=1"}},
-        {"silent mid-body",
-         {"HTTP/1.0 200 OK\r\nSet-Cookie: new=1\r\n\r\npartial"},
-         E::Silent,
-         200,
-         {"old=1", "new=1"}},
-        {"too many headers",
-         {"HTTP/1.0 200 OK\r\n" + [] {
-              std::string lines;
-              for (int i = 0; i < 300; ++i) {
-                  lines += "Set-Cookie: n" + std::to_string(i) + "=1\r\n";
-              }
-              return lines;
-          }() + "\r\nbody"},
-         E::Close,
-         200,
-         {"old=1"}},
+        {.name = "silent after accept",
+         .pieces = {},
+         .end = E::Silent,
+         .code = 0,
+         .cookies = {"old=1"}},
+        {.name = "closed without a line",
+         .pieces = {},
+         .end = E::Close,
+         .code = 0,
+         .cookies = {"old=1"}},
+        {.name = "closed in the headers",
+         .pieces = {"HTTP/1.0 200 OK\r\nSet-Cookie: new=1\r\n"},
+         .end = E::Close,
+         .code = 200,
+         .cookies = {"old=1"}},
+        {.name = "closed mid-body",
+         .pieces = {"HTTP/1.0 200 OK\r\nSet-Cookie: new=1\r\nContent-Length: 10\r\n\r\n01234"},
+         .end = E::Close,
+         .code = 200,
+         .cookies = {"old=1", "new=1"}},
+        {.name = "silent mid-body",
+         .pieces = {"HTTP/1.0 200 OK\r\nSet-Cookie: new=1\r\n\r\npartial"},
+         .end = E::Silent,
+         .code = 200,
+         .cookies = {"old=1", "new=1"}},
+        {.name = "too many headers",
+         .pieces = {"HTTP/1.0 200 OK\r\n" +
+                    [] {
+                        std::string lines;
+                        for (int i = 0; i < 300; ++i) {
+                            lines += "Set-Cookie: n" + std::to_string(i) + "=1\r\n";
+                        }
+                        return lines;
+                    }() +
+                    "\r\nbody"},
+         .end = E::Close,
+         .code = 200,
+         .cookies = {"old=1"}},
     };
     for (const Case& c : cases) {
         TScriptedServer server(c.pieces, c.end);
@@ -249,8 +258,9 @@ TEST(THTTPSend, TlsRefusesWrongHostOrUntrustedCertificate) {
         const char* host;
         const char* caFile;
     };
-    for (const Case c : {Case{"wrong host name", "127.0.0.1", "ca.pem"},
-                         Case{"untrusted CA", "localhost", "other-ca.pem"}}) {
+    for (const Case c :
+         {Case{.name = "wrong host name", .host = "127.0.0.1", .caFile = "ca.pem"},
+          Case{.name = "untrusted CA", .host = "localhost", .caFile = "other-ca.pem"}}) {
         TScriptedServer server({Answer("", "must not be read")}, TScriptedServer::TEnd::Close,
                                true);
         THTTPSend http = Client();

@@ -20,16 +20,47 @@ TEST_F(MessageCatalogue, EveryEntryKeepsItsIdentifierAndKey) {
         EXPECT_EQ(Msg(entry.Id), entry.DefaultText);
         EXPECT_EQ(entry.TranslationKey(), "unit_formmain." + LowerAscii(entry.Identifier));
     }
-    EXPECT_EQ(identifiers,
-              (std::vector<std::string_view>{
-                  "Label1Msg", "Label2Msg", "Label3Msg", "CheckBox1Msg", "Button1Msg",
-                  "Button2Msg", "HintButton1", "HintButton2", "HintButton3", "Msg1", "Msg2",
-                  "Msg3", "Msg4", "Msg6", "Msg7", "Msg8", "Msg9", "Msg10", "Msg11", "Msg12",
-                  "Msg13", "Msg14", "Msg15a", "Msg15b", "Msg16", "Msg17", "Msg18a", "Msg18b",
-                  "StopButtonMsg", "HintStopButton", "RunStoppedMsg", "RunStoppedEarlyMsg",
-                  "ServiceUnreachableMsg", "SlowDownMsg", "RetryMsg", "TimeLeftMsg",
-                  "AnotherRunMsg", "NoSavedUserMsg", "NoSavedFolderMsg", "NoSavedPasswordMsg",
-                  "KeyringUnreachableMsg"}));
+    EXPECT_EQ(identifiers, (std::vector<std::string_view>{"Label1Msg",
+                                                          "Label2Msg",
+                                                          "Label3Msg",
+                                                          "CheckBox1Msg",
+                                                          "Button1Msg",
+                                                          "Button2Msg",
+                                                          "HintButton1",
+                                                          "HintButton2",
+                                                          "HintButton3",
+                                                          "Msg1",
+                                                          "Msg2",
+                                                          "Msg3",
+                                                          "Msg4",
+                                                          "Msg6",
+                                                          "Msg7",
+                                                          "Msg8",
+                                                          "Msg9",
+                                                          "Msg10",
+                                                          "Msg11",
+                                                          "Msg12",
+                                                          "Msg13",
+                                                          "Msg14",
+                                                          "Msg15a",
+                                                          "Msg15b",
+                                                          "Msg16",
+                                                          "Msg17",
+                                                          "Msg18a",
+                                                          "Msg18b",
+                                                          "StopButtonMsg",
+                                                          "HintStopButton",
+                                                          "RunStoppedMsg",
+                                                          "RunStoppedEarlyMsg",
+                                                          "ServiceUnreachableMsg",
+                                                          "SlowDownMsg",
+                                                          "RetryMsg",
+                                                          "TimeLeftMsg",
+                                                          "AnotherRunMsg",
+                                                          "NoSavedUserMsg",
+                                                          "NoSavedFolderMsg",
+                                                          "NoSavedPasswordMsg",
+                                                          "KeyringUnreachableMsg"}));
     EXPECT_EQ(CatalogueEntries()[24].TranslationKey(), "unit_formmain.msg16");
     EXPECT_EQ(Msg(TMsg::DownloadingCard), "Download QSL from ");
     EXPECT_EQ(Msg(TMsg::FolderHint), "Select the path where you whish save QSLs");
@@ -57,9 +88,11 @@ TEST_F(MessageCatalogue, LongRunTextsAndTheirFilledIn) {
         long seconds;
         const char* text;
     };
-    for (const Case& c : {Case{0, "0 s left"}, Case{59, "59 s left"}, Case{89, "1 min left"},
-                          Case{90, "2 min left"}, Case{3600, "1 h 00 min left"},
-                          Case{7530, "2 h 05 min left"}}) {
+    for (const Case& c :
+         {Case{.seconds = 0, .text = "0 s left"}, Case{.seconds = 59, .text = "59 s left"},
+          Case{.seconds = 89, .text = "1 min left"}, Case{.seconds = 90, .text = "2 min left"},
+          Case{.seconds = 3600, .text = "1 h 00 min left"},
+          Case{.seconds = 7530, .text = "2 h 05 min left"}}) {
         EXPECT_EQ(TimeLeftText(std::chrono::seconds(c.seconds)), c.text);
     }
     EXPECT_EQ(Fill("%2 before %1, %3 stays, 100%", {"a", "b"}), "b before a, %3 stays, 100%");

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "i18n/message_catalogue.h"
-#include "temp_dir.h"
 #include "i18n/translation.h"
+#include "temp_dir.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -41,14 +41,32 @@ TEST(ChooseLanguage, OptionsThenLangThenLocale) {
         std::string language;
     };
     const std::vector<Case> cases = {
-        {{"tarvelin", "--lang", "de"}, "fr_FR.UTF-8", {"es", "ES"}, "de"},
-        {{"tarvelin", "--LANG", "fr", "x", "-l", "de"}, {}, {}, "de"},
-        {{"tarvelin", "--Lang", "de"}, "it_IT.UTF-8", {}, "it_IT.UTF-8"},
-        {{"tarvelin", "x", "-l"}, {}, {"es", "ES"}, "es_ES"},
-        {{"--lang", "de"}, {}, {}, ""}, // the program's own name is no argument
-        {{"tarvelin", "-l", ""}, "", {"deu", "deu"}, "de_DE"},
-        {{"tarvelin"}, {}, {"pt", "PRT"}, "pt_PT"},
-        {{"tarvelin"}, {}, {"de", ""}, ""},
+        {.arguments = {"tarvelin", "--lang", "de"},
+         .lang = "fr_FR.UTF-8",
+         .locale = {"es", "ES"},
+         .language = "de"},
+        {.arguments = {"tarvelin", "--LANG", "fr", "x", "-l", "de"},
+         .lang = {},
+         .locale = {},
+         .language = "de"},
+        {.arguments = {"tarvelin", "--Lang", "de"},
+         .lang = "it_IT.UTF-8",
+         .locale = {},
+         .language = "it_IT.UTF-8"},
+        {.arguments = {"tarvelin", "x", "-l"},
+         .lang = {},
+         .locale = {"es", "ES"},
+         .language = "es_ES"},
+        {.arguments = {"--lang", "de"},
+         .lang = {},
+         .locale = {},
+         .language = ""}, // the program's own name is no argument
+        {.arguments = {"tarvelin", "-l", ""},
+         .lang = "",
+         .locale = {"deu", "deu"},
+         .language = "de_DE"},
+        {.arguments = {"tarvelin"}, .lang = {}, .locale = {"pt", "PRT"}, .language = "pt_PT"},
+        {.arguments = {"tarvelin"}, .lang = {}, .locale = {"de", ""}, .language = ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ChooseLanguage(c.arguments, c.lang, c.locale), c.language) << c.arguments.size();

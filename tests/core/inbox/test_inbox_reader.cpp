@@ -1,16 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/errors.h"
 #include "inbox/inbox_reader.h"
-#include "temp_dir.h"
 #include "inbox/text_line_reader.h"
+#include "temp_dir.h"
 
 #include <filesystem>
 #include <fstream>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 using namespace tarvelin;
+using ::testing::StrEq;
+using ::testing::ThrowsMessage;
 namespace fs = std::filesystem;
 using tarvelin::testing::TTempDir;
 
@@ -58,16 +61,19 @@ TEST_P(TextLineReaderCases, SplitsAsBytes) {
 INSTANTIATE_TEST_SUITE_P(
     Ends, TextLineReaderCases,
     ::testing::Values(
-        LineCase{"Empty", "", {}}, LineCase{"OnlyCtrlZ", "\x1a<CALL:1>A\r\n", {}},
-        LineCase{"AllThreeEnds", "a\r\nb\nc\rd", {"a", "b", "c", "d"}},
-        LineCase{"LfCrIsTwoEnds", "a\n\rb", {"a", "", "b"}},
-        LineCase{"EmptyLinesKept", "\r\n\r\nx\r\n", {"", "", "x"}},
-        LineCase{"CtrlZEndsMidLine",
-                 "a\r\nbc\x1a"
-                 "d\r\ne\r\n",
-                 {"a", "bc"}},
-        LineCase{"CtrlZAtLineStart", "a\n\x1a\nb", {"a"}},
-        LineCase{"BytesUnconverted", "\xef\xbb\xbf\xe9\t\x01 z\n", {"\xef\xbb\xbf\xe9\t\x01 z"}}),
+        LineCase{.name = "Empty", .bytes = "", .lines = {}},
+        LineCase{.name = "OnlyCtrlZ", .bytes = "\x1a<CALL:1>A\r\n", .lines = {}},
+        LineCase{.name = "AllThreeEnds", .bytes = "a\r\nb\nc\rd", .lines = {"a", "b", "c", "d"}},
+        LineCase{.name = "LfCrIsTwoEnds", .bytes = "a\n\rb", .lines = {"a", "", "b"}},
+        LineCase{.name = "EmptyLinesKept", .bytes = "\r\n\r\nx\r\n", .lines = {"", "", "x"}},
+        LineCase{.name = "CtrlZEndsMidLine",
+                 .bytes = "a\r\nbc\x1a"
+                          "d\r\ne\r\n",
+                 .lines = {"a", "bc"}},
+        LineCase{.name = "CtrlZAtLineStart", .bytes = "a\n\x1a\nb", .lines = {"a"}},
+        LineCase{.name = "BytesUnconverted",
+                 .bytes = "\xef\xbb\xbf\xe9\t\x01 z\n",
+                 .lines = {"\xef\xbb\xbf\xe9\t\x01 z"}}),
     [](const auto& param) { return param.param.name; });
 
 TEST(TextLineReader, LongLinesAndCrLfAcrossBufferBoundaries) {
@@ -84,12 +90,8 @@ TEST(TextLineReader, LongLinesAndCrLfAcrossBufferBoundaries) {
 
 TEST(TextLineReader, MissingFileIsFileNotOpenAndLongPathsAreReadWhole) {
     TTempDir dir;
-    try {
-        TTextLineReader((dir.Path() / "absent.tmp").string());
-        FAIL() << "expected an error";
-    } catch (const EInOutError& error) {
-        EXPECT_STREQ(error.what(), "File not open");
-    }
+    EXPECT_THAT([&] { TTextLineReader reader((dir.Path() / "absent.tmp").string()); },
+                ThrowsMessage<EInOutError>(StrEq("File not open")));
     // A program folder deeper than 255 bytes: the inbox beside it is opened by its whole path.
     const fs::path folder = dir.Path() / std::string(150, 'p') / std::string(150, 'q');
     fs::create_directories(folder);
@@ -115,14 +117,22 @@ TEST_P(CountInboxCases, CountsRecordLines) {
 INSTANTIATE_TEST_SUITE_P(
     Files, CountInboxCases,
     ::testing::Values(
-        CountCase{"RealExport", Header + RealRecord + "\r\n" + RealRecord + "\r\n", 2},
-        CountCase{"EmptyFile", "", 0}, CountCase{"CtrlZFirst", "\x1a" + RealRecord, 0},
-        CountCase{"NotRecords",
-                  " <CALL:4>AG5R x\r\n<call:4>AG5R x\r\n<BAND:3>20M<CALL:4>AG5R x\r\n<CALL x\r\n",
-                  0},
-        CountCase{"MixedEndsLastWithoutEnd",
-                  Header + RealRecord + "\n" + RealRecord + "\r" + RealRecord, 3},
-        CountCase{"AfterCtrlZNotCounted", RealRecord + "\r\n\x1a" + RealRecord + "\r\n", 1}),
+        CountCase{.name = "RealExport",
+                  .bytes = Header + RealRecord + "\r\n" + RealRecord + "\r\n",
+                  .count = 2},
+        CountCase{.name = "EmptyFile", .bytes = "", .count = 0},
+        CountCase{.name = "CtrlZFirst", .bytes = "\x1a" + RealRecord, .count = 0},
+        CountCase{
+            .name = "NotRecords",
+            .bytes =
+                " <CALL:4>AG5R x\r\n<call:4>AG5R x\r\n<BAND:3>20M<CALL:4>AG5R x\r\n<CALL x\r\n",
+            .count = 0},
+        CountCase{.name = "MixedEndsLastWithoutEnd",
+                  .bytes = Header + RealRecord + "\n" + RealRecord + "\r" + RealRecord,
+                  .count = 3},
+        CountCase{.name = "AfterCtrlZNotCounted",
+                  .bytes = RealRecord + "\r\n\x1a" + RealRecord + "\r\n",
+                  .count = 1}),
     [](const auto& param) { return param.param.name; });
 
 TEST(Tokenise, QuotedAndPlainTokens) {

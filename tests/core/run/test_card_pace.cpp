@@ -23,7 +23,8 @@ struct TOutcome {
     double notBefore;
 
     bool operator==(const TOutcome& other) const {
-        return action == other.action && std::abs(notBefore - other.notBefore) < 0.01; // the pace counts whole milliseconds
+        return action == other.action &&
+               std::abs(notBefore - other.notBefore) < 0.01; // the pace counts whole milliseconds
     }
 };
 
@@ -32,8 +33,8 @@ std::ostream& operator<<(std::ostream& out, const TOutcome& o) {
 }
 
 TTime At(double seconds) {
-    return TTime{} + std::chrono::duration_cast<TTime::duration>(
-                         std::chrono::duration<double>(seconds));
+    return TTime{} +
+           std::chrono::duration_cast<TTime::duration>(std::chrono::duration<double>(seconds));
 }
 
 double Seconds(TTime time) {
@@ -83,29 +84,60 @@ INSTANTIATE_TEST_SUITE_P(
         PaceCase{"RetryAfterIsHonouredAndThePaceSlowsDown",
                  // Refused at 33 s with Retry-After 27 s: back at 60 s, then 16.5 s apart, easing
                  // by a twentieth per card but never below 13.75 s.
-                 {{33, 33, Refused, 27}, {60, 61, Stored}, {75.675, 76, Stored},
-                  {90.56625, 91, Stored}, {104.7, 105, Stored}, {118.5, 119, Stored}},
-                 {{A::SameCard, 60}, {A::NextCard, 75.675}, {A::NextCard, 90.56625},
-                  {A::NextCard, 90.56625 + 14.147}, {A::NextCard, 104.7 + 13.75},
+                 {{33, 33, Refused, 27},
+                  {60, 61, Stored},
+                  {75.675, 76, Stored},
+                  {90.56625, 91, Stored},
+                  {104.7, 105, Stored},
+                  {118.5, 119, Stored}},
+                 {{A::SameCard, 60},
+                  {A::NextCard, 75.675},
+                  {A::NextCard, 90.56625},
+                  {A::NextCard, 90.56625 + 14.147},
+                  {A::NextCard, 104.7 + 13.75},
                   {A::NextCard, 118.5 + 13.75}}},
         PaceCase{"RefusalsInARowWaitLongerEachTimeUpToTenMinutes",
-                 {{0, 0, Refused}, {30, 30, Refused}, {90, 90, Refused}, {210, 210, Refused},
-                  {450, 450, Refused}, {930, 930, Refused}, {1530, 1530, Refused}},
-                 {{A::SameCard, 30}, {A::SameCard, 90}, {A::SameCard, 210}, {A::SameCard, 450},
-                  {A::SameCard, 930}, {A::SameCard, 1530}, {A::SameCard, 2130}}},
+                 {{0, 0, Refused},
+                  {30, 30, Refused},
+                  {90, 90, Refused},
+                  {210, 210, Refused},
+                  {450, 450, Refused},
+                  {930, 930, Refused},
+                  {1530, 1530, Refused}},
+                 {{A::SameCard, 30},
+                  {A::SameCard, 90},
+                  {A::SameCard, 210},
+                  {A::SameCard, 450},
+                  {A::SameCard, 930},
+                  {A::SameCard, 1530},
+                  {A::SameCard, 2130}}},
         PaceCase{"ARetryAfterOfAnHourWaitsTenMinutes",
                  {{0, 0, Refused, 3600}, {600, 601, Stored}},
                  {{A::SameCard, 600}, {A::NextCard, 615.675}}},
         PaceCase{"ASilentServiceIsTriedAgainThenGivenUpAsAway",
-                 {{0, 0, Silent}, {11, 11, Silent}, {22, 22, Silent}, {42, 42, Silent},
+                 {{0, 0, Silent},
+                  {11, 11, Silent},
+                  {22, 22, Silent},
+                  {42, 42, Silent},
                   {82, 82, Silent}},
-                 {{A::SameCard, 11}, {A::SameCard, 22}, {A::SameCard, 42}, {A::SameCard, 82},
+                 {{A::SameCard, 11},
+                  {A::SameCard, 22},
+                  {A::SameCard, 42},
+                  {A::SameCard, 82},
                   {A::EndRun, 93}}},
         PaceCase{"ServerErrorsMeanItIsThereAndTheCardIsGivenUp",
-                 {{0, 0, Error}, {11, 11, Silent}, {22, 22, Error}, {42, 42, Error},
-                  {82, 82, Error}, {93, 94, Stored}},
-                 {{A::SameCard, 11}, {A::SameCard, 22}, {A::SameCard, 42}, {A::SameCard, 82},
-                  {A::GiveUp, 93}, {A::NextCard, 104}}},
+                 {{0, 0, Error},
+                  {11, 11, Silent},
+                  {22, 22, Error},
+                  {42, 42, Error},
+                  {82, 82, Error},
+                  {93, 94, Stored}},
+                 {{A::SameCard, 11},
+                  {A::SameCard, 22},
+                  {A::SameCard, 42},
+                  {A::SameCard, 82},
+                  {A::GiveUp, 93},
+                  {A::NextCard, 104}}},
         PaceCase{"ExchangesThatHangEndTheRunWithinTheOutageLimit",
                  // Each try waits 90 s for an answer: the second failure comes past two minutes.
                  {{0, 90, Silent}, {95, 185, Silent}},
@@ -125,8 +157,8 @@ TEST(CardPace, AStricterServiceIsHitAFewTimesNotAgainAndAgain) {
     while (accepted.size() < 30) {
         now = std::max(now, Seconds(pace.NextStart()));
         pace.Started(At(now));
-        const auto inWindow = std::count_if(accepted.begin(), accepted.end(),
-                                            [&](double t) { return t > now - 60; });
+        const auto inWindow =
+            std::count_if(accepted.begin(), accepted.end(), [&](double t) { return t > now - 60; });
         if (inWindow >= 3) {
             ++refusals;
             const double free = *(accepted.end() - 3) + 60 - now;

@@ -1,18 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "run/download_run.h"
-#include "platform/file_lock.h"
 #include "base/errors.h"
 #include "fake_eqsl.h"
+#include "platform/file_lock.h"
 #include "recording_window.h"
+#include "run/download_run.h"
 #include "scaled_clock.h"
 #include "scripted_server.h"
 #include "temp_dir.h"
 
 #include <filesystem>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <thread>
 
 using namespace tarvelin;
+using ::testing::StrEq;
+using ::testing::ThrowsMessage;
 using namespace tarvelin::testing;
 namespace fs = std::filesystem;
 
@@ -138,14 +141,26 @@ TEST_F(DownloadRun, InputChecksStopAtTheFirstFailure) {
         std::vector<std::string> events;
     };
     const std::vector<Case> cases = {
-        {"", "", "", {"box:Please, enter your eQSL user.", "focus:txtUser"}},
-        {"AG5R", "", "", {"box:Please, enter your eQSL password.", "focus:txtPassword"}},
-        {"AG5R",
-         "pw",
-         "",
-         {"box:Please, enter a path where download your QSL cards.", "focus:txtPath"}},
-        {"AG5R", "pw", "   ", {"box:The path does not exist. Please, check it", "focus:txtPath"}},
-        {"AG5R", "pw", file, {"box:The path does not exist. Please, check it", "focus:txtPath"}},
+        {.user = "",
+         .password = "",
+         .path = "",
+         .events = {"box:Please, enter your eQSL user.", "focus:txtUser"}},
+        {.user = "AG5R",
+         .password = "",
+         .path = "",
+         .events = {"box:Please, enter your eQSL password.", "focus:txtPassword"}},
+        {.user = "AG5R",
+         .password = "pw",
+         .path = "",
+         .events = {"box:Please, enter a path where download your QSL cards.", "focus:txtPath"}},
+        {.user = "AG5R",
+         .password = "pw",
+         .path = "   ",
+         .events = {"box:The path does not exist. Please, check it", "focus:txtPath"}},
+        {.user = "AG5R",
+         .password = "pw",
+         .path = file,
+         .events = {"box:The path does not exist. Please, check it", "focus:txtPath"}},
     };
     for (const Case& c : cases) {
         window.Texts = {{TEditBox::txtUser, c.user},
@@ -198,35 +213,56 @@ TEST_F(DownloadRun, EmptyInboxEndsSilently) {
     EXPECT_EQ(window.Progress.Max(), 100);
 }
 
+// The events of a run over contacts: the stages, the range, then for every card its status, the
+// bar's new position and its repaint, and the "already exists" text for the cards kept.
+std::vector<std::string> ExpectedRun(const std::vector<TContact>& contacts, int barBefore,
+                                     const std::vector<bool>& kept) {
+    const std::string count = std::to_string(contacts.size());
+    std::vector<std::string> events = {"status:Login to eQSL site...",
+                                       "status:Login to eQSL site...[OK]",
+                                       "status:Generating your Inbox file...",
+                                       "status:Generating your Inbox file...[OK]",
+                                       "status:Starting download QSLs...",
+                                       "status:Starting download QSLs...",
+                                       "status:Starting download " + count + " QSLs...",
+                                       "min:0",
+                                       "max:" + count};
+    for (std::size_t i = 0; i < contacts.size(); ++i) {
+        const int position =
+            std::min(barBefore + static_cast<int>(i) + 1, static_cast<int>(contacts.size()));
+        events.push_back("status:Download QSL from " + contacts[i].call + "  (" +
+                         std::to_string(i + 1) + "/" + count + ")...");
+        events.push_back("step:" + std::to_string(position));
+        events.push_back("refresh");
+        if (kept[i]) {
+            events.push_back("status:QSL from " + contacts[i].call +
+                             " already exists. No download.");
+        }
+    }
+    return events;
+}
+
 TEST_F(DownloadRun, TwelveCardsThenTenOfTwelvePresent) {
     const auto contacts = Contacts(12);
     Serve(contacts);
     window.Progress.StepBy(3);
-    const auto events = Run();
-    const std::vector<std::string> start(events.begin() + 4, events.begin() + 9);
-    EXPECT_EQ(start, (std::vector<std::string>{
-                         "status:Starting download QSLs...", "status:Starting download QSLs...",
-                         "status:Starting download 12 QSLs...", "min:0", "max:12"}));
-    EXPECT_EQ(events[9], "status:Download QSL from DL0ABC  (1/12)...");
-    EXPECT_EQ(events[10], "step:4");
-    EXPECT_EQ(events.back(), "refresh");
-    EXPECT_EQ(events.size(), 9u + 12u * 3u);
+    EXPECT_EQ(Run(), ExpectedRun(contacts, 3, std::vector<bool>(12, false)));
     for (const TContact& c : contacts) {
         EXPECT_EQ(ReadWholeFile(cards / CardName(c)), FakeJpeg(c.call)) << c.call;
     }
     EXPECT_EQ(run.QSLCount, 12);
     EXPECT_EQ(CardRequests(), 12);
 
-    // Ten of them kept, two gone: a second run in the same program start fetches only those two.
+    // Ten of them kept, two gone: a second run in the same program start fetches only those two,
+    // and the bar starts where the first run left it, held to the new range.
     fs::remove(cards / CardName(contacts[3]));
     fs::remove(cards / CardName(contacts[11]));
     window.Progress.SetMax(10);
-    const auto again = Run();
+    std::vector<bool> kept(12, true);
+    kept[3] = kept[11] = false;
+    EXPECT_EQ(Run(), ExpectedRun(contacts, 10, kept));
     EXPECT_EQ(window.Progress.Position(), 12);
     EXPECT_EQ(CardRequests(), 14);
-    EXPECT_EQ(again[12], "status:QSL from DL0ABC already exists. No download.");
-    EXPECT_EQ(again[10], "step:11");
-    EXPECT_EQ(again.back(), "refresh");
     EXPECT_TRUE(fs::exists(cards / CardName(contacts[3])));
 }
 
@@ -259,12 +295,7 @@ TEST_F(DownloadRun, ListIndexErrorEndsTheRunAndKeepsEarlierCards) {
     for (const TContact& c : contacts) {
         service.AddCard({c.call, QSODate(c), c.band, c.mode, FakeJpeg(c.call)});
     }
-    try {
-        Run();
-        FAIL() << "expected the list-index error";
-    } catch (const EListError& error) {
-        EXPECT_STREQ(error.what(), "List index (3) out of bounds");
-    }
+    EXPECT_THAT([&] { Run(); }, ThrowsMessage<EListError>(StrEq("List index (3) out of bounds")));
     EXPECT_TRUE(fs::exists(cards / CardName(contacts[0])));
     EXPECT_TRUE(fs::exists(cards / CardName(contacts[1])));
     EXPECT_FALSE(fs::exists(cards / CardName(contacts[2])));
@@ -275,13 +306,9 @@ TEST_F(DownloadRun, CardFileThatCannotBeCreatedEndsTheRun) {
     Serve(contacts);
     // A folder standing under the card's name: the card cannot be stored there.
     fs::create_directories(cards / CardName(contacts[0]) / "in-the-way");
-    try {
-        Run();
-        FAIL() << "expected an error";
-    } catch (const EFOpenError& error) {
-        EXPECT_EQ(std::string(error.what()),
-                  "Unable to open file \"" + (cards / CardName(contacts[0])).string() + "\"");
-    }
+    EXPECT_THAT([&] { Run(); },
+                ThrowsMessage<EFOpenError>(StrEq("Unable to open file \"" +
+                                                 (cards / CardName(contacts[0])).string() + "\"")));
     EXPECT_EQ(CardRequests(), 1);
 }
 
@@ -316,7 +343,8 @@ TEST_F(DownloadRun, ARateLimitedServiceGetsEveryCardAtItsPace) {
         EXPECT_LE(limited.Refusals(), 3);
         EXPECT_NE(std::find_if(events.begin(), events.end(),
                                [](const std::string& e) {
-                                   return e.starts_with("status:eQSL asked to slow down. Next QSL in ");
+                                   return e.starts_with(
+                                       "status:eQSL asked to slow down. Next QSL in ");
                                }),
                   events.end());
         EXPECT_EQ(events.back(), "refresh");

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Faults at every stage of a run must never cost a card: no partial or empty card file, every
 // stored card intact, and the next run fetches exactly the missing cards.
-#include "run/download_run.h"
 #include "base/errors.h"
 #include "fake_eqsl.h"
 #include "recording_window.h"
+#include "run/download_run.h"
 #include "scaled_clock.h"
 #include "temp_dir.h"
 

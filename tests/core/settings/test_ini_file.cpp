@@ -4,11 +4,14 @@
 #include "temp_dir.h"
 
 #include <filesystem>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 using namespace tarvelin;
 using tarvelin::testing::ReadWholeFile;
 using tarvelin::testing::TTempDir;
+using ::testing::StrEq;
+using ::testing::ThrowsMessage;
 
 namespace {
 
@@ -118,19 +121,13 @@ TEST(IniFile, FilesThatCannotBeReadOrCreated) {
     TTempDir dir;
     const std::string missingFolder = (dir.Path() / "missing" / "config.ini").string();
     TIniFile ini(missingFolder);
-    try {
-        ini.WriteString("eQSL_User", "User", "x");
-        FAIL() << "expected an error";
-    } catch (const EFCreateError& error) {
-        EXPECT_EQ(std::string(error.what()), "Unable to create file \"" + missingFolder + "\"");
-    }
+    EXPECT_THAT(
+        [&] { ini.WriteString("eQSL_User", "User", "x"); },
+        ThrowsMessage<EFCreateError>(StrEq("Unable to create file \"" + missingFolder + "\"")));
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "missing"));
     const auto unreadable = dir.Path() / "dir.ini";
     std::filesystem::create_directories(unreadable);
-    try {
-        TIniFile reading(unreadable.string());
-        FAIL() << "expected an error";
-    } catch (const EFOpenError& error) {
-        EXPECT_EQ(std::string(error.what()), "Unable to open file \"" + unreadable.string() + "\"");
-    }
+    EXPECT_THAT(
+        [&] { TIniFile reading(unreadable.string()); },
+        ThrowsMessage<EFOpenError>(StrEq("Unable to open file \"" + unreadable.string() + "\"")));
 }
