@@ -79,22 +79,29 @@ double BareExchanges(const testing::TFakeEQSL& service, const std::vector<std::s
     return Seconds(Clock::now() - start);
 }
 
-void FirstRun(std::size_t cards, const fs::path& work) {
-    testing::TFakeEQSL service;
-    const std::string adif = Inbox(cards);
-    service.SetInbox(adif);
-    std::vector<std::string> pages;
+// Gives the service an inbox of N generated records and a card for each; the card pages'
+// addresses.
+template <typename Image>
+std::vector<std::string> Serve(testing::TFakeEQSL& service, std::size_t cards, Image image) {
+    service.SetInbox(Inbox(cards));
     TEQSLSession pageAddresses;
     pageAddresses.ServiceRoot = service.Root();
+    std::vector<std::string> pages;
     for (std::size_t i = 0; i < cards; ++i) {
         TQSLFields f;
         ReadQSLFields(bench::InboxRecordLine(i), f);
         service.AddCard(
             {f.Callsign,
              f.Year + "-" + f.Month + "-" + f.Day + " " + f.Hour + ":" + f.Min + ":00.0", f.Band,
-             f.Mode, CardImage(i)});
+             f.Mode, image(i)});
         pages.push_back(pageAddresses.CardURL("AG5R", f));
     }
+    return pages;
+}
+
+void FirstRun(std::size_t cards, const fs::path& work) {
+    testing::TFakeEQSL service;
+    const std::vector<std::string> pages = Serve(service, cards, CardImage);
     fs::create_directories(work / "cards");
     TSilentWindow window;
     TEQSLSession session;
@@ -130,15 +137,7 @@ void PacedRun(std::size_t cards, int perMinute, testing::TFakeEQSL::TRefusal ref
               const fs::path& work) {
     testing::TScaledClock clock(100);
     testing::TFakeEQSL service;
-    service.SetInbox(Inbox(cards));
-    for (std::size_t i = 0; i < cards; ++i) {
-        TQSLFields f;
-        ReadQSLFields(bench::InboxRecordLine(i), f);
-        service.AddCard(
-            {f.Callsign,
-             f.Year + "-" + f.Month + "-" + f.Day + " " + f.Hour + ":" + f.Min + ":00.0", f.Band,
-             f.Mode, testing::FakeJpeg(std::to_string(i))});
-    }
+    Serve(service, cards, [](std::size_t i) { return testing::FakeJpeg(std::to_string(i)); });
     service.SetCardPageLimit(perMinute, refusal, clock);
     const fs::path folder = work / ("paced-" + std::to_string(perMinute));
     fs::create_directories(folder);

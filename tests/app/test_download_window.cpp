@@ -34,7 +34,6 @@ std::string CardName(int i) {
 class DownloadWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string adif = "<EOH>\r\n";
         for (int i = 1; i <= 3; ++i) {
             adif += QString::fromStdString(Record)
                         .arg(Call(i).size())
@@ -46,9 +45,16 @@ class DownloadWindowTest : public ::testing::Test {
         form.Session.ServiceRoot = service.Root();
         form.FormCreate();
         form.show();
-        form.ui->txtUser->setText("AG5R");
-        form.ui->txtPassword->setText("secret");
-        form.ui->txtPath->setText(QString::fromStdString(folder.Path().string()));
+        Type("secret");
+    }
+
+    void Type(const QString& password) {
+        for (QLineEdit* edit : {form.ui->txtUser, form.ui->txtPassword, form.ui->txtPath}) {
+            edit->clear();
+        }
+        QTest::keyClicks(form.ui->txtUser, "AG5R");
+        QTest::keyClicks(form.ui->txtPassword, password);
+        QTest::keyClicks(form.ui->txtPath, QString::fromStdString(folder.Path().string()));
     }
     void TearDown() override {
         form.ui->SaveDataCheckBox->setChecked(false);
@@ -61,6 +67,7 @@ class DownloadWindowTest : public ::testing::Test {
         return QTest::qWaitFor([&] { return !form.IsRunning(); }, timeoutMs);
     }
 
+    std::string adif = "<EOH>\r\n";
     TFakeEQSL service;
     TTempDir folder;
     TScriptedDialogs dialogs;
@@ -69,32 +76,12 @@ class DownloadWindowTest : public ::testing::Test {
 
 } // namespace
 
-TEST(DownloadWindow, TheDownloadButtonFetchesTheMissingCards) {
-    TFakeEQSL service;
-    std::string adif = "<EOH>\r\n";
-    for (int i = 1; i <= 3; ++i) {
-        adif += QString::fromStdString(Record)
-                    .arg(Call(i).size())
-                    .arg(QString::fromStdString(Call(i)))
-                    .toStdString();
-        service.AddCard({Call(i), "2024-01-05 17:30:00.0", "20M", "SSB", FakeJpeg(Call(i))});
-    }
-    service.SetInbox(adif);
-    TTempDir folder;
-    TScriptedDialogs dialogs;
-    TFormMain form;
-    form.Session.ServiceRoot = service.Root();
-    form.Session.Timeout = 5000;
-    form.FormCreate();
-    form.show();
-    QTest::keyClicks(form.ui->txtUser, "AG5R");
-    QTest::keyClicks(form.ui->txtPassword, "secret");
-    QTest::keyClicks(form.ui->txtPath, QString::fromStdString(folder.Path().string()));
+TEST_F(DownloadWindowTest, TheDownloadButtonFetchesTheMissingCards) {
     QTest::mouseClick(form.ui->DownloadButton, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.IsRunning(); }, 10000));
+    ASSERT_TRUE(RunEnds());
 
     for (int i = 1; i <= 3; ++i) {
-        EXPECT_EQ(ReadWholeFile(folder.Path() / (Call(i) + "_20240105_1730_20M_SSB.jpg")),
+        EXPECT_EQ(ReadWholeFile(folder.Path() / CardName(i)),
                   FakeJpeg(Call(i)));
     }
     const fs::path inbox = (ProgramFolder() + "inbox.tmp").toStdString();
@@ -104,10 +91,10 @@ TEST(DownloadWindow, TheDownloadButtonFetchesTheMissingCards) {
     EXPECT_EQ(form.ui->ProgressBar->value(), 3);
     EXPECT_TRUE(dialogs.Shown.isEmpty());
 
-    fs::remove(folder.Path() / (Call(2) + "_20240105_1730_20M_SSB.jpg"));
+    fs::remove(folder.Path() / CardName(2));
     const auto before = service.Requests().size();
     QTest::mouseClick(form.ui->DownloadButton, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.IsRunning(); }, 10000));
+    ASSERT_TRUE(RunEnds());
     const auto requests = service.Requests();
     std::vector<std::string> cardPages;
     for (auto request = requests.begin() + static_cast<long>(before); request != requests.end();
@@ -118,27 +105,15 @@ TEST(DownloadWindow, TheDownloadButtonFetchesTheMissingCards) {
     }
     EXPECT_EQ(cardPages, std::vector<std::string>{Call(2)});
     EXPECT_EQ(form.ui->StatusLine->text(), "QSL from EA3XYZ already exists. No download.");
-    fs::remove(inbox);
-    form.close();
 }
 
-TEST(DownloadWindow, AWrongPasswordLeavesTheLoginStatusStanding) {
-    TFakeEQSL service;
-    TTempDir folder;
-    TScriptedDialogs dialogs;
-    TFormMain form;
-    form.Session.ServiceRoot = service.Root();
-    form.FormCreate();
-    form.show();
-    QTest::keyClicks(form.ui->txtUser, "AG5R");
-    QTest::keyClicks(form.ui->txtPassword, "wrong");
-    QTest::keyClicks(form.ui->txtPath, QString::fromStdString(folder.Path().string()));
+TEST_F(DownloadWindowTest, AWrongPasswordLeavesTheLoginStatusStanding) {
+    Type("wrong");
     QTest::mouseClick(form.ui->DownloadButton, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.IsRunning(); }, 10000));
+    ASSERT_TRUE(RunEnds());
     EXPECT_EQ(dialogs.Shown,
               QStringList({"test_download_window|You entered an incorrect User or Password."}));
     EXPECT_EQ(form.ui->StatusLine->text(), "Login to eQSL site...");
-    form.close();
 }
 
 // The window during a run: alive, its inputs closed, Download turned into Stop.
