@@ -140,7 +140,7 @@ TRunEnd TDownloadRun::GetMyQSL() {
     end_ = TRunEnd::Done;
     stored_ = 0;
     failed_ = 0;
-    missing_ = MissingCards();
+    missing_ = MissingCards(&present_);
     TCardPace pace(Pace);
     ShowTimeLeft(pace);
     TQSLFields fields;
@@ -164,7 +164,10 @@ bool TDownloadRun::HandleRecord(std::string_view line, TQSLFields& fields, int C
     window_.Messages(status);
     window_.ProgressStepBy(1);
     window_.ProgressRefresh();
-    if (platform::IsFile(FileName)) {
+    // A card found at the start is not looked for again: in a folder of thousands of cards each
+    // look costs as much as all the rest of a record.
+    const auto record = static_cast<std::size_t>(Count - 1);
+    if ((record < present_.size() && present_[record]) || platform::IsFile(FileName)) {
         window_.Messages(CardExistsStatus(fields.Callsign));
         return true;
     }
@@ -237,8 +240,11 @@ void TDownloadRun::ShowTimeLeft(const TCardPace& pace) {
 }
 
 // The cards of the inbox that are not in the folder, each name once.
-long TDownloadRun::MissingCards() const {
+long TDownloadRun::MissingCards(std::vector<bool>* present) const {
     std::set<std::string> missing;
+    if (present != nullptr) {
+        present->clear();
+    }
     TQSLFields fields;
     try {
         TTextLineReader inbox(InboxFile);
@@ -249,8 +255,12 @@ long TDownloadRun::MissingCards() const {
             }
             ReadQSLFields(line, fields);
             std::string name = CardFileName(Path, fields, fileFormat_);
-            if (!platform::IsFile(name)) {
+            const bool found = platform::IsFile(name);
+            if (!found) {
                 missing.insert(std::move(name));
+            }
+            if (present != nullptr) {
+                present->push_back(found);
             }
         }
     } catch (const ETarvelinError&) {

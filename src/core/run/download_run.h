@@ -10,6 +10,7 @@
 #include "run/run_window.h"
 
 #include <string>
+#include <vector>
 
 namespace tarvelin {
 
@@ -76,7 +77,8 @@ class TDownloadRun {
     bool Stopped();
     TRunEnd Stages();
     TRunEnd FailedStage(TMsg message);
-    long MissingCards() const;
+    // The cards not in the folder, each name once; notes which records found their card.
+    long MissingCards(std::vector<bool>* present = nullptr) const;
     void ShowTimeLeft(const TCardPace& pace);
 
     TRunWindow& window_;
@@ -89,6 +91,7 @@ class TDownloadRun {
     long failed_ = 0;  // cards reported as not fetched
     long stored_ = 0;  // cards stored by this run
     long missing_ = 0; // cards not in the folder when the card loop started, less those stored
+    std::vector<bool> present_; // by record: its card was in the folder when the loop started
 };
 
 } // namespace tarvelin
