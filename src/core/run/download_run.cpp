@@ -235,8 +235,10 @@ bool TDownloadRun::WaitWithCountdown(TTime until, bool slowDown) {
     return !stop_.IsRaised();
 }
 
+// Without a pause and before the first card there is no pace to go by: no estimate then.
 void TDownloadRun::ShowTimeLeft(const TCardPace& pace) {
-    window_.TimeLeft(std::chrono::ceil<std::chrono::seconds>(pace.TimeFor(missing_)));
+    const auto left = std::chrono::ceil<std::chrono::seconds>(pace.TimeFor(missing_));
+    window_.TimeLeft(left.count() > 0 || missing_ == 0 ? std::optional(left) : std::nullopt);
 }
 
 // The cards of the inbox that are not in the folder, each name once.
