@@ -21,7 +21,8 @@ bool IsFolder(const std::string& path) {
 }
 
 bool FlushToDisk(std::FILE* file) {
-    return std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
+    // The data and the size, which is what a later reader needs; times can wait.
+    return std::fflush(file) == 0 && ::fdatasync(::fileno(file)) == 0;
 }
 
 bool IsRefusedInFileName(char c) {
