@@ -17,6 +17,9 @@ std::string FolderOf(const std::string& path) {
     return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
 }
 
+constexpr std::string_view TemporaryPrefix = ".tarvelin-";
+constexpr std::string_view TemporarySuffix = ".part";
+
 // A new file beside the target that nobody else has opened: "x" refuses an existing name. The
 // name is short and of its own, so it fits wherever the target's name fits.
 std::FILE* CreateTemporary(const std::string& target, std::string& name) {
@@ -27,7 +30,7 @@ std::FILE* CreateTemporary(const std::string& target, std::string& name) {
     for (int attempt = 0; attempt < 8; ++attempt) {
         char number[17];
         std::snprintf(number, sizeof number, "%016llx", static_cast<unsigned long long>(random()));
-        name = folder + ".tarvelin-" + number + ".part";
+        name = folder + std::string(TemporaryPrefix) + number + std::string(TemporarySuffix);
         if (std::FILE* file = std::fopen(name.c_str(), "wbx")) {
             return file;
         }
@@ -63,6 +66,18 @@ void StoreFileWhole(const std::string& TargetFile, std::string_view bytes) {
     if (error) {
         RemoveQuietly(temporary);
         throw EFOpenError(TargetFile);
+    }
+}
+
+void RemoveLeftoverTemporaries(const std::string& folder) {
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(platform::Utf8Path(folder), error), end;
+         !error && entry != end; entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (name.starts_with(TemporaryPrefix) && name.ends_with(TemporarySuffix) &&
+            name.size() == TemporaryPrefix.size() + 16 + TemporarySuffix.size()) {
+            RemoveQuietly(entry->path().string());
+        }
     }
 }
 

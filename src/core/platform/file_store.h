@@ -12,4 +12,8 @@ namespace tarvelin {
 // cases the temporary file is gone and an earlier target is left as it was.
 void StoreFileWhole(const std::string& TargetFile, std::string_view bytes);
 
+// Removes the temporary files that a program ended in the middle of StoreFileWhole left in the
+// folder. Only while no other writer can be at work there.
+void RemoveLeftoverTemporaries(const std::string& folder);
+
 } // namespace tarvelin

@@ -4,6 +4,7 @@
 #include "base/errors.h"
 #include "inbox/text_line_reader.h"
 #include "platform/file_lock.h"
+#include "platform/file_store.h"
 #include "platform/files.h"
 
 #include <set>
@@ -90,6 +91,9 @@ TRunEnd TDownloadRun::Run(const TRunInputs& inputs) {
     User = inputs.User;
     Password = inputs.Password;
     Path = inputs.Path;
+    // What a killed run left half-written goes, now that no other run can be writing.
+    RemoveLeftoverTemporaries(programFolder_);
+    RemoveLeftoverTemporaries(Path);
     session_.Stop = &stop_;
     return Stages();
 }

@@ -9,6 +9,7 @@
 #include "temp_dir.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <thread>
@@ -351,6 +352,22 @@ TEST_F(DownloadRun, ARateLimitedServiceGetsEveryCardAtItsPace) {
         EXPECT_EQ(window.TimesLeft.front(), std::chrono::seconds(12 * 11));
         EXPECT_EQ(window.TimesLeft.back(), std::nullopt);
         window.TimesLeft.clear();
+    }
+}
+
+TEST_F(DownloadRun, WhatAKilledRunLeftHalfWrittenIsRemoved) {
+    Serve(Contacts(1));
+    const std::string leftover = ".tarvelin-0123456789abcdef.part";
+    for (const fs::path& folder : {program.Path(), cards}) {
+        std::ofstream(folder / leftover) << "half a card";
+        std::ofstream(folder / "notes.part") << "the user's";
+        std::ofstream(folder / ".tarvelin-short.part") << "not ours";
+    }
+    Run();
+    for (const fs::path& folder : {program.Path(), cards}) {
+        EXPECT_FALSE(fs::exists(folder / leftover)) << folder;
+        EXPECT_TRUE(fs::exists(folder / "notes.part")) << folder;
+        EXPECT_TRUE(fs::exists(folder / ".tarvelin-short.part")) << folder;
     }
 }
 
