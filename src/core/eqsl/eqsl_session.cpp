@@ -49,15 +49,14 @@ bool IsSlowDown(const THTTPSend& http) {
                                            ContainsIgnoreCase(http.Document, "Slow down")));
 }
 
-// Retry-After in seconds; the date form is left to the run's own waits.
+// The wait the service asks for, a day at most.
 std::optional<std::chrono::seconds> RetryAfter(const THTTPSend& http) {
-    const std::string_view text = HeaderValue(http.Headers, "Retry-After");
-    long seconds = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || seconds < 0) {
+    const std::optional<std::chrono::seconds> delay =
+        RetryAfterDelay(HeaderValue(http.Headers, "Retry-After"), std::chrono::system_clock::now());
+    if (!delay) {
         return std::nullopt;
     }
-    return std::chrono::seconds(std::min(seconds, 24L * 3600));
+    return std::min(*delay, std::chrono::seconds(std::chrono::hours(24)));
 }
 
 TEQSLResult Outcome(TEQSLResult::TOutcome outcome, int status) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 
 namespace tarvelin {
@@ -256,6 +257,50 @@ std::string_view HeaderValue(const std::vector<std::string>& headers, std::strin
         }
     }
     return value;
+}
+
+namespace {
+
+// "Sun, 06 Nov 1994 08:49:37 GMT", the one date form servers are to send.
+std::optional<std::chrono::system_clock::time_point> HttpDate(std::string_view text) {
+    static constexpr std::string_view Months = "JanFebMarAprMayJunJulAugSepOctNovDec";
+    int day = 0, year = 0, hour = 0, minute = 0, second = 0;
+    char month[4] = {};
+    char zone[4] = {};
+    const std::string value(text);
+    if (std::sscanf(value.c_str(), "%*3s, %2d %3s %4d %2d:%2d:%2d %3s", &day, month, &year, &hour,
+                    &minute, &second, zone) != 7 ||
+        std::string_view(zone) != "GMT") {
+        return std::nullopt;
+    }
+    const std::size_t monthAt = Months.find(month);
+    if (monthAt == std::string_view::npos || monthAt % 3 != 0) {
+        return std::nullopt;
+    }
+    const std::chrono::year_month_day date{
+        std::chrono::year(year), std::chrono::month(static_cast<unsigned>(monthAt / 3 + 1)),
+        std::chrono::day(static_cast<unsigned>(day))};
+    if (!date.ok() || hour > 23 || minute > 59 || second > 60) {
+        return std::nullopt;
+    }
+    return std::chrono::sys_days(date) + std::chrono::hours(hour) + std::chrono::minutes(minute) +
+           std::chrono::seconds(second);
+}
+
+} // namespace
+
+std::optional<std::chrono::seconds> RetryAfterDelay(std::string_view value,
+                                                    std::chrono::system_clock::time_point now) {
+    long seconds = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+    if (!value.empty() && error == std::errc() && end == value.data() + value.size()) {
+        return seconds >= 0 ? std::optional(std::chrono::seconds(seconds)) : std::nullopt;
+    }
+    const std::optional<std::chrono::system_clock::time_point> date = HttpDate(value);
+    if (!date) {
+        return std::nullopt;
+    }
+    return std::max(std::chrono::seconds(0), std::chrono::ceil<std::chrono::seconds>(*date - now));
 }
 
 TAnswerOutcome ReadAnswer(TByteSource& source, int timeoutMs, THTTPAnswer& answer) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,5 +45,10 @@ TAnswerOutcome ReadAnswer(TByteSource& source, int timeoutMs, THTTPAnswer& answe
 
 // The value of the last header line with that name (ASCII case ignored), trimmed; empty when none.
 std::string_view HeaderValue(const std::vector<std::string>& headers, std::string_view name);
+
+// How long a Retry-After value asks to wait: delay seconds, or an HTTP date seen from now (none
+// for a date gone by). Nothing for a value of neither form.
+std::optional<std::chrono::seconds> RetryAfterDelay(std::string_view value,
+                                                    std::chrono::system_clock::time_point now);
 
 } // namespace tarvelin

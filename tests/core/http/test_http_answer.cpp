@@ -340,3 +340,23 @@ TEST(ReadAnswer, ATricklingServerMeetsTheExchangeDeadline) {
         EXPECT_EQ(source.now, limits.Deadline) << head;
     }
 }
+
+TEST(RetryAfter, SecondsOrAnHttpDate) {
+    using std::chrono::seconds;
+    const auto now = std::chrono::sys_days(std::chrono::year(2026) / 12 / 17) +
+                     std::chrono::hours(3) + std::chrono::minutes(10);
+    struct Case {
+        std::string value;
+        std::optional<seconds> delay;
+    };
+    for (const Case& c :
+         {Case{.value = "120", .delay = seconds(120)}, Case{.value = "0", .delay = seconds(0)},
+          Case{.value = "Thu, 17 Dec 2026 03:11:30 GMT", .delay = seconds(90)},
+          Case{.value = "Thu, 17 Dec 2026 03:00:00 GMT", .delay = seconds(0)},
+          Case{.value = "-5", .delay = std::nullopt}, Case{.value = "soon", .delay = std::nullopt},
+          Case{.value = "Thu, 32 Dec 2026 03:11:30 GMT", .delay = std::nullopt},
+          Case{.value = "Thu, 17 Dec 2026 03:11:30 CET", .delay = std::nullopt},
+          Case{.value = "", .delay = std::nullopt}}) {
+        EXPECT_EQ(RetryAfterDelay(c.value, now), c.delay) << c.value;
+    }
+}
