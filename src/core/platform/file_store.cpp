@@ -70,15 +70,14 @@ void StoreFileWhole(const std::string& TargetFile, std::string_view bytes) {
 }
 
 void RemoveLeftoverTemporaries(const std::string& folder) {
-    std::error_code error;
-    for (std::filesystem::directory_iterator entry(platform::Utf8Path(folder), error), end;
-         !error && entry != end; entry.increment(error)) {
-        const std::string name = entry->path().filename().string();
+    // A card folder holds thousands of names: each is looked at in place, and only a leftover
+    // becomes a path.
+    platform::ForEachName(folder, [&](std::string_view name) {
         if (name.starts_with(TemporaryPrefix) && name.ends_with(TemporarySuffix) &&
             name.size() == TemporaryPrefix.size() + 16 + TemporarySuffix.size()) {
-            RemoveQuietly(entry->path().string());
+            RemoveQuietly(folder + platform::PathSeparator + std::string(name));
         }
-    }
+    });
 }
 
 } // namespace tarvelin

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <string_view>
 #include <unistd.h>
 
@@ -18,6 +19,17 @@ bool IsFile(const std::string& path) {
 bool IsFolder(const std::string& path) {
     std::error_code error;
     return std::filesystem::is_directory(Utf8Path(path), error);
+}
+
+void ForEachName(const std::string& folder, const std::function<void(std::string_view)>& visit) {
+    DIR* listing = ::opendir(folder.c_str());
+    if (listing == nullptr) {
+        return;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        visit(entry->d_name);
+    }
+    ::closedir(listing);
 }
 
 bool FlushToDisk(std::FILE* file) {
