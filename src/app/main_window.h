@@ -30,9 +30,6 @@ class TFormMain : public QMainWindow, public tarvelin::TRunWindow {
     ~TFormMain() override;
 
     bool IsRunning() const { return worker_.joinable(); }
-    // The clock and pace of the runs; tests set faster ones.
-    void SetRunClock(tarvelin::TClock& clock) { run_.SetClock(clock); }
-    tarvelin::TPaceRules& Pace() { return run_.Pace; }
 
     // Sets the texts, the lock's start state and the settings; runs once, before the first show.
     void FormCreate();

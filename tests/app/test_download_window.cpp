@@ -81,8 +81,7 @@ TEST_F(DownloadWindowTest, TheDownloadButtonFetchesTheMissingCards) {
     ASSERT_TRUE(RunEnds());
 
     for (int i = 1; i <= 3; ++i) {
-        EXPECT_EQ(ReadWholeFile(folder.Path() / CardName(i)),
-                  FakeJpeg(Call(i)));
+        EXPECT_EQ(ReadWholeFile(folder.Path() / CardName(i)), FakeJpeg(Call(i)));
     }
     const fs::path inbox = (ProgramFolder() + "inbox.tmp").toStdString();
     EXPECT_EQ(ReadWholeFile(inbox), adif);

@@ -52,13 +52,13 @@ TPaceDecision TCardPace::Answered(TTime now, TCardAnswer answer,
     case TCardAnswer::NoCard:
         break;
     }
-    if (answer == TCardAnswer::Stored && lastDone_) {
-        recent_.push_back(std::chrono::duration_cast<TDuration>(now - *lastDone_));
-        if (recent_.size() > RecentCards) {
-            recent_.pop_front();
-        }
-    }
     if (answer == TCardAnswer::Stored) {
+        if (lastDone_) {
+            recent_.push_back(std::chrono::duration_cast<TDuration>(now - *lastDone_));
+            if (recent_.size() > RecentCards) {
+                recent_.pop_front();
+            }
+        }
         lastDone_ = now;
     }
     refusals_ = 0;

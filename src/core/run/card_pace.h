@@ -52,8 +52,6 @@ class TCardPace {
     void Started(TTime now);
     TPaceDecision Answered(TTime now, TCardAnswer answer, std::optional<TDuration> retryAfter);
 
-    // The pace now: the least time between two card starts.
-    TDuration Interval() const { return interval_; }
     // Time for cards still to fetch, from the recent pace.
     TDuration TimeFor(long cards) const;
 

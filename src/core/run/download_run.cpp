@@ -182,16 +182,16 @@ bool TDownloadRun::HandleRecord(std::string_view line, TQSLFields& fields, int C
 bool TDownloadRun::FetchCard(const std::string& URL, const std::string& FileName,
                              const std::string& status, TCardPace& pace) {
     for (;;) {
-        if (!clock_->WaitUntil(pace.NextStart(), stop_)) {
+        if (!clock_.WaitUntil(pace.NextStart(), stop_)) {
             break;
         }
-        pace.Started(clock_->Now());
+        pace.Started(clock_.Now());
         const TEQSLResult result = session_.eQSLGetQSL(URL, FileName);
         if (stop_.IsRaised()) {
             break; // an exchange cut by a stop tells nothing about the service
         }
         const TCardAnswer answer = CardAnswerOf(result);
-        const TPaceDecision next = pace.Answered(clock_->Now(), answer, result.RetryAfter);
+        const TPaceDecision next = pace.Answered(clock_.Now(), answer, result.RetryAfter);
         switch (next.Action) {
         case TPaceDecision::NextCard:
             if (answer == TCardAnswer::Stored) {
@@ -228,11 +228,11 @@ bool TDownloadRun::FetchCard(const std::string& URL, const std::string& FileName
 
 // Counts down in the status line, a second at a time; false when stopped.
 bool TDownloadRun::WaitWithCountdown(TTime until, bool slowDown) {
-    for (TTime now = clock_->Now(); now < until; now = clock_->Now()) {
+    for (TTime now = clock_.Now(); now < until; now = clock_.Now()) {
         const auto left = std::chrono::ceil<std::chrono::seconds>(until - now);
         window_.Messages(slowDown ? SlowDownStatus(left) : RetryStatus(left));
         // Next when the shown count changes.
-        if (!clock_->WaitUntil(until - (left - std::chrono::seconds(1)), stop_)) {
+        if (!clock_.WaitUntil(until - (left - std::chrono::seconds(1)), stop_)) {
             return false;
         }
     }

@@ -46,10 +46,7 @@ class TDownloadRun {
     TDownloadRun(TRunWindow& window, TEQSLSession& session, std::string programFolder,
                  TClock& clock, TStopSignal& stop)
         : window_(window), session_(session), programFolder_(std::move(programFolder)),
-          clock_(&clock), stop_(stop) {}
-
-    // Where the run's time comes from; tests hand in a faster clock.
-    void SetClock(TClock& clock) { clock_ = &clock; }
+          clock_(clock), stop_(stop) {}
 
     // The checks of the three texts, each failure with its box and focus move; true when a run
     // may start with them.
@@ -84,7 +81,7 @@ class TDownloadRun {
     TRunWindow& window_;
     TEQSLSession& session_;
     std::string programFolder_;
-    TClock* clock_;
+    TClock& clock_;
     TStopSignal& stop_;
     std::string fileFormat_;
     TRunEnd end_ = TRunEnd::Done;
