@@ -67,6 +67,23 @@ constexpr std::array Entries = {
     TARVELIN_ENTRY(KeyringUnreachable, "KeyringUnreachableMsg",
                    "The system keyring cannot be reached (%1): unlock it, or start it, and try "
                    "again."),
+    TARVELIN_ENTRY(KeptRefusing, "KeptRefusingMsg",
+                   "eQSL keeps asking to slow down. %1 QSLs are still to fetch: press Download "
+                   "again later."),
+    TARVELIN_ENTRY(LockNotCreated, "LockNotCreatedMsg",
+                   "Tarvelin cannot write in its program folder (%1): move the program to a "
+                   "folder you own."),
+    TARVELIN_ENTRY(KeyringLocked, "KeyringLockedMsg",
+                   "The system keyring is locked: unlock it (log in to your desktop or open your "
+                   "keyring) and try again."),
+    TARVELIN_ENTRY(PasswordNotSaved, "PasswordNotSavedMsg",
+                   "No saved password in the system keyring: please, enter your eQSL password."),
+    TARVELIN_ENTRY(PasswordNotReadable, "PasswordNotReadableMsg",
+                   "The saved password cannot be read from the system keyring (%1): please, "
+                   "enter your eQSL password."),
+    TARVELIN_ENTRY(RunSummary, "RunSummaryMsg",
+                   "%1 QSLs stored, %2 already there, %3 could not be fetched, %4 still to "
+                   "fetch."),
 };
 
 #undef TARVELIN_ENTRY
@@ -78,7 +95,7 @@ constexpr bool TableFollowsEnum() {
             return false;
         }
     }
-    return Entries.size() == static_cast<std::size_t>(TMsg::KeyringUnreachable) + 1;
+    return Entries.size() == static_cast<std::size_t>(TMsg::RunSummary) + 1;
 }
 static_assert(TableFollowsEnum());
 
@@ -198,6 +215,15 @@ std::string RetryStatus(std::chrono::seconds untilNext) {
 
 std::string TimeLeftText(std::chrono::seconds left) {
     return Fill(Msg(TMsg::TimeLeft), {DurationText(left)});
+}
+
+std::string KeptRefusingMessage(long missing) {
+    return Fill(Msg(TMsg::KeptRefusing), {std::to_string(missing)});
+}
+
+std::string RunSummaryText(long stored, long alreadyThere, long failed, long missing) {
+    return Fill(Msg(TMsg::RunSummary), {std::to_string(stored), std::to_string(alreadyThere),
+                                        std::to_string(failed), std::to_string(missing)});
 }
 
 } // namespace tarvelin

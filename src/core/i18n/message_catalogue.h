@@ -57,6 +57,13 @@ enum class TMsg {
     NoSavedFolder,
     NoSavedPassword,
     KeyringUnreachable,
+    // Nights against a service that misbehaves; what the window and the run without one tell.
+    KeptRefusing,
+    LockNotCreated,
+    KeyringLocked,
+    PasswordNotSaved,
+    PasswordNotReadable,
+    RunSummary,
 };
 
 struct TCatalogueEntry {
@@ -101,5 +108,7 @@ std::string ServiceUnreachableMessage(long missing);
 std::string SlowDownStatus(std::chrono::seconds untilNext);
 std::string RetryStatus(std::chrono::seconds untilNext);
 std::string TimeLeftText(std::chrono::seconds left);
+std::string KeptRefusingMessage(long missing);
+std::string RunSummaryText(long stored, long alreadyThere, long failed, long missing);
 
 } // namespace tarvelin

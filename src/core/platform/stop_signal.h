@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <atomic>
 #include <chrono>
 
 namespace tarvelin {
@@ -30,7 +31,10 @@ class TStopSignal {
   private:
     int readEnd_ = -1;
     int writeEnd_ = -1;
-    volatile int raised_ = 0; // read and written as a whole: sig_atomic_t's guarantee
+    // Read by the run's thread, written by another thread or a signal handler: lock-free, so
+    // that a handler may touch it.
+    std::atomic<bool> raised_{false};
+    static_assert(std::atomic<bool>::is_always_lock_free);
 };
 
 } // namespace tarvelin

@@ -24,21 +24,21 @@ TStopSignal::~TStopSignal() {
 }
 
 void TStopSignal::Raise() {
-    raised_ = 1;
+    raised_.store(true);
     const char byte = 1;
     // A full pipe is as raised as one byte in it.
     [[maybe_unused]] const ssize_t written = ::write(writeEnd_, &byte, 1);
 }
 
 bool TStopSignal::IsRaised() const {
-    return raised_ != 0;
+    return raised_.load();
 }
 
 void TStopSignal::Reset() {
     char bytes[64];
     while (::read(readEnd_, bytes, sizeof bytes) > 0) {
     }
-    raised_ = 0;
+    raised_.store(false);
 }
 
 bool TStopSignal::WaitFor(std::chrono::milliseconds time) const {

@@ -144,6 +144,7 @@ TRunEnd TDownloadRun::GetMyQSL() {
     end_ = TRunEnd::Done;
     stored_ = 0;
     failed_ = 0;
+    alreadyThere_ = 0;
     missing_ = MissingCards(&present_);
     TCardPace pace(Pace);
     ShowTimeLeft(pace);
@@ -165,14 +166,16 @@ bool TDownloadRun::HandleRecord(std::string_view line, TQSLFields& fields, int C
     ReadQSLFields(line, fields);
     const std::string FileName = CardFileName(Path, fields, FileFormat);
     const std::string status = CardProgressStatus(fields.Callsign, Count, QSLCount);
-    window_.Messages(status);
-    window_.ProgressStepBy(1);
-    window_.ProgressRefresh();
     // A card found at the start is not looked for again: in a folder of thousands of cards each
     // look costs as much as all the rest of a record.
     const auto record = static_cast<std::size_t>(Count - 1);
-    if ((record < present_.size() && present_[record]) || platform::IsFile(FileName)) {
-        window_.Messages(CardExistsStatus(fields.Callsign));
+    const bool there = (record < present_.size() && present_[record]) || platform::IsFile(FileName);
+    window_.Status(status, there ? TStatusKind::CardThere : TStatusKind::Stage);
+    window_.ProgressStepBy(1);
+    window_.ProgressRefresh();
+    if (there) {
+        ++alreadyThere_;
+        window_.Status(CardExistsStatus(fields.Callsign), TStatusKind::CardThere);
         return true;
     }
     return FetchCard(session_.CardURL(User, fields), FileName, status, pace);
@@ -226,11 +229,17 @@ bool TDownloadRun::FetchCard(const std::string& URL, const std::string& FileName
     return false;
 }
 
+TRunTally TDownloadRun::Tally() const {
+    return {stored_, alreadyThere_, failed_, missing_};
+}
+
 // Counts down in the status line, a second at a time; false when stopped.
 bool TDownloadRun::WaitWithCountdown(TTime until, bool slowDown) {
+    TStatusKind kind = TStatusKind::WaitBegins;
     for (TTime now = clock_.Now(); now < until; now = clock_.Now()) {
         const auto left = std::chrono::ceil<std::chrono::seconds>(until - now);
-        window_.Messages(slowDown ? SlowDownStatus(left) : RetryStatus(left));
+        window_.Status(slowDown ? SlowDownStatus(left) : RetryStatus(left), kind);
+        kind = TStatusKind::WaitCounts;
         // Next when the shown count changes.
         if (!clock_.WaitUntil(until - (left - std::chrono::seconds(1)), stop_)) {
             return false;

@@ -35,7 +35,17 @@ enum class TRunEnd {
     Busy,          // another run from the same program folder is on
     LoginRefused,  // the login, the export or its download failed
     Unreachable,   // the service stayed away
+    KeptRefusing,  // the service asked to slow down for an hour without a card coming through
     Stopped,       // stopped from outside
+    NoLock,        // the run lock cannot be made: the program folder is not writable
+};
+
+// What became of the inbox's cards in a run.
+struct TRunTally {
+    long Stored = 0;       // fetched and stored by this run
+    long AlreadyThere = 0; // in the folder before the run
+    long Failed = 0;       // reported as not fetched
+    long StillToFetch = 0; // not in the folder when the run ended, the failed ones included
 };
 
 // The Download command: checks the inputs, logs in, has the inbox exported and downloaded,
@@ -54,6 +64,8 @@ class TDownloadRun {
     // A whole run, the checks included. One run at a time per program folder, across programs.
     TRunEnd Run(const TRunInputs& inputs);
     TRunEnd GetMyQSL();
+    // The cards of the last run that reached its card loop.
+    TRunTally Tally() const;
 
     TPaceRules Pace;
 
@@ -85,8 +97,9 @@ class TDownloadRun {
     TStopSignal& stop_;
     std::string fileFormat_;
     TRunEnd end_ = TRunEnd::Done;
-    long failed_ = 0;  // cards reported as not fetched
-    long stored_ = 0;  // cards stored by this run
+    long failed_ = 0; // cards reported as not fetched
+    long stored_ = 0; // cards stored by this run
+    long alreadyThere_ = 0;
     long missing_ = 0; // cards not in the folder when the card loop started, less those stored
     std::vector<bool> present_; // by record: its card was in the folder when the loop started
 };

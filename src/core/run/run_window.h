@@ -9,6 +9,14 @@ namespace tarvelin {
 
 enum class TEditBox { txtUser, txtPassword, txtPath };
 
+// What a status text is about, for reports that keep fewer lines than the window shows.
+enum class TStatusKind {
+    Stage,      // a step of the run, or a card that is fetched
+    CardThere,  // a card already in the folder: its progress text and its "already exists"
+    WaitBegins, // the first count of a wait before the next card
+    WaitCounts, // a later count of the same wait
+};
+
 // What the download run tells the main window, as it happens. The run calls it from its own
 // thread; the window hands each call to its own thread. Tests use a recording stand-in.
 class TRunWindow {
@@ -17,6 +25,8 @@ class TRunWindow {
 
     // A new status text.
     virtual void Messages(const std::string& MyText) = 0;
+    // The same, saying what the text is about; a window shows every one alike.
+    virtual void Status(const std::string& MyText, TStatusKind) { Messages(MyText); }
     // A modal box with one OK button; returns when the user closed it.
     virtual void ShowMessage(const std::string& text) = 0;
     // Moves the focus to the box; does nothing while the box is disabled.

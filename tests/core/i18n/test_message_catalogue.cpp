@@ -60,7 +60,13 @@ TEST_F(MessageCatalogue, EveryEntryKeepsItsIdentifierAndKey) {
                                                           "NoSavedUserMsg",
                                                           "NoSavedFolderMsg",
                                                           "NoSavedPasswordMsg",
-                                                          "KeyringUnreachableMsg"}));
+                                                          "KeyringUnreachableMsg",
+                                                          "KeptRefusingMsg",
+                                                          "LockNotCreatedMsg",
+                                                          "KeyringLockedMsg",
+                                                          "PasswordNotSavedMsg",
+                                                          "PasswordNotReadableMsg",
+                                                          "RunSummaryMsg"}));
     EXPECT_EQ(CatalogueEntries()[24].TranslationKey(), "unit_formmain.msg16");
     EXPECT_EQ(Msg(TMsg::DownloadingCard), "Download QSL from ");
     EXPECT_EQ(Msg(TMsg::FolderHint), "Select the path where you whish save QSLs");
