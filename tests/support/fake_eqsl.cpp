@@ -188,7 +188,20 @@ void TFakeEQSL::Routes() {
                 return httplib::Server::HandlerResponse::Handled;
             }
             response.status = f.Status;
-            if (f.CutBody) {
+            if (!f.RetryAfter.empty()) {
+                response.set_header("Retry-After", f.RetryAfter);
+            }
+            if (f.NoLength) {
+                const std::string body = f.CutBody ? f.Body.substr(0, f.Body.size() / 2) : f.Body;
+                response.set_content_provider(f.ContentType,
+                                              [body](std::size_t offset, httplib::DataSink& sink) {
+                                                  if (offset == 0) {
+                                                      sink.write(body.data(), body.size());
+                                                  }
+                                                  sink.done();
+                                                  return true;
+                                              });
+            } else if (f.CutBody) {
                 const std::string body = f.Body;
                 response.set_content_provider(
                     body.size(), "application/octet-stream",
@@ -200,7 +213,7 @@ void TFakeEQSL::Routes() {
                         return true;
                     });
             } else {
-                response.set_content(f.Body, "text/html");
+                response.set_content(f.Body, f.ContentType);
             }
             return httplib::Server::HandlerResponse::Handled;
         });

@@ -37,8 +37,12 @@ class TFakeEQSL {
     struct TFault {
         int Status = 200;
         std::string Body;
-        bool Stall = false;   // accept the request and answer nothing until the fault is cleared
-        bool CutBody = false; // announce the body's length, send half of it and close
+        bool Stall = false;    // accept the request and answer nothing until the fault is cleared
+        bool CutBody = false;  // send half of the body and close (after announcing its length,
+                               // unless NoLength)
+        bool NoLength = false; // announce no length: the body ends where the connection closes
+        std::string ContentType = "text/html";
+        std::string RetryAfter; // a Retry-After header, when not empty
     };
 
     struct TRequest {

@@ -6,7 +6,6 @@
 #include "http/http_answer.h"
 #include "http/http_send.h"
 #include "http/percent_encoding.h"
-#include "platform/file_store.h"
 
 #include <algorithm>
 #include <charconv>
@@ -42,11 +41,22 @@ constexpr std::uint64_t MaxPageSize = 64ull * 1024 * 1024;
 constexpr std::uint64_t MaxCardSize = 64ull * 1024 * 1024;
 constexpr std::uint64_t MaxExportSize = 1024ull * 1024 * 1024;
 
-// The service's answer when it is asked too often, as a status or as its own error page.
-bool IsSlowDown(const THTTPSend& http) {
-    return http.ResultCode == 429 || http.ResultCode == 503 ||
-           (IsSuccess(http.ResultCode) && (ContainsIgnoreCase(http.Document, "Too many queries") ||
-                                           ContainsIgnoreCase(http.Document, "Slow down")));
+// Whether an answer is a page to read rather than an image: its type says so, or, without a type,
+// it does not begin like an image.
+bool IsPage(const THTTPSend& http) {
+    const std::string_view type = HeaderValue(http.Headers, "Content-Type");
+    if (type.empty()) {
+        return !LooksLikeImage(http.Document);
+    }
+    return StartsWithIgnoreCase(type, "text/") || ContainsIgnoreCase(type, "html");
+}
+
+// The service's own page for programs that ask too often. Image bytes are never searched: a card
+// may well say "Slow down" in its comment.
+bool IsSlowDownPage(const THTTPSend& http) {
+    return IsSuccess(http.ResultCode) && IsPage(http) &&
+           (ContainsIgnoreCase(http.Document, "Too many queries") ||
+            ContainsIgnoreCase(http.Document, "Slow down"));
 }
 
 // The wait the service asks for, a day at most.
@@ -66,45 +76,22 @@ TEQSLResult Outcome(TEQSLResult::TOutcome outcome, int status) {
     return result;
 }
 
-// Of several images on one page the most hopeful outcome counts: a stored card, then a request to
-// slow down (worth waiting for), a silent service, a server fault, and last no card at all.
-int Hope(const TEQSLResult& result) {
-    switch (result.Outcome) {
-    case TEQSLResult::Done:
-        return 5;
-    case TEQSLResult::SlowDown:
-        return 4;
-    case TEQSLResult::NoAnswer:
-        return 3;
-    case TEQSLResult::Damaged:
-        return 2;
-    case TEQSLResult::HttpStatus:
-        return result.Status >= 500 ? 2 : 1;
-    default:
-        return 0;
-    }
-}
-
 } // namespace
 
 struct TEQSLSession::TExchange {
     THTTPSend http;
-    bool completed = false;
+    THTTPResult result;
 
-    // The outcome when the exchange failed or the service asked to slow down.
-    std::optional<TEQSLResult> Fault() const {
-        if (!completed) {
-            return Outcome(TEQSLResult::NoAnswer, http.ResultCode);
+    bool completed() const { return result.Whole(); }
+
+    TServiceAnswer Answer() const {
+        TServiceAnswer answer;
+        answer.Exchange = result;
+        if (result.Whole()) {
+            answer.SlowDownPage = IsSlowDownPage(http);
+            answer.RetryAfter = RetryAfter(http);
         }
-        if (IsSlowDown(http)) {
-            TEQSLResult result = Outcome(TEQSLResult::SlowDown, http.ResultCode);
-            result.RetryAfter = RetryAfter(http);
-            return result;
-        }
-        if (!IsSuccess(http.ResultCode)) {
-            return Outcome(TEQSLResult::HttpStatus, http.ResultCode);
-        }
-        return std::nullopt;
+        return answer;
     }
 };
 
@@ -119,7 +106,7 @@ TEQSLSession::TExchange TEQSLSession::Get(std::string_view URL, bool withCookies
     if (withCookies) {
         exchange.http.Cookies = MyCookie;
     }
-    exchange.completed = exchange.http.HTTPMethod("GET", URL);
+    exchange.result = exchange.http.Exchange("GET", URL);
     return exchange;
 }
 
@@ -129,7 +116,7 @@ TEQSLResult TEQSLSession::eQSLLogin(std::string_view FUser, std::string_view FPa
                                  "&EnteredPassword=" + PercentEncode(FPassword) + "&Login=Go";
     UseJPG = false;
     const TExchange login = Get(URLLogin, false, MaxPageSize);
-    if (!login.completed) {
+    if (!login.completed()) {
         return Outcome(TEQSLResult::NoAnswer, login.http.ResultCode);
     }
     if (login.http.ResultCode != 200) {
@@ -151,7 +138,7 @@ TEQSLResult TEQSLSession::eQSLLogin(std::string_view FUser, std::string_view FPa
 
 TEQSLResult TEQSLSession::eQSLGenerateInbox() {
     const TExchange page = Get(ServiceRoot + "/qslcard/DownloadInBox.cfm", true, MaxPageSize);
-    if (!page.completed) {
+    if (!page.completed()) {
         return Outcome(TEQSLResult::NoAnswer, page.http.ResultCode);
     }
     TEQSLResult result = Outcome(TEQSLResult::Done, page.http.ResultCode);
@@ -162,56 +149,35 @@ TEQSLResult TEQSLSession::eQSLGenerateInbox() {
     return result;
 }
 
-TEQSLResult TEQSLSession::eQSLDownload(std::string_view URL, const std::string& TargetFile) {
-    const TExchange file = Get(URL, true, MaxExportSize);
-    if (!file.completed) {
-        return Outcome(TEQSLResult::NoAnswer, file.http.ResultCode);
+TDownload TEQSLSession::eQSLDownload(std::string_view URL) const {
+    TExchange file = Get(URL, true, MaxExportSize);
+    TDownload download{file.Answer(), std::string()};
+    if (file.completed()) {
+        download.Body = std::move(file.http.Document);
     }
-    // An error page is no inbox: storing it would report a failure as success.
-    if (!IsSuccess(file.http.ResultCode)) {
-        return Outcome(TEQSLResult::HttpStatus, file.http.ResultCode);
-    }
-    StoreFileWhole(TargetFile, file.http.Document);
-    return Outcome(TEQSLResult::Done, file.http.ResultCode);
+    return download;
 }
 
-// Only a whole image becomes a card: a card file that exists is never fetched again, so an error
-// page or a cut image stored there would stay for good.
-TEQSLResult TEQSLSession::FetchImage(std::string_view URL, const std::string& TargetFile) const {
-    const TExchange image = Get(URL, true, MaxCardSize);
-    if (const std::optional<TEQSLResult> fault = image.Fault()) {
-        return *fault;
-    }
-    if (!IsWholeImage(image.http.Document)) {
-        // The start of an image that stops short was damaged on the way.
-        return Outcome(LooksLikeImage(image.http.Document) ? TEQSLResult::Damaged
-                                                           : TEQSLResult::NotAnImage,
-                       image.http.ResultCode);
-    }
-    StoreFileWhole(TargetFile, image.http.Document);
-    return Outcome(TEQSLResult::Done, image.http.ResultCode);
-}
-
-TEQSLResult TEQSLSession::eQSLGetQSL(std::string_view URL, const std::string& TargetFile) {
+TCardFetch TEQSLSession::eQSLGetQSL(std::string_view URL) const {
+    TCardFetch fetch;
     const TExchange page = Get(URL, true, MaxPageSize);
-    const std::vector<std::string> links =
-        page.completed ? ImageLinksFromPage(page.http.DocumentLines()) : std::vector<std::string>();
-    if (links.empty()) {
-        // A page without image is no card, unless the exchange failed, the service asked to slow
-        // down or it had a fault of its own: those may pass.
-        const std::optional<TEQSLResult> fault = page.Fault();
-        const bool noSuchCard =
-            fault && fault->Outcome == TEQSLResult::HttpStatus && fault->Status < 500;
-        return fault && !noSuchCard ? *fault : Outcome(TEQSLResult::NoLink, page.http.ResultCode);
+    fetch.Page = page.Answer();
+    if (!page.completed()) {
+        return fetch;
     }
-    TEQSLResult best = Outcome(TEQSLResult::NoLink, page.http.ResultCode);
-    for (const std::string& P : links) {
-        const TEQSLResult image = FetchImage(ServiceRoot + P, TargetFile);
-        if (Hope(image) > Hope(best)) {
-            best = image;
+    for (const std::string& P : ImageLinksFromPage(page.http.DocumentLines())) {
+        fetch.ImageLinked = true;
+        TExchange image = Get(ServiceRoot + P, true, MaxCardSize);
+        // Each image line is asked for in turn; the last whole image is the card.
+        if (image.completed() && IsSuccess(image.http.ResultCode) &&
+            IsWholeImage(image.http.Document)) {
+            fetch.Card = std::move(image.http.Document);
+        } else {
+            fetch.Image = image.Answer();
+            fetch.ImageBegun = LooksLikeImage(image.http.Document);
         }
     }
-    return best;
+    return fetch;
 }
 
 std::string TEQSLSession::CardURL(const std::string& User, const TQSLFields& fields) const {

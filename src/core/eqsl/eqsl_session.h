@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "http/http_send.h"
 #include "inbox/inbox_reader.h"
 
 #include <chrono>
@@ -11,7 +12,6 @@
 
 namespace tarvelin {
 
-class THTTPSend;
 class TStopSignal;
 
 // How one operation with the service ended.
@@ -20,18 +20,38 @@ struct TEQSLResult {
         Done,
         NoAnswer,     // no connection, silence, a cut connection, or an answer past its limits
         HttpStatus,   // an answer with a status other than success; Status holds it
-        SlowDown,     // the service asks to be asked less often: 429, 503 or its slow-down page
         LoginRefused, // the login's answer does not name the user
-        NoLink,       // the page holds no export link, or no card image
-        NotAnImage,   // a card image's answer that is no image at all
-        Damaged,      // a card image that stops short
+        NoLink,       // the page holds no export link
     };
     TOutcome Outcome = Done;
-    int Status = 0; // the answer's HTTP status, when one came
-    std::optional<std::chrono::seconds> RetryAfter;
+    int Status = 0;   // the answer's HTTP status, when one came
     std::string Link; // eQSLGenerateInbox: the export file's address
 
     bool Succeeded() const { return Outcome == Done; }
+};
+
+// One exchange with the service, as its caller judges it.
+struct TServiceAnswer {
+    THTTPResult Exchange;
+    // A page (text, not an image) that holds the service's slow-down text.
+    bool SlowDownPage = false;
+    std::optional<std::chrono::seconds> RetryAfter; // a day at most
+};
+
+// A downloaded file: how the exchange ended, and the body when it came whole.
+struct TDownload {
+    TServiceAnswer Answer;
+    std::string Body;
+};
+
+// What fetching a card gave: its display page and the last image asked for.
+struct TCardFetch {
+    TServiceAnswer Page;
+    bool ImageLinked = false; // the page, whole, holds at least one image line
+    // The last image answer that gave no whole image, and whether its body began like one.
+    TServiceAnswer Image;
+    bool ImageBegun = false;
+    std::optional<std::string> Card; // the last whole image
 };
 
 // The session with the eQSL service: where it is, the cookies of the last successful login and
@@ -52,13 +72,11 @@ struct TEQSLSession {
     // The export file's full address in Link.
     TEQSLResult eQSLGenerateInbox();
 
-    // Stores the body of URL as TargetFile; on failure TargetFile is untouched. Throws
-    // EFOpenError / EWriteError.
-    TEQSLResult eQSLDownload(std::string_view URL, const std::string& TargetFile);
+    // The body of URL; nothing is stored here.
+    TDownload eQSLDownload(std::string_view URL) const;
 
-    // Fetches a card's display page and stores its image as TargetFile, only when the image is
-    // whole; otherwise TargetFile stays as it was.
-    TEQSLResult eQSLGetQSL(std::string_view URL, const std::string& TargetFile);
+    // Fetches a card's display page and its image; the image counts only when it is whole.
+    TCardFetch eQSLGetQSL(std::string_view URL) const;
 
     // The address of a record's card display page.
     std::string CardURL(const std::string& User, const TQSLFields& fields) const;
@@ -66,7 +84,6 @@ struct TEQSLSession {
   private:
     struct TExchange;
     TExchange Get(std::string_view URL, bool withCookies, std::uint64_t maxBody) const;
-    TEQSLResult FetchImage(std::string_view URL, const std::string& TargetFile) const;
 };
 
 // The export file's address on an export page: from the last line with the ".TXT file" marker.

@@ -3,6 +3,7 @@
 
 #include "platform/socket.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <openssl/crypto.h>
@@ -15,6 +16,17 @@ namespace {
 
 using platform::TIoResult;
 using platform::TSocket;
+using TSteadyTime = std::chrono::steady_clock::time_point;
+
+// A wait of at most timeoutMs that also ends by the deadline; 0 once it has passed.
+int WaitWithin(int timeoutMs, TSteadyTime deadline) {
+    if (deadline == TSteadyTime::max()) {
+        return timeoutMs;
+    }
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return static_cast<int>(std::clamp<long long>(left.count(), 0, timeoutMs));
+}
 
 class TSocketGuard {
   public:
@@ -115,7 +127,9 @@ class TTlsConnection : public TConnection {
 
     // Drives one OpenSSL call that may need the socket to become readable or writable first.
     // The result, or -1 with status TimedOut; after a failed call status says how it ended.
-    template <typename Call> int Drive(Call call, int timeoutMs, TReceiveStatus& status) {
+    template <typename Call>
+    int Drive(Call call, int timeoutMs, TReceiveStatus& status,
+              TSteadyTime deadline = TSteadyTime::max()) {
         for (;;) {
             ERR_clear_error();
             const int result = call();
@@ -131,17 +145,17 @@ class TTlsConnection : public TConnection {
                                                         : TReceiveStatus::Broken;
                 return result;
             }
-            if (!platform::WaitReady(socket_.Get(), error == SSL_ERROR_WANT_WRITE, timeoutMs,
-                                     wake_)) {
+            if (!platform::WaitReady(socket_.Get(), error == SSL_ERROR_WANT_WRITE,
+                                     WaitWithin(timeoutMs, deadline), wake_)) {
                 status = TReceiveStatus::TimedOut;
                 return -1;
             }
         }
     }
 
-    bool Handshake(int timeoutMs) {
+    bool Handshake(int timeoutMs, TSteadyTime deadline) {
         TReceiveStatus status;
-        return Drive([&] { return SSL_connect(ssl_.get()); }, timeoutMs, status) == 1 &&
+        return Drive([&] { return SSL_connect(ssl_.get()); }, timeoutMs, status, deadline) == 1 &&
                SSL_get_verify_result(ssl_.get()) == X509_V_OK;
     }
 
@@ -191,7 +205,8 @@ bool ExpectHost(SSL* ssl, const std::string& host) {
 }
 
 std::unique_ptr<TConnection> OpenTls(TSocket socket, const std::string& host, int timeoutMs,
-                                     const std::string& caFile, platform::TWakeHandle wake) {
+                                     const std::string& caFile, platform::TWakeHandle wake,
+                                     TSteadyTime deadline) {
     SSL_CTX* context = ClientContext(caFile);
     SSL* ssl = context != nullptr ? SSL_new(context) : nullptr;
     if (ssl == nullptr) {
@@ -200,7 +215,7 @@ std::unique_ptr<TConnection> OpenTls(TSocket socket, const std::string& host, in
     }
     auto connection = std::make_unique<TTlsConnection>(socket, ssl, wake);
     if (SSL_set_fd(ssl, static_cast<int>(socket)) != 1 || !ExpectHost(ssl, host) ||
-        !connection->Handshake(timeoutMs)) {
+        !connection->Handshake(timeoutMs, deadline)) {
         return nullptr;
     }
     return connection;
@@ -210,7 +225,7 @@ std::unique_ptr<TConnection> OpenTls(TSocket socket, const std::string& host, in
 
 std::unique_ptr<TConnection> TConnection::Open(const TEndpoint& endpoint, int timeoutMs,
                                                const std::string& caFile,
-                                               platform::TWakeHandle wake) {
+                                               platform::TWakeHandle wake, TSteadyTime deadline) {
     const TSocket socket = platform::ConnectTcp(endpoint.Host, endpoint.Port, timeoutMs, wake);
     if (socket == platform::InvalidSocket) {
         return nullptr;
@@ -218,7 +233,7 @@ std::unique_ptr<TConnection> TConnection::Open(const TEndpoint& endpoint, int ti
     if (!endpoint.Tls) {
         return std::make_unique<TPlainConnection>(socket, wake);
     }
-    return OpenTls(socket, endpoint.Host, timeoutMs, caFile, wake);
+    return OpenTls(socket, endpoint.Host, timeoutMs, caFile, wake, deadline);
 }
 
 std::string TlsLibraryVersion() {

@@ -4,6 +4,7 @@
 #include "http/byte_source.h"
 #include "platform/socket.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,11 +21,14 @@ struct TEndpoint {
 class TConnection : public TByteSource {
   public:
     // Connects and, for TLS, completes the handshake with the certificate chain checked against
-    // caFile (the system's CA store when empty) and the host name checked. Null on any failure.
-    // Every wait, of this connection's life too, ends early when wake becomes readable.
+    // caFile (the system's CA store when empty) and the host name checked, all by the deadline.
+    // Null on any failure. Every wait, of this connection's life too, ends early when wake
+    // becomes readable.
     static std::unique_ptr<TConnection> Open(const TEndpoint& endpoint, int timeoutMs,
                                              const std::string& caFile,
-                                             platform::TWakeHandle wake = platform::NoWake);
+                                             platform::TWakeHandle wake = platform::NoWake,
+                                             std::chrono::steady_clock::time_point deadline =
+                                                 std::chrono::steady_clock::time_point::max());
 
     // Sends every byte; each wait for the socket lasts at most timeoutMs.
     virtual bool Send(std::string_view data, int timeoutMs) = 0;

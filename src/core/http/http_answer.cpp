@@ -28,6 +28,9 @@ class TAnswerStream {
 
     // What the header part may still use; every line read counts against it.
     std::size_t headerBudget = 0;
+    bool overLimit = false;
+    bool anyByte = false;
+    TReceiveStatus lastReceive = TReceiveStatus::Data;
 
     // A line ends at CR LF, LF CR, lone LF or lone CR. False when the data ended or went silent
     // before a line end, or the line outgrew the header budget; the bytes read so far are then
@@ -44,6 +47,7 @@ class TAnswerStream {
                 std::find_if(begin, stop, [](char c) { return c == '\r' || c == '\n'; });
             const auto length = static_cast<std::size_t>(brk - begin);
             if (length >= headerBudget) {
+                overLimit = true;
                 return false;
             }
             headerBudget -= length + 1;
@@ -61,6 +65,7 @@ class TAnswerStream {
     // the body limit.
     bool ReadBytes(std::uint64_t count, std::string& out) {
         if (count > limits_.MaxBody - std::min<std::uint64_t>(out.size(), limits_.MaxBody)) {
+            overLimit = true;
             return false;
         }
         out.reserve(out.size() +
@@ -84,6 +89,7 @@ class TAnswerStream {
         for (;;) {
             if (end_ - pos_ >
                 limits_.MaxBody - std::min<std::uint64_t>(out.size(), limits_.MaxBody)) {
+                overLimit = true;
                 return false;
             }
             out.append(buffer_.data() + pos_, end_ - pos_);
@@ -102,7 +108,8 @@ class TAnswerStream {
         const TSteadyTime now = limits_.Now ? limits_.Now() : std::chrono::steady_clock::now();
         if (now >= limits_.Deadline) {
             pos_ = end_ = 0;
-            return TReceiveStatus::TimedOut;
+            lastReceive = TReceiveStatus::TimedOut;
+            return lastReceive;
         }
         if (limits_.Deadline != TSteadyTime::max()) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(limits_.Deadline - now);
@@ -113,6 +120,8 @@ class TAnswerStream {
             source_.Receive(buffer_.data(), buffer_.size(), timeoutMs, received);
         pos_ = 0;
         end_ = status == TReceiveStatus::Data ? received : 0;
+        anyByte = anyByte || end_ > 0;
+        lastReceive = status;
         return status;
     }
 
@@ -167,6 +176,7 @@ bool ReadHeaderLines(TAnswerStream& stream, std::size_t maxHeaders,
             return true;
         }
         if (headers.size() >= maxHeaders) {
+            stream.overLimit = true;
             return false;
         }
         if (IsContinuation(line) && headers.size() > first) {
@@ -236,9 +246,11 @@ TAnswerOutcome ReadBody(TAnswerStream& stream, THTTPAnswer& answer) {
         return TAnswerOutcome::Complete;
     }
     if (ContainsIgnoreCase(HeaderValue(answer.Headers, "Transfer-Encoding"), "chunked")) {
+        answer.LengthDeclared = true;
         return ReadChunkedBody(stream, answer.Body);
     }
     if (const std::optional<std::uint64_t> length = ContentLength(answer.Headers)) {
+        answer.LengthDeclared = true;
         return stream.ReadBytes(*length, answer.Body) ? TAnswerOutcome::Complete
                                                       : TAnswerOutcome::BodyIncomplete;
     }
@@ -262,7 +274,7 @@ std::string_view HeaderValue(const std::vector<std::string>& headers, std::strin
 namespace {
 
 // "Sun, 06 Nov 1994 08:49:37 GMT", the one date form servers are to send.
-std::optional<std::chrono::system_clock::time_point> HttpDate(std::string_view text) {
+std::optional<std::chrono::sys_seconds> HttpDate(std::string_view text) {
     static constexpr std::string_view Months = "JanFebMarAprMayJunJulAugSepOctNovDec";
     int day = 0, year = 0, hour = 0, minute = 0, second = 0;
     char month[4] = {};
@@ -296,11 +308,12 @@ std::optional<std::chrono::seconds> RetryAfterDelay(std::string_view value,
     if (!value.empty() && error == std::errc() && end == value.data() + value.size()) {
         return seconds >= 0 ? std::optional(std::chrono::seconds(seconds)) : std::nullopt;
     }
-    const std::optional<std::chrono::system_clock::time_point> date = HttpDate(value);
+    const std::optional<std::chrono::sys_seconds> date = HttpDate(value);
     if (!date) {
         return std::nullopt;
     }
-    return std::max(std::chrono::seconds(0), std::chrono::ceil<std::chrono::seconds>(*date - now));
+    // In whole seconds: the clock's own unit cannot hold dates past the year 2262.
+    return std::max(std::chrono::seconds(0), *date - std::chrono::floor<std::chrono::seconds>(now));
 }
 
 TAnswerOutcome ReadAnswer(TByteSource& source, int timeoutMs, THTTPAnswer& answer) {
@@ -309,9 +322,25 @@ TAnswerOutcome ReadAnswer(TByteSource& source, int timeoutMs, THTTPAnswer& answe
     return ReadAnswer(source, limits, answer);
 }
 
+namespace {
+
+TAnswerOutcome ReadWithin(TAnswerStream& stream, const TAnswerLimits& limits, THTTPAnswer& answer);
+
+} // namespace
+
 TAnswerOutcome ReadAnswer(TByteSource& source, const TAnswerLimits& limits, THTTPAnswer& answer) {
     answer = THTTPAnswer();
     TAnswerStream stream(source, limits);
+    const TAnswerOutcome outcome = ReadWithin(stream, limits, answer);
+    answer.AnyByte = stream.anyByte;
+    answer.OverLimit = stream.overLimit;
+    answer.LastReceive = stream.lastReceive;
+    return outcome;
+}
+
+namespace {
+
+TAnswerOutcome ReadWithin(TAnswerStream& stream, const TAnswerLimits& limits, THTTPAnswer& answer) {
     stream.headerBudget = limits.MaxHeaderBytes;
     std::string line;
     bool anyLine = false;
@@ -338,5 +367,7 @@ TAnswerOutcome ReadAnswer(TByteSource& source, const TAnswerLimits& limits, THTT
         }
     }
 }
+
+} // namespace
 
 } // namespace tarvelin

@@ -17,6 +17,11 @@ struct THTTPAnswer {
     int ResultCode = 0;
     std::vector<std::string> Headers; // the status line, then the header lines
     std::string Body;
+    // How the reading went, for telling a silent server from one that broke off or sent too much.
+    bool AnyByte = false;        // at least one byte came
+    bool OverLimit = false;      // the answer outgrew a limit
+    bool LengthDeclared = false; // the body's end was announced, by a length or the last chunk
+    TReceiveStatus LastReceive = TReceiveStatus::Data; // the source's word when reading stopped
 };
 
 enum class TAnswerOutcome {

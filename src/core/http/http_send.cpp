@@ -82,16 +82,42 @@ std::string THTTPSend::BuildRequest(std::string_view method, const std::string& 
     return request;
 }
 
-// Result: false with 500 when no connection could be made or the request not sent; false with 0
-// when no line came; false with the status when the header part broke off (cookies untouched);
-// false with cookies updated when the body stayed incomplete; true otherwise.
+// ResultCode: 500 when no connection could be made or the request not sent; 0 when no line came;
+// else the answer's status. Cookies are taken from a header part that came whole; the body only
+// from an answer that came whole.
 bool THTTPSend::HTTPMethod(std::string_view Method, std::string_view URL) {
+    return Exchange(Method, URL).Whole();
+}
+
+namespace {
+
+TExchangeEnd EndOf(const THTTPAnswer& answer, TAnswerOutcome outcome, bool stopped) {
+    if (outcome == TAnswerOutcome::Complete) {
+        return TExchangeEnd::Whole;
+    }
+    if (stopped) {
+        return TExchangeEnd::Stopped;
+    }
+    if (answer.OverLimit) {
+        return TExchangeEnd::TooLarge;
+    }
+    if (!answer.AnyByte) {
+        return TExchangeEnd::NoAnswer;
+    }
+    return answer.LastReceive == TReceiveStatus::TimedOut ? TExchangeEnd::TimedOut
+                                                          : TExchangeEnd::Cut;
+}
+
+} // namespace
+
+THTTPResult THTTPSend::Exchange(std::string_view Method, std::string_view URL) {
     ResultCode = 500;
     Headers.clear();
     Document.clear();
+    THTTPResult result;
     const std::optional<TParsedAddress> address = ParseAddress(URL);
     if (!address) {
-        return false;
+        return result;
     }
     const TEndpoint endpoint{address->Tls, address->Host, address->Port};
     TAnswerLimits limits;
@@ -99,23 +125,31 @@ bool THTTPSend::HTTPMethod(std::string_view Method, std::string_view URL) {
     limits.MaxBody = MaxBody;
     limits.Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ExchangeLimit);
     const platform::TWakeHandle wake = Stop ? Stop->WaitHandle() : platform::NoWake;
-    const std::unique_ptr<TConnection> connection =
-        TConnection::Open(endpoint, std::min(Timeout, ExchangeLimit), CAFile, wake);
+    const std::unique_ptr<TConnection> connection = TConnection::Open(
+        endpoint, std::min(Timeout, ExchangeLimit), CAFile, wake, limits.Deadline);
     if (!connection ||
         !connection->Send(BuildRequest(Method, address->Target, endpoint), Timeout)) {
-        return false;
+        result.End = Stop != nullptr && Stop->IsRaised() ? TExchangeEnd::Stopped
+                                                         : TExchangeEnd::NoConnection;
+        return result;
     }
     THTTPAnswer answer;
     const TAnswerOutcome outcome = ReadAnswer(*connection, limits, answer);
     ResultCode = answer.ResultCode;
+    result.Status = answer.ResultCode;
+    result.LengthDeclared = answer.LengthDeclared;
+    result.End = EndOf(answer, outcome, Stop != nullptr && Stop->IsRaised());
     Headers = std::move(answer.Headers);
     MimeType = HeaderValue(Headers, "Content-Type");
-    if (outcome == TAnswerOutcome::NoLine || outcome == TAnswerOutcome::HeadersBroken ||
-        !ApplySetCookieHeaders(Headers, Cookies, MaxCookies)) {
-        return false;
+    if (outcome == TAnswerOutcome::NoLine || outcome == TAnswerOutcome::HeadersBroken) {
+        return result;
+    }
+    if (!ApplySetCookieHeaders(Headers, Cookies, MaxCookies)) {
+        result.End = TExchangeEnd::TooLarge;
+        return result;
     }
     Document = std::move(answer.Body);
-    return outcome == TAnswerOutcome::Complete;
+    return result;
 }
 
 bool ApplySetCookieHeaders(const std::vector<std::string>& headers,

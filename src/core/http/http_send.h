@@ -12,6 +12,30 @@ namespace tarvelin {
 struct TEndpoint;
 class TStopSignal;
 
+// How one exchange ended.
+enum class TExchangeEnd {
+    Whole,        // the answer came whole
+    NoConnection, // no connection could be made, or the request not sent
+    NoAnswer,     // connected, but not a byte came back
+    Cut,          // part of an answer came, then the connection ended or broke
+    TimedOut,     // part of an answer came, then silence outlasted the wait or the exchange's limit
+    TooLarge,     // the answer outgrew a limit
+    Stopped,      // the stop signal ended it
+};
+
+struct THTTPResult {
+    TExchangeEnd End = TExchangeEnd::NoConnection;
+    int Status = 0;              // the answer's status; 0 when no status line came
+    bool LengthDeclared = false; // the body's end was announced, not only a closed connection
+
+    bool Whole() const { return End == TExchangeEnd::Whole; }
+    // Whether the service said anything at all: a byte, however little.
+    bool Answered() const {
+        return End == TExchangeEnd::Whole || End == TExchangeEnd::Cut ||
+               End == TExchangeEnd::TimedOut || End == TExchangeEnd::TooLarge;
+    }
+};
+
 // The HTTP client object: one GET per operation, over a connection of its own that is closed
 // after the answer. Carries the session cookies in and out.
 class THTTPSend {
@@ -40,7 +64,9 @@ class THTTPSend {
 
     void Clear();
 
-    // One exchange; see the result rules in the implementation.
+    // One exchange, and how it ended.
+    THTTPResult Exchange(std::string_view Method, std::string_view URL);
+    // The same as true when the answer came whole; see the result rules in the implementation.
     bool HTTPMethod(std::string_view Method, std::string_view URL);
 
     // The cookie list as text, every entry followed by CR LF, and its loading from that form.

@@ -16,9 +16,13 @@ class TFileLock {
     TFileLock& operator=(const TFileLock&) = delete;
 
     bool Held() const { return fd_ >= 0; }
+    // Whether the lock file could be opened at all; when not, nobody holds the lock and nobody
+    // can (a folder without write access).
+    bool Openable() const { return openable_; }
 
   private:
     int fd_ = -1;
+    bool openable_ = false;
 };
 
 } // namespace tarvelin::platform

@@ -9,6 +9,7 @@ namespace tarvelin::platform {
 
 TFileLock::TFileLock(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    openable_ = fd >= 0;
     if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
         return;

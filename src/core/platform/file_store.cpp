@@ -69,13 +69,20 @@ void StoreFileWhole(const std::string& TargetFile, std::string_view bytes) {
     }
 }
 
-void RemoveLeftoverTemporaries(const std::string& folder) {
+void RemoveLeftoverTemporaries(const std::string& folder, std::chrono::seconds olderThan) {
+    const auto now = std::filesystem::file_time_type::clock::now();
     // A card folder holds thousands of names: each is looked at in place, and only a leftover
     // becomes a path.
     platform::ForEachName(folder, [&](std::string_view name) {
-        if (name.starts_with(TemporaryPrefix) && name.ends_with(TemporarySuffix) &&
-            name.size() == TemporaryPrefix.size() + 16 + TemporarySuffix.size()) {
-            RemoveQuietly(folder + platform::PathSeparator + std::string(name));
+        if (!name.starts_with(TemporaryPrefix) || !name.ends_with(TemporarySuffix) ||
+            name.size() != TemporaryPrefix.size() + 16 + TemporarySuffix.size()) {
+            return;
+        }
+        const std::string path = folder + platform::PathSeparator + std::string(name);
+        std::error_code error;
+        const auto written = std::filesystem::last_write_time(platform::Utf8Path(path), error);
+        if (!error && now - written >= olderThan) {
+            RemoveQuietly(path);
         }
     });
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -13,7 +14,8 @@ namespace tarvelin {
 void StoreFileWhole(const std::string& TargetFile, std::string_view bytes);
 
 // Removes the temporary files that a program ended in the middle of StoreFileWhole left in the
-// folder. Only while no other writer can be at work there.
-void RemoveLeftoverTemporaries(const std::string& folder);
+// folder, those last written at least olderThan ago: a temporary that a live writer (another copy
+// of the program using the same folder) may still own is left alone.
+void RemoveLeftoverTemporaries(const std::string& folder, std::chrono::seconds olderThan);
 
 } // namespace tarvelin

@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 namespace tarvelin {
 namespace {
 
 constexpr std::size_t RecentCards = 20;
+constexpr int LongestProbeSpan = 1000;
 
 // interval * factor, in whole milliseconds.
 TDuration Scaled(TDuration interval, double factor) {
@@ -25,7 +27,8 @@ TDuration Doubled(TDuration first, int times, TDuration cap) {
 } // namespace
 
 TCardPace::TCardPace(TPaceRules rules)
-    : rules_(rules), interval_(rules.Pause), floor_(rules.Pause) {}
+    : rules_(rules), interval_(rules.Pause), floor_(rules.Pause),
+      probeSpan_(rules.FirstProbeAfter) {}
 
 TTime TCardPace::NextStart() const {
     return lastStart_ ? *lastStart_ + interval_ : TTime{};
@@ -42,16 +45,34 @@ TTime TCardPace::After(TTime now, TDuration wait) const {
 
 TPaceDecision TCardPace::Answered(TTime now, TCardAnswer answer,
                                   std::optional<TDuration> retryAfter) {
+    // After a card that got no byte, the next card's first try tells a service that is away from
+    // one card that failed.
+    if (std::exchange(quietCard_, false) && answer == TCardAnswer::NoAnswer) {
+        EndCard();
+        return {TPaceDecision::EndRun, NextStart(), false};
+    }
     switch (answer) {
     case TCardAnswer::Refused:
         return Refused(now, retryAfter);
     case TCardAnswer::NoAnswer:
+    case TCardAnswer::Cut:
     case TCardAnswer::ServerError:
         return Failed(now, answer);
     case TCardAnswer::Stored:
     case TCardAnswer::NoCard:
         break;
     }
+    return Served(now, answer);
+}
+
+void TCardPace::EndCard() {
+    refusals_ = 0;
+    failures_ = 0;
+    cardAnswered_ = false;
+    refusalTime_ = TDuration(0);
+}
+
+TPaceDecision TCardPace::Served(TTime now, TCardAnswer answer) {
     if (answer == TCardAnswer::Stored) {
         if (lastDone_) {
             recent_.push_back(std::chrono::duration_cast<TDuration>(now - *lastDone_));
@@ -60,25 +81,50 @@ TPaceDecision TCardPace::Answered(TTime now, TCardAnswer answer,
             }
         }
         lastDone_ = now;
+        refusingSince_.reset();
+        ++storedInARow_;
+        // A floor that held for a whole span is lowered: the refusal may have been passing.
+        if (floor_ > rules_.Pause && ++cardsAtFloor_ >= probeSpan_) {
+            if (probing_) {
+                probeSpan_ = std::max(rules_.FirstProbeAfter, probeSpan_ / 2);
+            }
+            floor_ = std::max(rules_.Pause, Scaled(floor_, 0.9));
+            cardsAtFloor_ = 0;
+            probing_ = true;
+        }
     }
-    refusals_ = 0;
-    failures_ = 0;
-    anyAnswer_ = false;
-    // Back towards the chosen pause, slowly, and never to a pace the service has refused.
+    EndCard();
+    // Back towards the pause, a twentieth a card.
     interval_ = std::max({Scaled(interval_, 0.95), floor_, rules_.Pause});
     return {TPaceDecision::NextCard, NextStart(), false};
 }
 
-// The service said it was asked too often: wait as it asks (or longer while it keeps refusing),
-// and from now on stay slower than the pace it refused. Only the first refusal of a row says
-// something about the pace; the ones after it answer our waits.
+// The service refused at refusedPace: from now on a little slower than that, and for a few cards
+// slower still, so that whatever window it counts in empties.
+void TCardPace::SlowDownFrom(TDuration refusedPace) {
+    if (probing_) {
+        probeSpan_ = std::min(probeSpan_ * 2, LongestProbeSpan);
+    }
+    probing_ = false;
+    cardsAtFloor_ = 0;
+    floor_ = std::min(std::max(rules_.Pause, Scaled(refusedPace, 1.1)), rules_.MaxWait);
+    interval_ = std::min(std::max(floor_, Scaled(refusedPace, 1.5)), rules_.MaxWait);
+}
+
+// The service said it was asked too often: wait as it asks (or longer while it keeps refusing).
+// Only the first refusal of a row says something about the pace; the ones after it answer our
+// waits.
 TPaceDecision TCardPace::Refused(TTime now, std::optional<TDuration> retryAfter) {
     ++refusals_;
+    cardAnswered_ = true;
+    if (!refusingSince_) {
+        refusingSince_ = attemptStart_;
+    }
     if (refusals_ == 1) {
-        const TDuration refusedPace =
-            std::max(interval_, TDuration(1000)); // a pause of 0 learns too
-        floor_ = std::min(std::max(floor_, Scaled(refusedPace, 1.25)), rules_.MaxWait);
-        interval_ = std::min(std::max(Scaled(refusedPace, 1.5), floor_), rules_.MaxWait);
+        if (storedInARow_ < rules_.TrustedCards) {
+            SlowDownFrom(std::max(interval_, TDuration(1000))); // a pause of 0 learns too
+        }
+        storedInARow_ = 0;
     }
     TDuration wait = Doubled(rules_.FirstRefusalWait, refusals_, rules_.MaxWait);
     if (retryAfter) {
@@ -88,23 +134,34 @@ TPaceDecision TCardPace::Refused(TTime now, std::optional<TDuration> retryAfter)
                 ? asked
                 : std::max(asked, Doubled(rules_.FirstRefusalWait, refusals_ - 1, rules_.MaxWait));
     }
-    return {TPaceDecision::SameCard, After(now, wait), true};
+    const TTime next = After(now, wait);
+    if (next - *refusingSince_ > rules_.RefusalLimit) {
+        EndCard();
+        return {TPaceDecision::EndRefused, next, true};
+    }
+    if (failures_ > 0) {
+        refusalTime_ += std::chrono::duration_cast<TDuration>(next - attemptStart_);
+    }
+    return {TPaceDecision::SameCard, next, true};
 }
 
 TPaceDecision TCardPace::Failed(TTime now, TCardAnswer answer) {
     if (failures_ == 0) {
         firstFailure_ = attemptStart_;
+        refusalTime_ = TDuration(0);
     }
     ++failures_;
-    anyAnswer_ = anyAnswer_ || answer == TCardAnswer::ServerError;
+    cardAnswered_ = cardAnswered_ || answer != TCardAnswer::NoAnswer;
     const TDuration wait = Doubled(rules_.FirstRetryWait, failures_, rules_.MaxWait);
-    if (failures_ <= rules_.MaxRetries && now + wait - firstFailure_ <= rules_.OutageLimit) {
-        return {TPaceDecision::SameCard, After(now, wait), false};
+    const TTime next = After(now, wait);
+    if (failures_ <= rules_.MaxRetries &&
+        next - firstFailure_ - refusalTime_ <= rules_.OutageLimit) {
+        return {TPaceDecision::SameCard, next, false};
     }
-    const bool away = !anyAnswer_;
-    failures_ = 0;
-    anyAnswer_ = false;
-    return {away ? TPaceDecision::EndRun : TPaceDecision::GiveUp, NextStart(), false};
+    const bool answered = cardAnswered_;
+    EndCard();
+    quietCard_ = !answered;
+    return {answered ? TPaceDecision::GiveUp : TPaceDecision::GiveUpQuiet, NextStart(), false};
 }
 
 TDuration TCardPace::TimeFor(long cards) const {

@@ -6,11 +6,17 @@
 #include "platform/file_lock.h"
 #include "platform/file_store.h"
 #include "platform/files.h"
+#include "run/card_answer.h"
 
 #include <set>
+#include <utility>
 
 namespace tarvelin {
 namespace {
+
+// A temporary file untouched for this long belongs to no live writer: storing a card takes
+// moments once its exchange, itself bounded to minutes, is over.
+constexpr std::chrono::seconds LeftoverAge = std::chrono::hours(1);
 
 std::string NamePiece(std::string value) {
     for (char& c : value) {
@@ -29,24 +35,6 @@ std::string CardFileName(const std::string& Path, const TQSLFields& fields,
     return Path + platform::PathSeparator + NamePiece(fields.Callsign) + "_" +
            NamePiece(fields.Date) + "_" + NamePiece(fields.Time) + "_" + NamePiece(fields.Band) +
            "_" + NamePiece(fields.Mode) + "." + FileFormat;
-}
-
-// What a card's outcome means for the pace: a fault that may pass, a wish to slow down, a card.
-TCardAnswer CardAnswerOf(const TEQSLResult& result) {
-    switch (result.Outcome) {
-    case TEQSLResult::Done:
-        return TCardAnswer::Stored;
-    case TEQSLResult::SlowDown:
-        return TCardAnswer::Refused;
-    case TEQSLResult::NoAnswer:
-        return TCardAnswer::NoAnswer;
-    case TEQSLResult::Damaged:
-        return TCardAnswer::ServerError;
-    case TEQSLResult::HttpStatus:
-        return result.Status >= 500 ? TCardAnswer::ServerError : TCardAnswer::NoCard;
-    default:
-        return TCardAnswer::NoCard;
-    }
 }
 
 void TDownloadRun::Fail(TMsg message, TEditBox focus) {
@@ -84,6 +72,10 @@ TRunEnd TDownloadRun::Run(const TRunInputs& inputs) {
     }
     // Two runs would write the same inbox file and might fetch the same cards.
     const platform::TFileLock lock(programFolder_ + "tarvelin.lock");
+    if (!lock.Openable()) {
+        window_.ShowMessage(Fill(Msg(TMsg::LockNotCreated), {programFolder_}));
+        return TRunEnd::NoLock;
+    }
     if (!lock.Held()) {
         window_.ShowMessage(Msg(TMsg::AnotherRun));
         return TRunEnd::Busy;
@@ -91,9 +83,11 @@ TRunEnd TDownloadRun::Run(const TRunInputs& inputs) {
     User = inputs.User;
     Password = inputs.Password;
     Path = inputs.Path;
-    // What a killed run left half-written goes, now that no other run can be writing.
-    RemoveLeftoverTemporaries(programFolder_);
-    RemoveLeftoverTemporaries(Path);
+    // What a killed run left half-written goes: in the program folder at once, now that no other
+    // run can be writing there; in the card folder, which copies of the program in other folders
+    // may share, only what no live writer can still own.
+    RemoveLeftoverTemporaries(programFolder_, std::chrono::seconds(0));
+    RemoveLeftoverTemporaries(Path, LeftoverAge);
     session_.Stop = &stop_;
     return Stages();
 }
@@ -121,9 +115,12 @@ TRunEnd TDownloadRun::Stages() {
     window_.Messages(Msg(TMsg::InboxGenerated));
     InboxFile = programFolder_ + "inbox.tmp";
     window_.Messages(Msg(TMsg::StartingDownload));
-    if (!session_.eQSLDownload(URLInbox, InboxFile).Succeeded()) {
+    // Only a whole export replaces the inbox: the earlier one stays when this one is not.
+    const TDownload exportFile = session_.eQSLDownload(URLInbox);
+    if (!IsInbox(exportFile)) {
         return FailedStage(TMsg::InboxNotDownloaded);
     }
+    StoreFileWhole(InboxFile, exportFile.Body);
     window_.Messages(Msg(TMsg::InboxDownloaded));
     QSLCount = eQSLCountInbox(InboxFile);
     if (Stopped()) {
@@ -151,10 +148,15 @@ TRunEnd TDownloadRun::GetMyQSL() {
     TQSLFields fields;
     TTextLineReader inbox(InboxFile);
     std::string_view line;
+    quietFailure_.clear();
     while (inbox.ReadLine(line)) {
         if (IsRecordLine(line) && !HandleRecord(line, fields, Count++, fileFormat_, pace)) {
             break;
         }
+    }
+    // The last card got no byte, and no card after it can tell more.
+    if (end_ == TRunEnd::Done) {
+        ReportQuietFailure();
     }
     window_.TimeLeft(std::nullopt);
     return end_ == TRunEnd::Done && failed_ > 0 ? TRunEnd::CardsFailed : end_;
@@ -189,31 +191,43 @@ bool TDownloadRun::FetchCard(const std::string& URL, const std::string& FileName
             break;
         }
         pace.Started(clock_.Now());
-        const TEQSLResult result = session_.eQSLGetQSL(URL, FileName);
+        const TCardFetch fetch = session_.eQSLGetQSL(URL);
         if (stop_.IsRaised()) {
             break; // an exchange cut by a stop tells nothing about the service
         }
-        const TCardAnswer answer = CardAnswerOf(result);
-        const TPaceDecision next = pace.Answered(clock_.Now(), answer, result.RetryAfter);
+        const TCardOutcome outcome = CardOutcomeOf(fetch);
+        if (outcome.Answer == TCardAnswer::Stored) {
+            StoreFileWhole(FileName, *fetch.Card);
+        }
+        const TPaceDecision next = pace.Answered(clock_.Now(), outcome.Answer, outcome.RetryAfter);
+        if (next.Action != TPaceDecision::EndRun) {
+            ReportQuietFailure(); // the service answers: the card before failed alone
+        }
         switch (next.Action) {
         case TPaceDecision::NextCard:
-            if (answer == TCardAnswer::Stored) {
+            if (outcome.Answer == TCardAnswer::Stored) {
                 ++stored_;
                 --missing_;
                 ShowTimeLeft(pace);
             } else {
-                ++failed_;
-                window_.ShowMessage(CardFailedMessage(URL));
+                ReportFailedCard(URL);
             }
             return true;
         case TPaceDecision::GiveUp:
-            ++failed_;
-            window_.ShowMessage(CardFailedMessage(URL));
+            ReportFailedCard(URL);
+            return true;
+        case TPaceDecision::GiveUpQuiet:
+            quietFailure_ = URL;
             return true;
         case TPaceDecision::EndRun:
             end_ = TRunEnd::Unreachable;
             window_.Messages(status);
             window_.ShowMessage(ServiceUnreachableMessage(MissingCards()));
+            return false;
+        case TPaceDecision::EndRefused:
+            end_ = TRunEnd::KeptRefusing;
+            window_.Messages(status);
+            window_.ShowMessage(KeptRefusingMessage(MissingCards()));
             return false;
         case TPaceDecision::SameCard:
             if (!WaitWithCountdown(next.NotBefore, next.SlowDown)) {
@@ -227,6 +241,17 @@ bool TDownloadRun::FetchCard(const std::string& URL, const std::string& FileName
     end_ = TRunEnd::Stopped;
     window_.Messages(RunStoppedStatus(stored_, MissingCards()));
     return false;
+}
+
+void TDownloadRun::ReportFailedCard(const std::string& URL) {
+    ++failed_;
+    window_.ShowMessage(CardFailedMessage(URL));
+}
+
+void TDownloadRun::ReportQuietFailure() {
+    if (!quietFailure_.empty()) {
+        ReportFailedCard(std::exchange(quietFailure_, std::string()));
+    }
 }
 
 TRunTally TDownloadRun::Tally() const {

@@ -83,6 +83,9 @@ class TDownloadRun {
     bool FetchCard(const std::string& URL, const std::string& FileName, const std::string& status,
                    TCardPace& pace);
     bool WaitWithCountdown(TTime until, bool slowDown);
+    void ReportFailedCard(const std::string& URL);
+    // A card that got no byte is reported once the next card's answer shows the service is there.
+    void ReportQuietFailure();
     bool Stopped();
     TRunEnd Stages();
     TRunEnd FailedStage(TMsg message);
@@ -102,6 +105,7 @@ class TDownloadRun {
     long alreadyThere_ = 0;
     long missing_ = 0; // cards not in the folder when the card loop started, less those stored
     std::vector<bool> present_; // by record: its card was in the folder when the loop started
+    std::string quietFailure_;  // the address of a card that got no byte, not reported yet
 };
 
 } // namespace tarvelin

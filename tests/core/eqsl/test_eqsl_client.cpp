@@ -3,6 +3,7 @@
 #include "eqsl/eqsl_session.h"
 #include "fake_eqsl.h"
 #include "inbox/inbox_reader.h"
+#include "run/card_answer.h"
 #include "scripted_server.h"
 #include "temp_dir.h"
 
@@ -180,80 +181,49 @@ TEST_F(EQSLClient, ExportPageThatFailsGivesNoLink) {
     EXPECT_EQ(result.Link, "");
 }
 
-TEST_F(EQSLClient, DownloadStoresTheBodyWhole) {
+TEST_F(EQSLClient, DownloadGivesTheBodyWhole) {
     service.SetInbox("<EOH>\r\n<CALL:4>AB1C <EOR>\r\n");
     ASSERT_EQ(Said(session.eQSLLogin("AG5R", "secret")), Done200);
-    const std::string target = dir.Write("inbox.tmp", "an older and much longer inbox file");
-    EXPECT_EQ(Said(session.eQSLDownload(service.Root() + TFakeEQSL::ExportPath, target)), Done200);
-    EXPECT_EQ(ReadWholeFile(target), "<EOH>\r\n<CALL:4>AB1C <EOR>\r\n");
-    service.SetInbox("");
-    EXPECT_EQ(Said(session.eQSLDownload(service.Root() + TFakeEQSL::ExportPath, target)), Done200);
-    EXPECT_TRUE(fs::exists(target));
-    EXPECT_EQ(fs::file_size(target), 0u);
-    EXPECT_EQ(Files(dir.Path()), std::vector<std::string>{"inbox.tmp"});
+    const TDownload download = session.eQSLDownload(service.Root() + TFakeEQSL::ExportPath);
+    EXPECT_EQ(download.Answer.Exchange.End, TExchangeEnd::Whole);
+    EXPECT_EQ(download.Answer.Exchange.Status, 200);
+    EXPECT_TRUE(download.Answer.Exchange.LengthDeclared);
+    EXPECT_EQ(download.Body, "<EOH>\r\n<CALL:4>AB1C <EOR>\r\n");
+    EXPECT_TRUE(Files(dir.Path()).empty()); // storing is the caller's
 }
 
-TEST_F(EQSLClient, FailedDownloadsLeaveTheTargetAlone) {
+TEST_F(EQSLClient, DownloadsSayHowTheyEnded) {
     struct Case {
         const char* name;
         TFakeEQSL::TFault fault;
-        TSaid said;
+        TExchangeEnd end;
+        int status;
     };
     const std::vector<Case> cases = {
         {.name = "error page",
          .fault = {.Status = 404, .Body = "<html>Not Found</html>"},
-         .said = {R::HttpStatus, 404}},
-        {.name = "server error",
-         .fault = {.Status = 500, .Body = "<html>Oops</html>"},
-         .said = {R::HttpStatus, 500}},
+         .end = TExchangeEnd::Whole,
+         .status = 404},
         {.name = "cut body",
          .fault = {.Body = std::string(4000, 'x'), .CutBody = true},
-         .said = {R::NoAnswer, 200}},
-        {.name = "silence", .fault = {.Stall = true}, .said = {R::NoAnswer, 0}},
+         .end = TExchangeEnd::Cut,
+         .status = 200},
+        {.name = "cut by a clean close without a length",
+         .fault = {.Body = std::string(4000, 'x'), .CutBody = true, .NoLength = true},
+         .end = TExchangeEnd::Whole,
+         .status = 200},
+        {.name = "silence", .fault = {.Stall = true}, .end = TExchangeEnd::NoAnswer, .status = 0},
     };
     session.Timeout = ShortTimeout;
     for (const Case& c : cases) {
         service.SetFault("/file", c.fault);
-        const std::string existing = dir.Write("existing.jpg", "earlier content");
-        EXPECT_EQ(Said(session.eQSLDownload(service.Root() + "/file", existing)), c.said) << c.name;
-        EXPECT_EQ(ReadWholeFile(existing), "earlier content") << c.name;
-        EXPECT_EQ(
-            Said(session.eQSLDownload(service.Root() + "/file", (dir.Path() / "new.jpg").string())),
-            c.said)
+        const TDownload download = session.eQSLDownload(service.Root() + "/file");
+        EXPECT_EQ(download.Answer.Exchange.End, c.end) << c.name;
+        EXPECT_EQ(download.Answer.Exchange.Status, c.status) << c.name;
+        EXPECT_EQ(download.Answer.Exchange.LengthDeclared, !c.fault.NoLength && c.status != 0)
             << c.name;
-        EXPECT_EQ(Files(dir.Path()), std::vector<std::string>{"existing.jpg"}) << c.name;
+        service.ClearFault("/file");
     }
-}
-
-TEST_F(EQSLClient, TargetThatCannotBeCreatedRaises) {
-    service.SetFault("/file", {.Body = "data"});
-    const std::string target = (dir.Path() / "missing" / "card.jpg").string();
-    EXPECT_THAT([&] { session.eQSLDownload(service.Root() + "/file", target); },
-                ThrowsMessage<EFOpenError>(StrEq("Unable to open file \"" + target + "\"")));
-}
-
-TEST_F(EQSLClient, WriteErrorRemovesThePartAndKeepsTheOldFile) {
-    service.SetFault("/file", {.Body = std::string(64 * 1024, 'x')});
-    const std::string target = dir.Write("card.jpg", "old card");
-    // A file size limit makes the disk "full" after 4 KiB for this process only.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit tiny = saved;
-    tiny.rlim_cur = 4096;
-    setrlimit(RLIMIT_FSIZE, &tiny);
-    EXPECT_THROW(session.eQSLDownload(service.Root() + "/file", target), EWriteError);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    EXPECT_EQ(ReadWholeFile(target), "old card");
-    EXPECT_EQ(Files(dir.Path()), std::vector<std::string>{"card.jpg"});
-}
-
-TEST_F(EQSLClient, ACardNameThatFitsIsStoredWhateverItsLength) {
-    service.SetFault("/file", {.Body = FakeJpeg("long")});
-    const std::string target = (dir.Path() / (std::string(246, 'n') + ".jpg")).string();
-    EXPECT_EQ(Said(session.eQSLDownload(service.Root() + "/file", target)), Done200);
-    EXPECT_EQ(ReadWholeFile(target), FakeJpeg("long"));
-    EXPECT_EQ(Files(dir.Path()).size(), 1u);
 }
 
 TEST_F(EQSLClient, CardImageIsFetchedFromItsDisplayPage) {
@@ -264,12 +234,11 @@ TEST_F(EQSLClient, CardImageIsFetchedFromItsDisplayPage) {
     const std::string url = service.Root() +
                             "/qslcard/DisplayeQSL.cfm?Callsign=Q1XYZ-P&VisitorCallsign=AG5R&"
                             "QSODate=2012-03-15%2009:30:00.0&Band=20M&Mode=SSB";
-    const std::string target = (dir.Path() / "card.jpg").string();
-    EXPECT_EQ(Said(session.eQSLGetQSL(url, target)), Done200);
+    const TCardFetch fetch = session.eQSLGetQSL(url);
+    EXPECT_EQ(fetch.Card, FakeJpeg("card one"));
     EXPECT_EQ(session.CardURL("AG5R", {"Q1XYZ-P", "20120315", "2012", "03", "15", "0930", "09",
                                        "30", "20M", "SSB"}),
               url);
-    EXPECT_EQ(ReadWholeFile(target), FakeJpeg("card one"));
     const auto requests = service.Requests();
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[2].Path, imagePath);
@@ -284,63 +253,83 @@ TEST_F(EQSLClient, CardPagesWithOddImageLines) {
     struct Case {
         const char* name;
         std::string page;
-        R::TOutcome outcome;
-        std::string content; // empty: no file
+        TCardAnswer answer;
+        std::string card; // empty: none
     };
-    service.SetFault("/img/a.jpg", {.Body = FakeJpeg("a")});
-    service.SetFault("/img/b.png", {.Body = FakePng("b")});
+    const std::string slowDownJpeg = FakeJpeg("Slow down and enjoy the view");
+    service.SetFault("/img/a.jpg", {.Body = FakeJpeg("a"), .ContentType = "image/jpeg"});
+    service.SetFault("/img/b.png", {.Body = FakePng("b"), .ContentType = "image/png"});
+    service.SetFault("/img/view.jpg", {.Body = slowDownJpeg, .ContentType = "image/jpeg"});
     service.SetFault("/img/missing.jpg", {.Status = 404, .Body = "<html>Not found</html>"});
     service.SetFault("/img/busy.jpg", {.Body = "<html>Slow down, please</html>"});
-    service.SetFault("/img/half.jpg", {.Body = FakeJpeg("half").substr(0, 12)});
+    service.SetFault("/img/limit.jpg", {.Status = 429, .Body = "wait", .RetryAfter = "7"});
+    service.SetFault("/img/oops.jpg", {.Status = 500, .Body = "<html>Oops</html>"});
+    service.SetFault("/img/half.jpg",
+                     {.Body = FakeJpeg("half").substr(0, 12), .ContentType = "image/jpeg"});
+    service.SetFault("/img/reset.jpg",
+                     {.Body = FakeJpeg("reset"), .CutBody = true, .ContentType = "image/jpeg"});
     const std::vector<Case> cases = {
-        {.name = "two image lines: the last stored wins",
+        {.name = "two image lines: the last whole one wins",
          .page = "<img src=\"/img/a.jpg\" alt=\"\" />\n<IMG src=\"/img/b.png\" ALT=\"\" />\n<img "
                  "src=\"/img/b.png\" alt=\"\" />",
-         .outcome = R::Done,
-         .content = FakePng("b")},
+         .answer = TCardAnswer::Stored,
+         .card = FakePng("b")},
         {.name = "later failures keep the earlier image",
          .page = "<img src=\"/img/a.jpg\" alt=\"\" />\n<img src=\"/img/missing.jpg\" alt=\"\" />",
-         .outcome = R::Done,
-         .content = FakeJpeg("a")},
+         .answer = TCardAnswer::Stored,
+         .card = FakeJpeg("a")},
+        {.name = "an image that says slow down is a card",
+         .page = "<img src=\"/img/view.jpg\" alt=\"\" />",
+         .answer = TCardAnswer::Stored,
+         .card = slowDownJpeg},
         {.name = "error page is no card",
          .page = "<img src=\"/img/missing.jpg\" alt=\"\" />",
-         .outcome = R::HttpStatus},
-        {.name = "the slow-down page is no card",
+         .answer = TCardAnswer::NoCard},
+        {.name = "the slow-down page is a refusal",
          .page = "<img src=\"/img/busy.jpg\" alt=\"\" />",
-         .outcome = R::SlowDown},
-        {.name = "half a JPEG in a whole answer is no card",
+         .answer = TCardAnswer::Refused},
+        {.name = "429 is a refusal",
+         .page = "<img src=\"/img/limit.jpg\" alt=\"\" />",
+         .answer = TCardAnswer::Refused},
+        {.name = "500 is a server error",
+         .page = "<img src=\"/img/oops.jpg\" alt=\"\" />",
+         .answer = TCardAnswer::ServerError},
+        {.name = "half a JPEG in a whole answer was cut on the way",
          .page = "<img src=\"/img/half.jpg\" alt=\"\" />",
-         .outcome = R::Damaged},
+         .answer = TCardAnswer::Cut},
+        {.name = "an image whose answer broke off",
+         .page = "<img src=\"/img/reset.jpg\" alt=\"\" />",
+         .answer = TCardAnswer::Cut},
         {.name = "capital tag does not match",
          .page = "<IMG SRC=\"/img/a.jpg\" alt=\"\" />",
-         .outcome = R::NoLink},
-        {.name = "no marker", .page = "<p>no card here</p>", .outcome = R::NoLink},
+         .answer = TCardAnswer::NoCard},
+        {.name = "no marker", .page = "<p>no card here</p>", .answer = TCardAnswer::NoCard},
         {.name = "link without slash stays on the host",
          .page = "<img src=\"img/a.jpg\" alt=\"\" />",
-         .outcome = R::Done,
-         .content = FakeJpeg("a")},
+         .answer = TCardAnswer::Stored,
+         .card = FakeJpeg("a")},
     };
     for (const Case& c : cases) {
         service.SetDisplayPage(c.page + "\r\n");
-        const std::string target = (dir.Path() / "card.jpg").string();
-        fs::remove(target);
-        EXPECT_EQ(session.eQSLGetQSL(service.Root() + "/qslcard/DisplayeQSL.cfm?Callsign=X", target)
-                      .Outcome,
-                  c.outcome)
+        const TCardFetch fetch =
+            session.eQSLGetQSL(service.Root() + "/qslcard/DisplayeQSL.cfm?Callsign=X");
+        const TCardOutcome outcome = CardOutcomeOf(fetch);
+        EXPECT_EQ(outcome.Answer, c.answer) << c.name;
+        EXPECT_EQ(fetch.Card.value_or(""), c.card) << c.name;
+        EXPECT_EQ(outcome.RetryAfter.has_value(), c.name == std::string("429 is a refusal"))
             << c.name;
-        EXPECT_EQ(fs::exists(target) ? ReadWholeFile(target) : "", c.content) << c.name;
-        EXPECT_EQ(Files(dir.Path()).size(), c.content.empty() ? 0u : 1u) << c.name;
     }
 }
 
-TEST_F(EQSLClient, DisplayPageThatFailsIsNoCard) {
+TEST_F(EQSLClient, DisplayPageThatFailsSaysHow) {
+    session.Timeout = ShortTimeout;
+    const std::string page = service.Root() + "/qslcard/DisplayeQSL.cfm";
     service.SetFault("/qslcard/DisplayeQSL.cfm", {.Body = std::string(100, 'x'), .CutBody = true});
-    EXPECT_EQ(session
-                  .eQSLGetQSL(service.Root() + "/qslcard/DisplayeQSL.cfm",
-                              (dir.Path() / "c.jpg").string())
-                  .Outcome,
-              R::NoAnswer);
-    EXPECT_TRUE(Files(dir.Path()).empty());
+    EXPECT_EQ(CardOutcomeOf(session.eQSLGetQSL(page)).Answer, TCardAnswer::Cut);
+    service.SetFault("/qslcard/DisplayeQSL.cfm", {.Stall = true});
+    EXPECT_EQ(CardOutcomeOf(session.eQSLGetQSL(page)).Answer, TCardAnswer::NoAnswer);
+    service.SetFault("/qslcard/DisplayeQSL.cfm", {.Status = 503, .Body = "busy"});
+    EXPECT_EQ(CardOutcomeOf(session.eQSLGetQSL(page)).Answer, TCardAnswer::Refused);
 }
 
 TEST(EQSLClientTls, WholeExchangeOverTls) {
@@ -350,8 +339,5 @@ TEST(EQSLClientTls, WholeExchangeOverTls) {
     ASSERT_EQ(Said(session.eQSLLogin("AG5R", "secret")), Done200);
     const std::string link = session.eQSLGenerateInbox().Link;
     ASSERT_EQ(link, service.Root() + TFakeEQSL::ExportPath);
-    TTempDir dir;
-    const std::string target = (dir.Path() / "inbox.tmp").string();
-    EXPECT_EQ(Said(session.eQSLDownload(link, target)), Done200);
-    EXPECT_EQ(eQSLCountInbox(target), 1);
+    EXPECT_EQ(session.eQSLDownload(link).Body, "<CALL:4>AB1C<EOR>\r\n");
 }

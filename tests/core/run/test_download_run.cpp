@@ -358,8 +358,12 @@ TEST_F(DownloadRun, ARateLimitedServiceGetsEveryCardAtItsPace) {
 TEST_F(DownloadRun, WhatAKilledRunLeftHalfWrittenIsRemoved) {
     Serve(Contacts(1));
     const std::string leftover = ".tarvelin-0123456789abcdef.part";
+    const std::string live = ".tarvelin-fedcba9876543210.part";
     for (const fs::path& folder : {program.Path(), cards}) {
         std::ofstream(folder / leftover) << "half a card";
+        fs::last_write_time(folder / leftover,
+                            fs::file_time_type::clock::now() - std::chrono::hours(2));
+        std::ofstream(folder / live) << "being written";
         std::ofstream(folder / "notes.part") << "the user's";
         std::ofstream(folder / ".tarvelin-short.part") << "not ours";
     }
@@ -369,6 +373,23 @@ TEST_F(DownloadRun, WhatAKilledRunLeftHalfWrittenIsRemoved) {
         EXPECT_TRUE(fs::exists(folder / "notes.part")) << folder;
         EXPECT_TRUE(fs::exists(folder / ".tarvelin-short.part")) << folder;
     }
+    // The card folder may be shared with a copy of the program in another folder, whose run may
+    // be writing that temporary now; the program folder is this run's alone while it holds the
+    // lock.
+    EXPECT_FALSE(fs::exists(program.Path() / live));
+    EXPECT_TRUE(fs::exists(cards / live));
+}
+
+TEST_F(DownloadRun, ALockFileThatCannotBeMadeIsNoOtherRun) {
+    Serve(Contacts(1));
+    // A folder in the lock file's place cannot be opened, even by the superuser the tests may run
+    // as: it stands in for a program folder without write access.
+    fs::create_directory(program.Path() / "tarvelin.lock");
+    EXPECT_EQ(run.Run(window.Inputs()), TRunEnd::NoLock);
+    ASSERT_EQ(window.Events.size(), 1u);
+    EXPECT_THAT(window.Events[0],
+                ::testing::StartsWith("box:Tarvelin cannot write in its program folder ("));
+    EXPECT_TRUE(service.Requests().empty());
 }
 
 TEST_F(DownloadRun, OneRunAtATimePerProgramFolder) {

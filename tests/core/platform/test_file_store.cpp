@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "base/errors.h"
+#include "platform/file_store.h"
+#include "temp_dir.h"
+
+#include <csignal>
+#include <filesystem>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+using namespace tarvelin;
+using namespace tarvelin::testing;
+using ::testing::StrEq;
+using ::testing::ThrowsMessage;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> Files(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+TEST(FileStore, ReplacesTheTargetWholeAndLeavesNothingElse) {
+    TTempDir dir;
+    const std::string target = dir.Write("inbox.tmp", "an older and much longer inbox file");
+    StoreFileWhole(target, "<EOH>\r\n");
+    EXPECT_EQ(ReadWholeFile(target), "<EOH>\r\n");
+    StoreFileWhole(target, "");
+    EXPECT_EQ(fs::file_size(target), 0u);
+    // A card name that fits the folder fits whatever its length: the temporary's name is short.
+    const std::string longName = (dir.Path() / (std::string(246, 'n') + ".jpg")).string();
+    StoreFileWhole(longName, "card");
+    EXPECT_EQ(ReadWholeFile(longName), "card");
+    EXPECT_EQ(Files(dir.Path()), (std::vector<std::string>{"inbox.tmp", std::string(246, 'n') + ".jpg"}));
+}
+
+TEST(FileStore, TargetThatCannotBeCreatedRaises) {
+    TTempDir dir;
+    const std::string target = (dir.Path() / "missing" / "card.jpg").string();
+    EXPECT_THAT([&] { StoreFileWhole(target, "data"); },
+                ThrowsMessage<EFOpenError>(StrEq("Unable to open file \"" + target + "\"")));
+}
+
+TEST(FileStore, WriteErrorRemovesThePartAndKeepsTheOldFile) {
+    TTempDir dir;
+    const std::string target = dir.Write("card.jpg", "old card");
+    // A file size limit makes the disk "full" after 4 KiB for this process only.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit tiny = saved;
+    tiny.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &tiny);
+    EXPECT_THROW(StoreFileWhole(target, std::string(64 * 1024, 'x')), EWriteError);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(ReadWholeFile(target), "old card");
+    EXPECT_EQ(Files(dir.Path()), std::vector<std::string>{"card.jpg"});
+}
+
+TEST(FileStore, OnlyLeftoversNoLiveWriterCanOwnAreRemoved) {
+    TTempDir dir;
+    const std::string old = dir.Write(".tarvelin-00112233aabbccdd.part", "killed");
+    const std::string fresh = dir.Write(".tarvelin-44556677eeff0011.part", "being written");
+    dir.Write(".tarvelin-notmine.part", "other");
+    dir.Write("card.jpg", "card");
+    fs::last_write_time(old, fs::file_time_type::clock::now() - std::chrono::hours(2));
+    RemoveLeftoverTemporaries(dir.Path().string(), std::chrono::hours(1));
+    EXPECT_EQ(Files(dir.Path()), (std::vector<std::string>{".tarvelin-44556677eeff0011.part",
+                                                           ".tarvelin-notmine.part", "card.jpg"}));
+    // Where no other writer can be at work, every leftover goes.
+    RemoveLeftoverTemporaries(dir.Path().string(), std::chrono::seconds(0));
+    EXPECT_EQ(Files(dir.Path()),
+              (std::vector<std::string>{".tarvelin-notmine.part", "card.jpg"}));
+}
