@@ -39,7 +39,8 @@ TEST(FileStore, ReplacesTheTargetWholeAndLeavesNothingElse) {
     const std::string longName = (dir.Path() / (std::string(246, 'n') + ".jpg")).string();
     StoreFileWhole(longName, "card");
     EXPECT_EQ(ReadWholeFile(longName), "card");
-    EXPECT_EQ(Files(dir.Path()), (std::vector<std::string>{"inbox.tmp", std::string(246, 'n') + ".jpg"}));
+    EXPECT_EQ(Files(dir.Path()),
+              (std::vector<std::string>{"inbox.tmp", std::string(246, 'n') + ".jpg"}));
 }
 
 TEST(FileStore, TargetThatCannotBeCreatedRaises) {
@@ -77,6 +78,5 @@ TEST(FileStore, OnlyLeftoversNoLiveWriterCanOwnAreRemoved) {
                                                            ".tarvelin-notmine.part", "card.jpg"}));
     // Where no other writer can be at work, every leftover goes.
     RemoveLeftoverTemporaries(dir.Path().string(), std::chrono::seconds(0));
-    EXPECT_EQ(Files(dir.Path()),
-              (std::vector<std::string>{".tarvelin-notmine.part", "card.jpg"}));
+    EXPECT_EQ(Files(dir.Path()), (std::vector<std::string>{".tarvelin-notmine.part", "card.jpg"}));
 }

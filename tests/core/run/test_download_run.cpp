@@ -348,7 +348,12 @@ TEST_F(DownloadRun, ARateLimitedServiceGetsEveryCardAtItsPace) {
                                        "status:eQSL asked to slow down. Next QSL in ");
                                }),
                   events.end());
-        EXPECT_EQ(events.back(), "refresh");
+        // No closing text: the last card's own status stands, whether it was refused first or
+        // not.
+        const auto lastStatus = std::find_if(
+            events.rbegin(), events.rend(), [](const auto& e) { return e.starts_with("status:"); });
+        ASSERT_NE(lastStatus, events.rend());
+        EXPECT_EQ(*lastStatus, "status:Download QSL from " + contacts.back().call + "  (12/12)...");
         EXPECT_EQ(window.TimesLeft.front(), std::chrono::seconds(12 * 11));
         EXPECT_EQ(window.TimesLeft.back(), std::nullopt);
         window.TimesLeft.clear();
@@ -465,4 +470,98 @@ TEST_F(DownloadRun, TheServiceGoingAwayIsOneMessage) {
     std::vector<std::string> boxes;
     std::copy_if(window.Events.begin(), window.Events.end(), std::back_inserter(boxes), IsBox);
     EXPECT_EQ(boxes, std::vector<std::string>{"box:" + ServiceUnreachableMessage(5 - stored)});
+}
+
+TEST_F(DownloadRun, ACardThatIsAlwaysCutIsOneFailedCardAndTheRunGoesOn) {
+    const auto contacts = Contacts(5);
+    service.SetInbox(Inbox(contacts));
+    std::string stubborn;
+    for (const TContact& c : contacts) {
+        const std::string image = service.AddCard(
+            {c.call, QSODate(c), c.band, c.mode, FakeJpeg(c.call + std::string(4000, 'x'))});
+        stubborn = c.call == contacts[1].call ? image : stubborn;
+    }
+    service.SetFault(stubborn, {.Body = FakeJpeg("cut"), .CutBody = true});
+    const auto events = Run();
+    std::vector<std::string> boxes;
+    std::copy_if(events.begin(), events.end(), std::back_inserter(boxes), IsBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_THAT(boxes[0], ::testing::StartsWith(
+                              "box:I cant download " + service.Root() +
+                              "/qslcard/DisplayeQSL.cfm?Callsign=" + contacts[1].call + "&"));
+    for (const TContact& c : contacts) {
+        EXPECT_EQ(fs::exists(cards / CardName(c)), c.call != contacts[1].call) << c.call;
+    }
+    const TRunTally tally = run.Tally();
+    EXPECT_EQ(tally.Stored, 4);
+    EXPECT_EQ(tally.Failed, 1);
+    EXPECT_EQ(tally.StillToFetch, 1);
+    // Tried again a few times, then given up: never asked for again and again.
+    EXPECT_EQ(CardRequests(), 4 + 5);
+}
+
+// Only a whole export is an inbox: anything else is the export's box, the earlier inbox stays and
+// no card is asked for.
+TEST_F(DownloadRun, ExportsThatAreNoWholeInbox) {
+    const auto contacts = Contacts(5);
+    Serve(contacts);
+    const std::string whole = Inbox(contacts);
+    const std::string cutInARecord = whole.substr(0, whole.find(RecordLine(contacts[3])) + 20);
+    struct Case {
+        const char* name;
+        TFakeEQSL::TFault fault;
+    };
+    const std::vector<Case> cases = {
+        {.name = "an error page with status 200",
+         .fault = {.Body = "<html><body>Error: the export failed</body></html>"}},
+        {.name = "an error status", .fault = {.Status = 500, .Body = whole}},
+        {.name = "cut by a clean close, without a length",
+         .fault = {.Body = whole, .CutBody = true, .NoLength = true}},
+        {.name = "cut in the middle of a record",
+         .fault = {.Body = cutInARecord, .NoLength = true}},
+        {.name = "its length not met", .fault = {.Body = whole, .CutBody = true}},
+    };
+    const std::string earlier = program.Write("inbox.tmp", "the earlier inbox");
+    for (const Case& c : cases) {
+        service.SetFault(TFakeEQSL::ExportPath, c.fault);
+        const auto events = Run();
+        ASSERT_GE(events.size(), 2u) << c.name;
+        EXPECT_EQ(events[events.size() - 2], "box:I cant download your Inbox.") << c.name;
+        EXPECT_EQ(ReadWholeFile(earlier), "the earlier inbox") << c.name;
+        EXPECT_EQ(CardRequests(), 0) << c.name;
+    }
+    // A whole export without a length, and an inbox with nothing but its header: both read.
+    service.SetFault(TFakeEQSL::ExportPath, {.Body = whole, .NoLength = true});
+    const auto events = Run();
+    EXPECT_EQ(std::count_if(events.begin(), events.end(), IsBox), 0);
+    EXPECT_EQ(run.QSLCount, 5);
+    service.SetFault(TFakeEQSL::ExportPath, {.Body = Inbox({}), .NoLength = true});
+    EXPECT_EQ(run.Run(window.Inputs()), TRunEnd::Done);
+    EXPECT_EQ(run.QSLCount, 0);
+    EXPECT_EQ(ReadWholeFile(earlier), Inbox({}));
+}
+
+TEST_F(DownloadRun, TwoProgramFoldersSharingACardFolderLoseNoWrite) {
+    const auto contacts = Contacts(40);
+    Serve(contacts);
+    TTempDir otherProgram;
+    TRecordingWindow otherWindow;
+    otherWindow.Texts = window.Texts;
+    TEQSLSession otherSession = session;
+    TStopSignal otherStop;
+    TDownloadRun other{otherWindow, otherSession, otherProgram.Path().string() + "/", clock,
+                       otherStop};
+    other.Pace.Pause = TDuration(0);
+    TRunEnd otherEnd = TRunEnd::Stopped;
+    std::thread second([&] { otherEnd = other.Run(otherWindow.Inputs()); });
+    const TRunEnd end = run.Run(window.Inputs());
+    second.join();
+    EXPECT_EQ(end, TRunEnd::Done);
+    EXPECT_EQ(otherEnd, TRunEnd::Done);
+    for (const TContact& c : contacts) {
+        EXPECT_EQ(ReadWholeFile(cards / CardName(c)), FakeJpeg(c.call)) << c.call;
+    }
+    for (const auto& entry : fs::directory_iterator(cards)) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".tarvelin-")) << entry.path();
+    }
 }
