@@ -353,6 +353,11 @@ TEST(RetryAfter, SecondsOrAnHttpDate) {
          {Case{.value = "120", .delay = seconds(120)}, Case{.value = "0", .delay = seconds(0)},
           Case{.value = "Thu, 17 Dec 2026 03:11:30 GMT", .delay = seconds(90)},
           Case{.value = "Thu, 17 Dec 2026 03:00:00 GMT", .delay = seconds(0)},
+          // Past what the clock's own unit holds: still counted, in seconds.
+          Case{.value = "Fri, 31 Dec 9999 23:59:59 GMT",
+          .delay = std::chrono::sys_days(std::chrono::year(9999) / 12 / 31) +
+                   std::chrono::hours(24) - seconds(1) - std::chrono::floor<seconds>(now)},
+          Case{.value = "99999999999999999999999", .delay = std::nullopt},
           Case{.value = "-5", .delay = std::nullopt}, Case{.value = "soon", .delay = std::nullopt},
           Case{.value = "Thu, 32 Dec 2026 03:11:30 GMT", .delay = std::nullopt},
           Case{.value = "Thu, 17 Dec 2026 03:11:30 CET", .delay = std::nullopt},

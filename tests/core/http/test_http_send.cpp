@@ -142,6 +142,7 @@ TEST(THTTPSend, FailureResults) {
         TScriptedServer::TEnd end;
         int code;
         std::vector<std::string> cookies;
+        TExchangeEnd ended;
     };
     using E = TScriptedServer::TEnd;
     const std::vector<Case> cases = {
@@ -149,27 +150,32 @@ TEST(THTTPSend, FailureResults) {
          .pieces = {},
          .end = E::Silent,
          .code = 0,
-         .cookies = {"old=1"}},
+         .cookies = {"old=1"},
+         .ended = TExchangeEnd::NoAnswer},
         {.name = "closed without a line",
          .pieces = {},
          .end = E::Close,
          .code = 0,
-         .cookies = {"old=1"}},
+         .cookies = {"old=1"},
+         .ended = TExchangeEnd::NoAnswer},
         {.name = "closed in the headers",
          .pieces = {"HTTP/1.0 200 OK\r\nSet-Cookie: new=1\r\n"},
          .end = E::Close,
          .code = 200,
-         .cookies = {"old=1"}},
+         .cookies = {"old=1"},
+         .ended = TExchangeEnd::Cut},
         {.name = "closed mid-body",
          .pieces = {"HTTP/1.0 200 OK\r\nSet-Cookie: new=1\r\nContent-Length: 10\r\n\r\n01234"},
          .end = E::Close,
          .code = 200,
-         .cookies = {"old=1", "new=1"}},
+         .cookies = {"old=1", "new=1"},
+         .ended = TExchangeEnd::Cut},
         {.name = "silent mid-body",
          .pieces = {"HTTP/1.0 200 OK\r\nSet-Cookie: new=1\r\n\r\npartial"},
          .end = E::Silent,
          .code = 200,
-         .cookies = {"old=1", "new=1"}},
+         .cookies = {"old=1", "new=1"},
+         .ended = TExchangeEnd::TimedOut},
         {.name = "too many headers",
          .pieces = {"HTTP/1.0 200 OK\r\n" +
                     [] {
@@ -182,13 +188,16 @@ TEST(THTTPSend, FailureResults) {
                     "\r\nbody"},
          .end = E::Close,
          .code = 200,
-         .cookies = {"old=1"}},
+         .cookies = {"old=1"},
+         .ended = TExchangeEnd::TooLarge},
     };
     for (const Case& c : cases) {
         TScriptedServer server(c.pieces, c.end);
         THTTPSend http = Client(ShortTimeout);
         http.Cookies = {"old=1"};
-        EXPECT_FALSE(http.HTTPMethod("GET", server.Address())) << c.name;
+        const THTTPResult result = http.Exchange("GET", server.Address());
+        EXPECT_EQ(result.End, c.ended) << c.name;
+        EXPECT_EQ(result.Status, c.code) << c.name;
         EXPECT_EQ(http.ResultCode, c.code) << c.name;
         EXPECT_EQ(http.Cookies, c.cookies) << c.name;
     }
