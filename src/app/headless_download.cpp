@@ -177,9 +177,10 @@ int RunHeadlessDownload(bool quiet) {
     }
     const TPasswordStore::TLookup password = TPasswordStore(confFile).Lookup();
     if (!password.password) {
-        return CannotStart(password.missing ? Msg(TMsg::NoSavedPassword)
-                                            : tarvelin::Fill(Msg(TMsg::KeyringUnreachable),
-                                                             {password.error.toStdString()}));
+        return CannotStart(
+            password.state == TPasswordStore::TLookup::Missing
+                ? Msg(TMsg::NoSavedPassword)
+                : tarvelin::Fill(Msg(TMsg::KeyringUnreachable), {password.error.toStdString()}));
     }
 
     tarvelin::TEQSLSession session;
@@ -188,8 +189,7 @@ int RunHeadlessDownload(bool quiet) {
     tarvelin::TStopSignal stop;
     TConsoleReport report(stdout, stderr, ::isatty(STDOUT_FILENO) == 1, quiet);
     tarvelin::TDownloadRun run(report, session, ProgramFolder().toStdString(), clock, stop);
-    run.Pace.Pause = saved.CardPause.value_or(
-        tarvelin::TDuration(static_cast<long>(TARVELIN_CARD_PAUSE * 1000)));
+    run.Pace.Pause = saved.Pause(TSavedSettings::BuiltInPause());
     const TStopOnSignals stopOnSignals(stop);
     const tarvelin::TRunEnd end = run.Run(
         {saved.User.toStdString(), password.password->toStdString(), saved.Path.toStdString()});
