@@ -122,8 +122,8 @@ void TFormMain::FormCreate() {
     }
 }
 
-// The boxes are locked only over saved data that is whole enough to run with; otherwise they stay
-// open, and the status line says what is missing.
+// "Save my data" locks the boxes only over a saved call sign whose password could be had: the user
+// could not type it into locked boxes. Otherwise they stay open and the status line says why.
 bool TFormMain::ReadConfFile(const QString& fileName) {
     const TSavedSettings saved = TSavedSettings::Read(fileName);
     Session.ServiceRoot = saved.ServiceRoot.value_or(Session.ServiceRoot);
