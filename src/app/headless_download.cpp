@@ -8,6 +8,7 @@
 
 #include <QFileInfo>
 #include <csignal>
+#include <exception>
 #include <unistd.h>
 
 using tarvelin::Msg;
@@ -65,10 +66,29 @@ void TConsoleReport::Messages(const std::string& MyText) {
     Draw(false);
 }
 
+void TConsoleReport::Status(const std::string& MyText, tarvelin::TStatusKind kind) {
+    if (!terminal_ &&
+        (kind == tarvelin::TStatusKind::CardThere || kind == tarvelin::TStatusKind::WaitCounts)) {
+        return;
+    }
+    Messages(MyText);
+}
+
+// On a terminal both streams share the screen: the updating line is ended first, and the next
+// update draws it again below the message.
 void TConsoleReport::ShowMessage(const std::string& text) {
     Finish();
     std::fprintf(err_, "%s\n", text.c_str());
     std::fflush(err_);
+}
+
+void TConsoleReport::Line(const std::string& text) {
+    if (quiet_) {
+        return;
+    }
+    Finish();
+    std::fprintf(out_, "%s\n", text.c_str());
+    std::fflush(out_);
 }
 
 void TConsoleReport::TimeLeft(std::optional<std::chrono::seconds> left) {
@@ -156,9 +176,34 @@ int ExitStatus(tarvelin::TRunEnd end) {
         return 0;
     case tarvelin::TRunEnd::CardsFailed:
         return 1;
-    default:
-        return 2;
+    case tarvelin::TRunEnd::InputsRefused:
+    case tarvelin::TRunEnd::Busy:
+    case tarvelin::TRunEnd::LoginRefused:
+    case tarvelin::TRunEnd::Unreachable:
+    case tarvelin::TRunEnd::KeptRefusing:
+    case tarvelin::TRunEnd::Stopped:
+    case tarvelin::TRunEnd::NoLock:
+        break;
     }
+    return 2;
+}
+
+std::string PasswordMissingMessage(const TPasswordStore::TLookup& lookup) {
+    switch (lookup.state) {
+    case TPasswordStore::TLookup::Locked:
+        return Msg(TMsg::KeyringLocked);
+    case TPasswordStore::TLookup::Unreachable:
+        return tarvelin::Fill(Msg(TMsg::KeyringUnreachable), {lookup.error.toStdString()});
+    default:
+        return Msg(TMsg::NoSavedPassword);
+    }
+}
+
+// The tally speaks of the inbox's cards: it is told when the run went through its cards, or
+// found none to go through.
+bool TallyTellsSomething(tarvelin::TRunEnd end, const tarvelin::TRunTally& tally) {
+    return end == tarvelin::TRunEnd::Done || tally.Stored > 0 || tally.AlreadyThere > 0 ||
+           tally.Failed > 0 || tally.StillToFetch > 0;
 }
 
 } // namespace
@@ -177,9 +222,7 @@ int RunHeadlessDownload(bool quiet) {
     }
     const TPasswordStore::TLookup password = TPasswordStore(confFile).Lookup();
     if (!password.password) {
-        return CannotStart(password.missing ? Msg(TMsg::NoSavedPassword)
-                                            : tarvelin::Fill(Msg(TMsg::KeyringUnreachable),
-                                                             {password.error.toStdString()}));
+        return CannotStart(PasswordMissingMessage(password));
     }
 
     tarvelin::TEQSLSession session;
@@ -188,11 +231,21 @@ int RunHeadlessDownload(bool quiet) {
     tarvelin::TStopSignal stop;
     TConsoleReport report(stdout, stderr, ::isatty(STDOUT_FILENO) == 1, quiet);
     tarvelin::TDownloadRun run(report, session, ProgramFolder().toStdString(), clock, stop);
-    run.Pace.Pause = saved.CardPause.value_or(
-        tarvelin::TDuration(static_cast<long>(TARVELIN_CARD_PAUSE * 1000)));
+    run.Pace.Pause = saved.Pause(TSavedSettings::BuiltInPause());
     const TStopOnSignals stopOnSignals(stop);
-    const tarvelin::TRunEnd end = run.Run(
-        {saved.User.toStdString(), password.password->toStdString(), saved.Path.toStdString()});
+    tarvelin::TRunEnd end = tarvelin::TRunEnd::Stopped;
+    try {
+        end = run.Run(
+            {saved.User.toStdString(), password.password->toStdString(), saved.Path.toStdString()});
+    } catch (const std::exception& error) {
+        // Told through the report, so that on a terminal it does not land behind the bar.
+        report.ShowMessage(error.what());
+        return 2;
+    }
     report.Finish();
+    if (const tarvelin::TRunTally tally = run.Tally(); TallyTellsSomething(end, tally)) {
+        report.Line(tarvelin::RunSummaryText(tally.Stored, tally.AlreadyThere, tally.Failed,
+                                             tally.StillToFetch));
+    }
     return ExitStatus(end);
 }

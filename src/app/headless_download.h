@@ -22,13 +22,15 @@ struct TCommandLine {
 QString HelpText();
 
 // Where a run without a window reports: status lines on standard output (one updating line on a
-// terminal), failed cards and errors on standard error.
+// terminal), failed cards and errors on standard error, each on a line of its own. A log keeps
+// one line per step: no line for cards already in the folder, and only the first count of a wait.
 class TConsoleReport : public tarvelin::TRunWindow {
   public:
     TConsoleReport(std::FILE* out, std::FILE* err, bool terminal, bool quiet)
         : out_(out), err_(err), terminal_(terminal), quiet_(quiet) {}
 
     void Messages(const std::string& MyText) override;
+    void Status(const std::string& MyText, tarvelin::TStatusKind kind) override;
     void ShowMessage(const std::string& text) override;
     void SetFocus(tarvelin::TEditBox) override {}
     void ProgressSetMin(int value) override { progress_.SetMin(value); }
@@ -39,6 +41,8 @@ class TConsoleReport : public tarvelin::TRunWindow {
 
     // Ends the updating line, so that what follows starts on a line of its own.
     void Finish();
+    // A line of its own on standard output, unless quiet.
+    void Line(const std::string& text);
 
   private:
     void Draw(bool now);

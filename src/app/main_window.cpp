@@ -47,7 +47,7 @@ TFormMain::TFormMain(QWidget* parent)
     : QMainWindow(parent), ui(new Ui::TFormMain),
       run_(*this, Session, ProgramFolder().toStdString(), steadyClock_, stop_) {
     Session.ServiceRoot = TARVELIN_SERVICE_ROOT;
-    run_.Pace.Pause = tarvelin::TDuration(static_cast<long>(TARVELIN_CARD_PAUSE * 1000));
+    run_.Pace.Pause = TSavedSettings::BuiltInPause();
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
@@ -119,18 +119,42 @@ void TFormMain::FormCreate() {
     ConfFileName = SettingsFileName();
     if (QFileInfo::exists(ConfFileName)) {
         ReadConfFile(ConfFileName);
-        ui->SaveDataCheckBox->setChecked(true);
     }
 }
 
+// "Save my data" locks the boxes only over a saved call sign whose password could be had: the user
+// could not type it into locked boxes. Otherwise they stay open and the status line says why.
 bool TFormMain::ReadConfFile(const QString& fileName) {
     const TSavedSettings saved = TSavedSettings::Read(fileName);
     Session.ServiceRoot = saved.ServiceRoot.value_or(Session.ServiceRoot);
-    run_.Pace.Pause = saved.CardPause.value_or(run_.Pace.Pause);
+    run_.Pace.Pause = saved.Pause(TSavedSettings::BuiltInPause());
     ui->txtUser->setText(saved.User);
-    ui->txtPassword->setText(TSavedSettings::Password(fileName, saved));
     ui->txtPath->setText(saved.Path);
+    if (saved.User.isEmpty()) {
+        return true;
+    }
+    const TPasswordStore::TLookup password = TSavedSettings::Password(fileName, saved);
+    if (password.password && !password.password->isEmpty()) {
+        ui->txtPassword->setText(*password.password);
+        ui->SaveDataCheckBox->setChecked(true);
+    } else {
+        ui->StatusLine->ShowText(PasswordMissingText(password));
+    }
     return true;
+}
+
+QString TFormMain::PasswordMissingText(const TPasswordStore::TLookup& lookup) {
+    switch (lookup.state) {
+    case TPasswordStore::TLookup::Locked:
+        return QString::fromStdString(
+            tarvelin::Fill(Msg(TMsg::PasswordNotReadable),
+                           {tr("the keyring is locked", "KEYRINGLOCKED").toStdString()}));
+    case TPasswordStore::TLookup::Unreachable:
+        return QString::fromStdString(
+            tarvelin::Fill(Msg(TMsg::PasswordNotReadable), {lookup.error.toStdString()}));
+    default:
+        return Text(TMsg::PasswordNotSaved);
+    }
 }
 
 QString TFormMain::KeyringErrorText(const QString& reason) {
@@ -138,10 +162,16 @@ QString TFormMain::KeyringErrorText(const QString& reason) {
         .arg(reason);
 }
 
-QString TFormMain::UnsavedValueText(const QString& label) {
+QString TFormMain::UnsavedValueText(const QString& label, tarvelin::TValueFault fault) {
     QString name = label.trimmed();
     if (name.endsWith(':')) {
         name.chop(1);
+    }
+    if (fault == tarvelin::TValueFault::ChangedOnReading) {
+        return tr("\"%1\" was not saved: it begins or ends with a blank or a quote, which would "
+                  "not come back.",
+                  "UNSAVEDEDGE")
+            .arg(name);
     }
     return tr("\"%1\" was not saved: it holds a line break or another control character.",
               "UNSAVEDVALUE")
@@ -152,11 +182,11 @@ QString TFormMain::UnsavedValueText(const QString& label) {
 bool TFormMain::WriteConfFile(const QString& fileName) {
     const TSavedSettings::TSaveResult saved = TSavedSettings::Save(
         fileName, ui->txtUser->text(), ui->txtPassword->text(), ui->txtPath->text());
-    if (!saved.userSaved) {
-        Dialogs().ShowMessage(this, ApplicationTitle(), UnsavedValueText(ui->UserLabel->text()));
-    }
-    if (!saved.pathSaved) {
-        Dialogs().ShowMessage(this, ApplicationTitle(), UnsavedValueText(ui->PathLabel->text()));
+    for (const auto& [fault, label] : {std::pair{saved.user, ui->UserLabel->text()},
+                                       std::pair{saved.path, ui->PathLabel->text()}}) {
+        if (fault != tarvelin::TValueFault::None) {
+            Dialogs().ShowMessage(this, ApplicationTitle(), UnsavedValueText(label, fault));
+        }
     }
     if (!saved.passwordSaved) {
         Dialogs().ShowMessage(this, ApplicationTitle(), KeyringErrorText(saved.keyringError));
@@ -228,6 +258,9 @@ void TFormMain::OnRunFinished(const QString& error) {
     worker_.join();
     ShowPending();
     ShowRunning(false);
+    if (const std::optional<TEditBox> focus = std::exchange(pendingFocus_, std::nullopt)) {
+        SetFocus(*focus);
+    }
     emit RunFinished();
     if (!error.isEmpty()) {
         TTarvelinApplication::ReportError(std::runtime_error(error.toStdString()));
@@ -410,16 +443,17 @@ void TFormMain::ShowMessage(const std::string& text) {
     boxClosed_.wait(guard, [&] { return boxesShown_ != before || closing_; });
 }
 
+// A run's focus move waits for the run's end: until then the boxes are closed to input.
 void TFormMain::SetFocus(TEditBox box) {
-    QMetaObject::invokeMethod(
-        this,
-        [this, box] {
-            QLineEdit* edit = Edit(box);
-            if (edit->isEnabled()) {
-                edit->setFocus(Qt::OtherFocusReason);
-            }
-        },
-        QThread::currentThread() == thread() ? Qt::DirectConnection : Qt::QueuedConnection);
+    if (QThread::currentThread() != thread()) {
+        const std::lock_guard<std::mutex> guard(pendingLock_);
+        pendingFocus_ = box;
+        return;
+    }
+    QLineEdit* edit = Edit(box);
+    if (edit->isEnabled()) {
+        edit->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void TFormMain::ProgressSetMin(int value) {

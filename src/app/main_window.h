@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "password_store.h"
 #include "platform/stop_signal.h"
 #include "run/download_run.h"
 #include "run/progress_range.h"
 #include "run/run_clock.h"
 #include "run/run_window.h"
+#include "settings/ini_file.h"
 
 #include <QMainWindow>
 #include <condition_variable>
@@ -53,7 +55,9 @@ class TFormMain : public QMainWindow, public tarvelin::TRunWindow {
     bool ReadConfFile(const QString& fileName);
     bool WriteConfFile(const QString& fileName);
     static QString KeyringErrorText(const QString& reason);
-    static QString UnsavedValueText(const QString& label);
+    static QString UnsavedValueText(const QString& label, tarvelin::TValueFault fault);
+    // Why the boxes start open although data was saved: the password could not be had.
+    static QString PasswordMissingText(const TPasswordStore::TLookup& lookup);
 
     // tarvelin::TRunWindow, called from the run's thread or this one.
     void Messages(const std::string& MyText) override;
@@ -105,6 +109,7 @@ class TFormMain : public QMainWindow, public tarvelin::TRunWindow {
     std::optional<std::optional<std::chrono::seconds>> pendingTimeLeft_;
     bool progressChanged_ = false;
     bool showScheduled_ = false;
+    std::optional<tarvelin::TEditBox> pendingFocus_;
 
     // A failed card's box waits for OK; the run waits for the box.
     std::mutex boxLock_;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "password_store.h"
 
+#include "keyring_lock.h"
+
 #include <QEventLoop>
 #include <qt6keychain/keychain.h>
 
@@ -35,10 +37,15 @@ TPasswordStore::TLookup TPasswordStore::Lookup() const {
     QKeychain::ReadPasswordJob job(Service);
     job.setKey(settingsFile_);
     RunToEnd(job);
-    if (job.error() == QKeychain::NoError) {
-        return {job.textData(), false, QString()};
+    switch (job.error()) {
+    case QKeychain::NoError:
+        return {TLookup::Found, job.textData(), QString()};
+    case QKeychain::EntryNotFound:
+        return {KeyringEntryIsLocked(Service, settingsFile_) ? TLookup::Locked : TLookup::Missing,
+                std::nullopt, QString()};
+    default:
+        return {TLookup::Unreachable, std::nullopt, job.errorString()};
     }
-    return {std::nullopt, job.error() == QKeychain::EntryNotFound, job.errorString()};
 }
 
 TPasswordStore::TResult TPasswordStore::Write(const QString& password) const {

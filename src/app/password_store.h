@@ -17,11 +17,17 @@ class TPasswordStore {
 
     // The saved password; nothing when there is none or the keyring cannot be reached.
     std::optional<QString> Read() const;
-    // The same, telling a missing entry from a keyring that cannot be reached.
+    // The same, telling why there is no password: each asks the user for something else.
     struct TLookup {
-        std::optional<QString> password;
-        bool missing = false;
-        QString error; // why the keyring could not answer
+        enum TState {
+            Found,
+            Missing,     // no entry: nothing was saved, or it was removed
+            Locked,      // the entry is there, but the keyring is locked
+            Unreachable, // the keyring did not answer; error says why
+        };
+        TState state = Missing;
+        std::optional<QString> password; // when found
+        QString error;
     };
     TLookup Lookup() const;
     TResult Write(const QString& password) const;

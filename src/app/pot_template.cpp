@@ -99,7 +99,9 @@ QString ProgramPot() {
         TFormSplash splash;
         TFormMain main;
         TFormMain::KeyringErrorText(QString());
-        TFormMain::UnsavedValueText(QString());
+        TFormMain::UnsavedValueText(QString(), tarvelin::TValueFault::ControlCharacter);
+        TFormMain::UnsavedValueText(QString(), tarvelin::TValueFault::ChangedOnReading);
+        TFormMain::PasswordMissingText({TPasswordStore::TLookup::Locked, std::nullopt, {}});
         TFormMain::AboutText();
         QCoreApplication::translate("TFormMain", "About Tarvelin", "ABOUT.CAPTION");
         QCoreApplication::translate("TFormMain", "The folder could not be shown: %1",

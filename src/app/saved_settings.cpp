@@ -2,11 +2,10 @@
 #include "saved_settings.h"
 
 #include "desktop.h"
-#include "password_store.h"
-#include "settings/ini_file.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 TSavedSettings TSavedSettings::Read(const QString& fileName) {
     const tarvelin::TIniFile ini(fileName.toStdString());
@@ -28,17 +27,35 @@ TSavedSettings TSavedSettings::Read(const QString& fileName) {
     return settings;
 }
 
-QString TSavedSettings::Password(const QString& fileName, const TSavedSettings& saved) {
-    return TPasswordStore(fileName).Read().value_or(saved.LegacyPassword);
+tarvelin::TDuration TSavedSettings::Pause(tarvelin::TDuration builtIn) const {
+    return std::max(CardPause.value_or(builtIn), builtIn);
+}
+
+tarvelin::TDuration TSavedSettings::BuiltInPause() {
+    return tarvelin::TDuration(static_cast<long>(TARVELIN_CARD_PAUSE * 1000));
+}
+
+TPasswordStore::TLookup TSavedSettings::Password(const QString& fileName,
+                                                 const TSavedSettings& saved) {
+    TPasswordStore::TLookup lookup = TPasswordStore(fileName).Lookup();
+    if (lookup.state != TPasswordStore::TLookup::Found && !saved.LegacyPassword.isEmpty()) {
+        return {TPasswordStore::TLookup::Found, saved.LegacyPassword, QString()};
+    }
+    return lookup;
 }
 
 TSavedSettings::TSaveResult TSavedSettings::Save(const QString& fileName, const QString& user,
                                                  const QString& password, const QString& path) {
     tarvelin::TIniFile ini(fileName.toStdString());
     TSaveResult result;
-    result.userSaved = ini.WriteString("eQSL_User", "User", user.toStdString());
+    const auto write = [&](const char* section, const char* key, const QString& value) {
+        const std::string text = value.toStdString();
+        ini.WriteString(section, key, text);
+        return tarvelin::TIniFile::FaultOf(text);
+    };
+    result.user = write("eQSL_User", "User", user);
     ini.DeleteKey("eQSL_User", "Password");
-    result.pathSaved = ini.WriteString("Preferences", "Path", path.toStdString());
+    result.path = write("Preferences", "Path", path);
     const TPasswordStore::TResult kept = TPasswordStore(fileName).Write(password);
     result.passwordSaved = kept.ok;
     result.keyringError = kept.error;
@@ -47,7 +64,14 @@ TSavedSettings::TSaveResult TSavedSettings::Save(const QString& fileName, const 
 
 bool TSavedSettings::Remove(const QString& fileName) {
     TPasswordStore(fileName).Remove();
-    return !QFileInfo::exists(fileName) || QFile::remove(fileName);
+    if (!QFileInfo::exists(fileName)) {
+        return true;
+    }
+    tarvelin::TIniFile ini(fileName.toStdString());
+    ini.DeleteKey("eQSL_User", "User");
+    ini.DeleteKey("eQSL_User", "Password");
+    ini.DeleteKey("Preferences", "Path");
+    return !ini.IsEmpty() || QFile::remove(fileName);
 }
 
 QString SettingsFileName() {

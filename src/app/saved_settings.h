@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "password_store.h"
 #include "run/card_pace.h"
+#include "settings/ini_file.h"
 
 #include <QString>
 #include <optional>
@@ -19,21 +21,29 @@ struct TSavedSettings {
     // Throws EFOpenError when the file exists but cannot be read.
     static TSavedSettings Read(const QString& fileName);
 
-    // The saved password: the keyring's entry for this settings file, else the legacy value.
-    static QString Password(const QString& fileName, const TSavedSettings& saved);
+    // The pause between two cards: CardPause can only make it longer than the built-in one.
+    tarvelin::TDuration Pause(tarvelin::TDuration builtIn) const;
+    static tarvelin::TDuration BuiltInPause();
+
+    // The saved password: the keyring's entry for this settings file, else the legacy value; when
+    // neither is there, why.
+    static TPasswordStore::TLookup Password(const QString& fileName, const TSavedSettings& saved);
 
     // What "Save my data" keeps: user and folder in the file, the password in the keyring and
-    // nowhere else. A value that cannot stand on one line keeps its earlier saved value.
+    // nowhere else. A value that would not come back as it is keeps its earlier saved value.
     struct TSaveResult {
-        bool userSaved = true;
-        bool pathSaved = true;
+        tarvelin::TValueFault user = tarvelin::TValueFault::None;
+        tarvelin::TValueFault path = tarvelin::TValueFault::None;
         bool passwordSaved = true;
         QString keyringError; // why the keyring refused the password
     };
     static TSaveResult Save(const QString& fileName, const QString& user, const QString& password,
                             const QString& path);
 
-    // Removes the file and the keyring entry; false when the file stays.
+    // Forgets what "Save my data" kept: user, folder and password, in the file and the keyring.
+    // The file's other settings stay; the file goes when nothing is left in it. False when it
+    // stays although it should go. Throws EFOpenError or EFCreateError when it cannot be read or
+    // written.
     static bool Remove(const QString& fileName);
 };
 

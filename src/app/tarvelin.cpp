@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "desktop.h"
 #include "headless_download.h"
+#include "platform/process.h"
 #include "start_up.h"
 #include "tarvelin_application.h"
 #include "translation_setup.h"
@@ -36,6 +37,7 @@ int DownloadWithoutWindow(int argc, char* argv[], const TCommandLine& line) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    tarvelin::platform::DisableCoreDumps();
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
         arguments << QString::fromLocal8Bit(argv[i]);

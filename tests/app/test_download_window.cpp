@@ -7,6 +7,7 @@
 #include "temp_dir.h"
 #include "ui_main_window.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -113,6 +114,25 @@ TEST_F(DownloadWindowTest, AWrongPasswordLeavesTheLoginStatusStanding) {
     EXPECT_EQ(dialogs.Shown,
               QStringList({"test_download_window|You entered an incorrect User or Password."}));
     EXPECT_EQ(form.ui->StatusLine->text(), "Login to eQSL site...");
+}
+
+// A failed login sends the focus to the call sign, once the run's end has opened the boxes again;
+// boxes that "Save my data" keeps closed keep the focus where it was.
+TEST_F(DownloadWindowTest, AFailedLoginMovesTheFocusToTheCallSignWhenItIsOpen) {
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    Type("wrong");
+    for (const bool saved : {false, true}) {
+        form.ui->SaveDataCheckBox->setChecked(saved);
+        form.ui->DownloadButton->setFocus();
+        QTest::mouseClick(form.ui->DownloadButton, Qt::LeftButton);
+        ASSERT_TRUE(RunEnds());
+        const QWidget* focus = QApplication::focusWidget();
+        EXPECT_EQ(focus != nullptr ? focus->objectName() : QString(),
+                  saved ? "DownloadButton" : "txtUser")
+            << "saved " << saved;
+    }
+    EXPECT_EQ(dialogs.Shown.size(), 2);
 }
 
 // The window during a run: alive, its inputs closed, Download turned into Stop.

@@ -2,6 +2,7 @@
 // The program started with --download, as a timer starts it: a real process, the fake service,
 // the settings and the keyring entry that the window saves.
 #include "fake_eqsl.h"
+#include "headless_download.h"
 #include "main_window.h"
 #include "password_store.h"
 #include "scripted_dialogs.h"
@@ -11,13 +12,47 @@
 
 #include <QFile>
 #include <QProcess>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sstream>
 
 using namespace tarvelin::testing;
+using ::testing::ElementsAre;
+using ::testing::MatchesRegex;
+using ::testing::StartsWith;
 namespace fs = std::filesystem;
 
 namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The fake service's clock, read once per card page: each page comes 59.5 s after the one before.
+// With one page a minute allowed, the second page is refused for the half second left (asked as
+// Retry-After: 1) and the one after the wait goes through.
+class TSteppingClock : public tarvelin::TClock {
+  public:
+    explicit TSteppingClock(tarvelin::TDuration step) : step_(step) {}
+    tarvelin::TTime Now() const override { return now_ += step_; }
+    bool WaitUntil(tarvelin::TTime time, const tarvelin::TStopSignal& stop) override {
+        now_ = std::max(now_, time);
+        return !stop.IsRaised();
+    }
+
+  private:
+    tarvelin::TDuration step_;
+    mutable tarvelin::TTime now_{};
+};
 
 std::string Call(int i) {
     return "OH" + std::to_string(i) + "TAR";
@@ -115,6 +150,90 @@ TEST_F(HeadlessDownload, AFailedCardIsOnStandardErrorAndExitsWithOne) {
               std::string::npos)
         << result.err;
     EXPECT_EQ(Files(), (std::vector<std::string>{CardName(1), CardName(3)}));
+}
+
+// In a log (standard output not a terminal) each step is one line: a card already in the folder
+// makes none, a wait shows its first count only, and a summary ends the run.
+TEST_F(HeadlessDownload, ALogGetsOneLinePerStepAndASummary) {
+    SaveAsTheWindowDoes();
+    std::ofstream(cards / CardName(1), std::ios::binary) << FakeJpeg(Call(1));
+    service.SetFault(images[1], {.Status = 404, .Body = "gone"});
+    TSteppingClock serviceClock(tarvelin::TDuration(59500));
+    service.SetCardPageLimit(1, TFakeEQSL::TRefusal::TooManyRequests, serviceClock);
+    const TResult result = Run();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_THAT(
+        Lines(result.out),
+        ElementsAre("Login to eQSL site...", "Login to eQSL site...[OK]",
+                    "Generating your Inbox file...", "Generating your Inbox file...[OK]",
+                    "Starting download QSLs...", "Starting download QSLs...",
+                    "Starting download 3 QSLs...", "Download QSL from OH2TAR  (2/3)...",
+                    "Download QSL from OH3TAR  (3/3)...",
+                    MatchesRegex("eQSL asked to slow down\\. Next QSL in 0:0[1-9]\\.\\.\\."),
+                    "Download QSL from OH3TAR  (3/3)...",
+                    "1 QSLs stored, 1 already there, 1 could not be fetched, 1 still to "
+                    "fetch."));
+    EXPECT_THAT(Lines(result.err),
+                ElementsAre(StartsWith("I cant download " + service.Root() +
+                                       "/qslcard/DisplayeQSL.cfm?Callsign=" + Call(2))));
+    EXPECT_EQ(service.Refusals(), 1);
+    EXPECT_EQ(Files(), (std::vector<std::string>{CardName(1), CardName(3)}));
+}
+
+// On a terminal both streams share the screen: a failed card or an error that ends the run starts
+// on a line of its own, never behind the updating line, and the summary stands last.
+TEST_F(HeadlessDownload, OnATerminalMessagesStartOnALineOfTheirOwn) {
+    SaveAsTheWindowDoes();
+    struct Case {
+        std::function<void()> fault;
+        std::string message;
+        int status;
+        std::string last;
+    };
+    const std::string cardTwo = (cards / CardName(2)).string();
+    for (const Case& c : {
+             Case{[&] { service.SetFault(images[1], {.Status = 404, .Body = "gone"}); },
+                  "I cant download " + service.Root() +
+                      "/qslcard/DisplayeQSL.cfm?Callsign=" + Call(2),
+                  1, "2 QSLs stored, 0 already there, 1 could not be fetched, 1 still to fetch."},
+             Case{[&] { fs::create_directory(cardTwo); }, "Unable to open file \"" + cardTwo, 2,
+                  ""},
+         }) {
+        fs::remove_all(cards);
+        fs::create_directories(cards);
+        service.ClearFault(images[1]);
+        c.fault();
+        QProcess terminal;
+        const std::string command = (program.Path() / "tarvelin").string() + " --download";
+        terminal.start("script", {"--quiet", "--flush", "--return", "--command",
+                                  QString::fromStdString(command), "/dev/null"});
+        ASSERT_TRUE(terminal.waitForFinished(60000));
+        EXPECT_EQ(terminal.exitCode(), c.status) << c.message;
+        // The terminal ends each line with CR LF; the updating line redraws itself after a CR.
+        const std::string screen = terminal.readAllStandardOutput().toStdString();
+        const std::size_t at = screen.find(c.message);
+        ASSERT_TRUE(at != std::string::npos && at >= 2) << screen;
+        EXPECT_EQ(screen.substr(at - 2, 2), "\r\n") << screen;
+        std::vector<std::string> lines = Lines(screen);
+        ASSERT_FALSE(lines.empty());
+        if (!c.last.empty()) {
+            EXPECT_EQ(lines.back(), c.last + "\r");
+        }
+    }
+}
+
+// The program holds the password: no core dump may carry it away, whatever limit it inherits.
+TEST_F(HeadlessDownload, TheProgramRunsWithoutCoreDumps) {
+    SaveAsTheWindowDoes();
+    service.SetFault("/qslcard/LoginFinish.cfm", {.Stall = true});
+    QProcess process;
+    Start(process);
+    ASSERT_TRUE(service.WaitForRequests("/qslcard/LoginFinish.cfm", 1, 30000));
+    const std::string limits =
+        ReadWholeFile("/proc/" + std::to_string(process.processId()) + "/limits");
+    EXPECT_THAT(limits, ::testing::ContainsRegex("Max core file size +0 +0 +bytes")) << limits;
+    process.terminate();
+    EXPECT_TRUE(process.waitForFinished(5000));
 }
 
 TEST_F(HeadlessDownload, WithoutSavedDataItSaysWhatToDo) {

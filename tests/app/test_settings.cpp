@@ -1,9 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "fake_eqsl.h"
+#include "saved_settings.h"
 #include "settings_fixture.h"
 #include "tarvelin_application.h"
 
 #include <QDir>
 #include <QProcess>
+#include <filesystem>
+
+using tarvelin::testing::FakeJpeg;
+using tarvelin::testing::TFakeEQSL;
 
 namespace {
 
@@ -46,25 +52,143 @@ TEST_F(SettingsTest, SavedAtCloseAndBackAtTheNextStart) {
     EXPECT_TRUE(dialogs.Shown.isEmpty());
 }
 
-TEST_F(SettingsTest, AFolderWithALineBreakIsNotSavedAndTheRestIs) {
-    WriteConf("[eQSL_User]\r\nUser=OLD\r\n\r\n[Preferences]\r\nPath=/qsl\r\n");
-    {
+// A value that would not come back as typed keeps its saved value, and the user is told why.
+TEST_F(SettingsTest, ValuesThatWouldNotComeBackAreNotSavedAndTheRestIs) {
+    const QString lineBreak = "\"Path to store your QSLs\" was not saved: it holds a line break or "
+                              "another control character.";
+    const auto edge = [](const QString& label) {
+        return "\"" + label +
+               "\" was not saved: it begins or ends with a blank or a quote, which would not "
+               "come back.";
+    };
+    struct Case {
+        QString user, path;
+        std::string saved;
+        QString shown;
+    };
+    for (const Case& c : {
+             Case{"AG5R", "/new\nServiceRoot=http://elsewhere",
+                  "User=AG5R\r\n\r\n[Preferences]\r\nPath=/qsl", lineBreak},
+             Case{"AG5R", "/new ", "User=AG5R\r\n\r\n[Preferences]\r\nPath=/qsl",
+                  edge("Path to store your QSLs")},
+             Case{"AG5R", "\t/new", "User=AG5R\r\n\r\n[Preferences]\r\nPath=/qsl",
+                  edge("Path to store your QSLs")},
+             Case{"'AG5R'", "/new", "User=OLD\r\n\r\n[Preferences]\r\nPath=/new",
+                  edge("eQSL User")},
+             Case{" AG5R", "/new", "User=OLD\r\n\r\n[Preferences]\r\nPath=/new", edge("eQSL User")},
+         }) {
+        WriteConf("[eQSL_User]\r\nUser=OLD\r\n\r\n[Preferences]\r\nPath=/qsl\r\n");
+        ASSERT_TRUE(TPasswordStore(ConfFile()).Write("pw").ok);
+        dialogs.Shown.clear();
         auto form = Start();
         form->ui->SaveDataCheckBox->click(); // unlock, to type new values
-        form->ui->txtUser->setText("AG5R");
-        form->ui->txtPath->setText("/qsl\nServiceRoot=http://elsewhere");
+        form->ui->txtUser->setText(c.user);
+        form->ui->txtPath->setText(c.path);
         form->ui->SaveDataCheckBox->click();
         form->close();
+        EXPECT_EQ(ConfText(), "[eQSL_User]\r\n" + c.saved + "\r\n") << c.path.toStdString();
+        EXPECT_EQ(dialogs.Shown, QStringList{"test_settings|" + c.shown});
     }
-    EXPECT_EQ(ConfText(), "[eQSL_User]\r\nUser=AG5R\r\n\r\n[Preferences]\r\nPath=/qsl\r\n");
-    EXPECT_EQ(dialogs.Shown,
-              QStringList{"test_settings|\"Path to store your QSLs\" was not saved: it holds a "
-                          "line break or another control character."});
-    auto form = Start();
-    EXPECT_EQ(form->ui->txtPath->text(), "/qsl");
-    EXPECT_EQ(form->Session.ServiceRoot.find("elsewhere"), std::string::npos);
-    form->ui->SaveDataCheckBox->click();
-    form->close();
+}
+
+// Saved data whose password cannot be had opens the boxes instead of locking them: the user
+// types the password, downloads, and may save again or forget.
+TEST_F(SettingsTest, SavedDataWithoutItsPasswordLeavesTheBoxesOpen) {
+    TFakeEQSL service;
+    service.AddCard({"EA1XYZ", "2024-01-05 17:30:00.0", "20M", "SSB", FakeJpeg("EA1XYZ")});
+    service.SetInbox("<EOH>\r\n<CALL:6>EA1XYZ<QSO_DATE:8>20240105<TIME_ON:4>1730<BAND:3>20M"
+                     "<MODE:3>SSB<EOR>\r\n");
+    tarvelin::testing::TTempDir cards;
+    const std::string root = "ServiceRoot=" + service.Root() + "\r\n";
+    const QString folder = QString::fromStdString(cards.Path().string());
+    struct Case {
+        std::string conf;
+        QString user, path, status;
+        std::string left; // what closing unticked leaves of the file
+    };
+    for (const Case& c : {
+             Case{.conf = "[eQSL_User]\r\nUser=AG5R\r\n\r\n[Preferences]\r\nPath=" +
+                          folder.toStdString() + "\r\n" + root,
+            .user = "AG5R",
+            .path = folder,
+            .status = "No saved password in the system keyring: please, enter your eQSL "
+                      "password.",
+            .left = "[Preferences]\r\n" + root},
+             Case{.conf = "[Preferences]\r\nCardPause=20\r\n" + root,
+             .left = "[Preferences]\r\nCardPause=20\r\n" + root},
+         }) {
+        WriteConf(c.conf.c_str());
+        auto form = Start();
+        EXPECT_FALSE(form->ui->SaveDataCheckBox->isChecked());
+        EXPECT_TRUE(form->ui->txtUser->isEnabled() && form->ui->txtPassword->isEnabled() &&
+                    form->ui->txtPath->isEnabled());
+        EXPECT_EQ(form->ui->txtUser->text(), c.user);
+        EXPECT_EQ(form->ui->txtPassword->text(), "");
+        EXPECT_EQ(form->ui->txtPath->text(), c.path);
+        EXPECT_EQ(form->ui->StatusLine->text(), c.status);
+
+        form->ui->txtUser->setText("AG5R");
+        form->ui->txtPath->setText(folder);
+        QTest::keyClicks(form->ui->txtPassword, "secret");
+        EXPECT_TRUE(form->ui->SaveDataCheckBox->isEnabled());
+        const std::filesystem::path card = cards.Path() / "EA1XYZ_20240105_1730_20M_SSB.jpg";
+        std::filesystem::remove(card);
+        form->ui->DownloadButton->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !form->IsRunning(); }, 10000));
+        EXPECT_EQ(tarvelin::testing::ReadWholeFile(card), FakeJpeg("EA1XYZ"));
+
+        form->close();
+        EXPECT_EQ(ConfText(), c.left);
+        EXPECT_TRUE(dialogs.Shown.isEmpty()) << dialogs.Shown.join('\n').toStdString();
+    }
+    QFile::remove(ProgramFolder() + "inbox.tmp");
+}
+
+// Unticked at closing: the call sign, the folder and the password go, from the file and the
+// keyring; the program's other settings stay, and a file with nothing left goes.
+TEST_F(SettingsTest, UntickedAtClosingForgetsOnlyTheSavedData) {
+    struct Case {
+        const char* conf;
+        std::optional<std::string> left;
+    };
+    for (const Case& c : {
+             Case{"[eQSL_User]\r\nUser=AG5R\r\nPassword=old\r\n\r\n[Preferences]\r\nPath=/q\r\n"
+                  "CardPause=20\r\nServiceRoot=http://127.0.0.1:1\r\n",
+                  "[Preferences]\r\nCardPause=20\r\nServiceRoot=http://127.0.0.1:1\r\n"},
+             Case{"[eQSL_User]\r\nUser=AG5R\r\nPassword=old\r\n\r\n[Preferences]\r\nPath=/q\r\n",
+                  std::nullopt},
+         }) {
+        WriteConf(c.conf);
+        ASSERT_TRUE(TPasswordStore(ConfFile()).Write("pw").ok);
+        auto form = Start();
+        ASSERT_TRUE(form->ui->SaveDataCheckBox->isChecked());
+        form->ui->SaveDataCheckBox->click();
+        form->close();
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_EQ(QFile::exists(ConfFile()), c.left.has_value()) << c.conf;
+        if (c.left) {
+            EXPECT_EQ(ConfText(), *c.left);
+        }
+        EXPECT_EQ(SecretToolLookup(ConfFile()), "");
+    }
+    EXPECT_TRUE(dialogs.Shown.isEmpty());
+}
+
+// CardPause can only make the run gentler than the built-in pause.
+TEST_F(SettingsTest, CardPauseBelowTheBuiltInPauseTakesTheBuiltIn) {
+    using std::chrono::milliseconds;
+    struct Case {
+        const char* line;
+        milliseconds pause;
+    };
+    const milliseconds builtIn(11000);
+    for (const Case& c :
+         {Case{"CardPause=20", milliseconds(20000)}, Case{"CardPause=11.5", milliseconds(11500)},
+          Case{"CardPause=5", builtIn}, Case{"CardPause=0", builtIn},
+          Case{"CardPause=soon", builtIn}, Case{"", builtIn}}) {
+        WriteConf((std::string("[Preferences]\r\n") + c.line + "\r\n").c_str());
+        EXPECT_EQ(TSavedSettings::Read(ConfFile()).Pause(builtIn), c.pause) << c.line;
+    }
 }
 
 TEST_F(SettingsTest, LegacyPasswordMovesIntoTheKeyring) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings_fixture.h"
 
+#include <QRegularExpression>
+
 // This program talks to a session bus address where nothing listens, set before anything in it
 // looks for the keyring.
 static const bool noSessionBus =
@@ -19,13 +21,23 @@ TEST_F(SettingsTest, UnreachableKeyringSavesNothingInTheClear) {
         "test_settings_no_keyring|The password could not be saved to the system "
         "keyring: "));
     EXPECT_EQ(ConfText(), "[eQSL_User]\r\nUser=AG5R\r\n\r\n[Preferences]\r\nPath=/q\r\n");
+    // The next start cannot have the password either: the boxes stay open, and the status line
+    // says why.
     auto form = Start();
     EXPECT_EQ(form->ui->txtUser->text(), "AG5R");
     EXPECT_EQ(form->ui->txtPassword->text(), "");
+    EXPECT_FALSE(form->ui->SaveDataCheckBox->isChecked());
+    EXPECT_TRUE(form->ui->txtUser->isEnabled() && form->ui->txtPassword->isEnabled() &&
+                form->ui->txtPath->isEnabled());
+    const QRegularExpression why("^The saved password cannot be read from the system keyring "
+                                 "\\(.+\\): please, enter your eQSL password\\.$");
+    EXPECT_TRUE(why.match(form->ui->StatusLine->text()).hasMatch())
+        << form->ui->StatusLine->text().toStdString();
 }
 
 TEST_F(SettingsTest, UnreachableKeyringFallsBackToTheLegacyKey) {
     WriteConf("[eQSL_User]\r\nUser=AG5R\r\nPassword=old\r\n");
     auto form = Start();
     EXPECT_EQ(form->ui->txtPassword->text(), "old");
+    EXPECT_TRUE(form->ui->SaveDataCheckBox->isChecked());
 }

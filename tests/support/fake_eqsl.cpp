@@ -71,7 +71,15 @@ TFakeEQSL::TFakeEQSL(bool tls) : server_(MakeServer(tls)), tls_(tls) {
     if (port_ <= 0) {
         throw std::runtime_error("fake eQSL: cannot listen on 127.0.0.1");
     }
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    thread_ = std::thread([this] {
+        server_->listen_after_bind();
+        listenEnded_ = true;
+    });
+    // A stop that comes before the server runs would not reach it, and the destructor would wait
+    // on it for ever: the service is there only once it runs.
+    while (!server_->is_running() && !listenEnded_) {
+        std::this_thread::yield();
+    }
 }
 
 TFakeEQSL::~TFakeEQSL() {

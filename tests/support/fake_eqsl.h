@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -90,6 +91,7 @@ class TFakeEQSL {
     bool tls_;
     int port_ = 0;
     std::thread thread_;
+    std::atomic<bool> listenEnded_ = false;
     mutable std::mutex lock_;
     std::condition_variable released_;
     mutable std::condition_variable requested_;

@@ -100,15 +100,25 @@ bool TIniFile::KeyExists(std::string_view section, std::string_view key) const {
     return Find(section, key) != nullptr;
 }
 
-bool TIniFile::IsWritableValue(std::string_view value) {
-    return std::none_of(value.begin(), value.end(), [](char c) {
+TValueFault TIniFile::FaultOf(std::string_view value) {
+    if (Trim(value) != value || WithoutQuotes(value) != value) {
+        return TValueFault::ChangedOnReading;
+    }
+    const bool control = std::any_of(value.begin(), value.end(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);
         return byte < 32 || byte == 127;
+    });
+    return control ? TValueFault::ControlCharacter : TValueFault::None;
+}
+
+bool TIniFile::IsEmpty() const {
+    return std::all_of(sections_.begin(), sections_.end(), [](const TSection& section) {
+        return !section.commentBlock && section.entries.empty();
     });
 }
 
 bool TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-    if (!IsWritableValue(value)) {
+    if (FaultOf(value) != TValueFault::None) {
         return false;
     }
     TSection* target = FindSection(section);
@@ -131,6 +141,9 @@ void TIniFile::DeleteKey(std::string_view section, std::string_view key) {
         return;
     }
     target->entries.erase(target->entries.begin() + (entry - target->entries.data()));
+    if (target->entries.empty()) {
+        sections_.erase(sections_.begin() + (target - sections_.data()));
+    }
     Save();
 }
 

@@ -7,6 +7,16 @@
 
 namespace tarvelin {
 
+// Why a value cannot be written as it stands.
+enum class TValueFault {
+    None,
+    // Blanks or control characters at either end, or one pair of enclosing quotes: reading drops
+    // them, so the value would come back changed.
+    ChangedOnReading,
+    // A line break or another control character would break the file's lines apart.
+    ControlCharacter,
+};
+
 // The settings file: INI text read whole on opening and written whole again after every change,
 // in one normalised layout (CR LF lines, one empty line between sections, no byte-order mark).
 // Names are matched ignoring ASCII case; the first match wins.
@@ -19,13 +29,15 @@ class TIniFile {
     std::string ReadString(std::string_view section, std::string_view key) const;
     bool KeyExists(std::string_view section, std::string_view key) const;
     // Both write the file at once. Throw EFCreateError when it cannot be created.
-    // A value with a line break or another control character would break the file's lines
-    // apart, so it is refused: false, and nothing changes.
+    // A value with a fault is refused: false, and nothing changes.
     bool WriteString(std::string_view section, std::string_view key, std::string_view value);
+    // A section left without entries goes with its last key.
     void DeleteKey(std::string_view section, std::string_view key);
 
-    // Whether a value can stand in the file as it is.
-    static bool IsWritableValue(std::string_view value);
+    static TValueFault FaultOf(std::string_view value);
+
+    // True when no key and no comment is left: the file would tell nothing.
+    bool IsEmpty() const;
 
     // The text the file holds after the last change.
     std::string Text() const;

@@ -36,31 +36,85 @@ TEST(IniFile, NewFileHoldsExactlyFiveLines) {
     EXPECT_EQ(empty.Text(), "[eQSL_User]\r\nUser=\r\n\r\n[Preferences]\r\nPath=\r\n");
 }
 
-TEST(IniFile, ValuesAsTheyComeBack) {
+// A value is written only when it reads back as it was; the file stays as it was otherwise.
+TEST(IniFile, WrittenValuesComeBackUnchangedOrAreRefused) {
     struct Case {
-        std::string written, read;
+        std::string value;
+        TValueFault fault;
     };
     TTempDir dir;
     const std::string file = (dir.Path() / "config.ini").string();
-    for (const Case& c :
-         {Case{"  AG5R  ", "AG5R"}, Case{"'AG5R'", "AG5R"}, Case{"\"/my path\"", "/my path"},
-          Case{"\"mixed'", "\"mixed'"}, Case{"'", "'"}, Case{"''", ""}, Case{"a=b==c", "a=b==c"},
-          Case{"\xc3\x85ngstr\xc3\xb6m", "\xc3\x85ngstr\xc3\xb6m"}}) {
-        TIniFile(file).WriteString("eQSL_User", "User", c.written);
-        EXPECT_EQ(TIniFile(file).ReadString("eQSL_User", "User"), c.read) << c.written;
+    ASSERT_TRUE(TIniFile(file).WriteString("Preferences", "Path", "/qsl"));
+    const std::string before = ReadWholeFile(file);
+    for (const Case& c : {
+             Case{"\"mixed'", TValueFault::None},
+             Case{"'", TValueFault::None},
+             Case{"a=b==c", TValueFault::None},
+             Case{"my 'quoted' path", TValueFault::None},
+             Case{"\xc3\x85ngstr\xc3\xb6m", TValueFault::None},
+             Case{"  AG5R  ", TValueFault::ChangedOnReading},
+             Case{"/qsl ", TValueFault::ChangedOnReading},
+             Case{"\t/qsl", TValueFault::ChangedOnReading},
+             Case{"/qsl\n", TValueFault::ChangedOnReading},
+             Case{"'AG5R'", TValueFault::ChangedOnReading},
+             Case{"\"/my path\"", TValueFault::ChangedOnReading},
+             Case{"''", TValueFault::ChangedOnReading},
+             Case{"/a\nServiceRoot=http://x", TValueFault::ControlCharacter},
+             Case{"/a\rb", TValueFault::ControlCharacter},
+             Case{"tab\there", TValueFault::ControlCharacter},
+             Case{"del\x7f", TValueFault::ControlCharacter},
+         }) {
+        EXPECT_EQ(TIniFile::FaultOf(c.value), c.fault) << c.value;
+        TIniFile ini(file);
+        EXPECT_EQ(ini.WriteString("Preferences", "Path", c.value), c.fault == TValueFault::None)
+            << c.value;
+        if (c.fault == TValueFault::None) {
+            EXPECT_EQ(TIniFile(file).ReadString("Preferences", "Path"), c.value);
+            ASSERT_TRUE(TIniFile(file).WriteString("Preferences", "Path", "/qsl"));
+        }
+        EXPECT_EQ(ReadWholeFile(file), before) << c.value;
     }
+    EXPECT_FALSE(TIniFile(file).KeyExists("Preferences", "ServiceRoot"));
 }
 
-TEST(IniFile, ValuesThatWouldBreakTheLinesAreRefused) {
+TEST(IniFile, HandWrittenBlanksAndQuotesAreDroppedOnReading) {
+    TTempDir dir;
+    const TIniFile ini(dir.Write("config.ini", "[eQSL_User]\n"
+                                               "User =  'AG5R'  \n"
+                                               "Path=\"/my path\"\n"
+                                               "Note=''\n"));
+    EXPECT_EQ(ini.ReadString("eQSL_User", "User"), "AG5R");
+    EXPECT_EQ(ini.ReadString("eQSL_User", "Path"), "/my path");
+    EXPECT_EQ(ini.ReadString("eQSL_User", "Note"), "");
+}
+
+// What the window does at closing with "Save my data" unticked: the saved values go, the rest
+// stays, and a file with nothing left in it can go.
+TEST(IniFile, DeletingKeysDropsEmptiedSectionsAndTellsWhenNothingIsLeft) {
+    struct Case {
+        std::string text;
+        std::string left; // empty: nothing is left
+    };
     TTempDir dir;
     const std::string file = (dir.Path() / "config.ini").string();
-    TIniFile ini(file);
-    ASSERT_TRUE(ini.WriteString("Preferences", "Path", "/qsl"));
-    for (const std::string value : {"/a\nServiceRoot=http://x", "/a\rb", "tab\there", "del\x7f"}) {
-        EXPECT_FALSE(ini.WriteString("Preferences", "Path", value)) << value;
+    for (const Case& c : {
+             Case{"[eQSL_User]\nUser=AG5R\nPassword=pw\n[Preferences]\nPath=/q\n", ""},
+             Case{"[eQSL_User]\nUser=AG5R\n[Preferences]\nPath=/q\nCardPause=20\n",
+                  "[Preferences]\r\nCardPause=20\r\n"},
+             Case{"; mine\n[eQSL_User]\nUser=AG5R\n", "; mine\r\n"},
+             Case{"[eQSL_User]\nUser=AG5R\n; kept\n", "[eQSL_User]\r\n; kept\r\n"},
+             Case{"[eQSL_User]\nUser=AG5R\n[Other]\n", ""},
+         }) {
+        dir.Write("config.ini", c.text);
+        TIniFile ini(file);
+        ini.DeleteKey("eQSL_User", "User");
+        ini.DeleteKey("eQSL_User", "Password");
+        ini.DeleteKey("Preferences", "Path");
+        EXPECT_EQ(ini.IsEmpty(), c.left.empty()) << c.text;
+        if (!c.left.empty()) {
+            EXPECT_EQ(ReadWholeFile(file), c.left) << c.text;
+        }
     }
-    EXPECT_EQ(TIniFile(file).Text(), "[Preferences]\r\nPath=/qsl\r\n");
-    EXPECT_FALSE(TIniFile(file).KeyExists("Preferences", "ServiceRoot"));
 }
 
 TEST(IniFile, ExistingFileKeepsItsPartsInTheNormalLayout) {

@@ -1,0 +1,154 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The keyring locked, as after a suspend or in a session nobody logged in to: the window and the
+// run without a window tell it from a password that was never saved. The test session's keyring
+// is locked for a moment, and unlocked again with the password the test session hands down.
+#include "settings_fixture.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QProcess>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using tarvelin::testing::TTempDir;
+
+namespace {
+
+// A secret as the Secret Service carries it: in a "plain" session, the value as it is.
+struct TSecret {
+    QDBusObjectPath session;
+    QByteArray parameters;
+    QByteArray value;
+    QString contentType;
+};
+
+QDBusArgument& operator<<(QDBusArgument& out, const TSecret& secret) {
+    out.beginStructure();
+    out << secret.session << secret.parameters << secret.value << secret.contentType;
+    out.endStructure();
+    return out;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& in, TSecret& secret) {
+    in.beginStructure();
+    in >> secret.session >> secret.parameters >> secret.value >> secret.contentType;
+    in.endStructure();
+    return in;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(TSecret)
+
+namespace {
+
+const QString Secrets = QStringLiteral("org.freedesktop.secrets");
+const QString ServicePath = QStringLiteral("/org/freedesktop/secrets");
+
+QDBusMessage Call(const QString& path, const QString& interface, const QString& method,
+                  const QVariantList& arguments) {
+    QDBusMessage call = QDBusMessage::createMethodCall(Secrets, path, interface, method);
+    call.setArguments(arguments);
+    return QDBusConnection::sessionBus().call(call);
+}
+
+// Locks the default collection for its lifetime. Unlocking without a prompt goes through
+// gnome-keyring's own interface, with the keyring's password.
+class TLockedKeyring {
+  public:
+    explicit TLockedKeyring(QByteArray password) : password_(std::move(password)) {
+        const QDBusMessage alias = Call(ServicePath, "org.freedesktop.Secret.Service", "ReadAlias",
+                                        {QStringLiteral("default")});
+        collection_ = alias.arguments().value(0).value<QDBusObjectPath>();
+        Call(ServicePath, "org.freedesktop.Secret.Service", "Lock",
+             {QVariant::fromValue(QList<QDBusObjectPath>{collection_})});
+    }
+    ~TLockedKeyring() {
+        qDBusRegisterMetaType<TSecret>();
+        const QDBusMessage opened =
+            Call(ServicePath, "org.freedesktop.Secret.Service", "OpenSession",
+                 {QStringLiteral("plain"), QVariant::fromValue(QDBusVariant(QString()))});
+        const TSecret secret{opened.arguments().value(1).value<QDBusObjectPath>(),
+                             {},
+                             password_,
+                             QStringLiteral("text/plain")};
+        Call(ServicePath, "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface",
+             "UnlockWithMasterPassword",
+             {QVariant::fromValue(collection_), QVariant::fromValue(secret)});
+        EXPECT_FALSE(IsLocked()) << "the keyring stayed locked";
+    }
+    TLockedKeyring(const TLockedKeyring&) = delete;
+    TLockedKeyring& operator=(const TLockedKeyring&) = delete;
+
+    bool IsLocked() const {
+        const QDBusMessage locked =
+            Call(collection_.path(), "org.freedesktop.DBus.Properties", "Get",
+                 {QStringLiteral("org.freedesktop.Secret.Collection"), QStringLiteral("Locked")});
+        return locked.arguments().value(0).value<QDBusVariant>().variant().toBool();
+    }
+
+  private:
+    QByteArray password_;
+    QDBusObjectPath collection_;
+};
+
+class LockedKeyring : public SettingsTest {
+  protected:
+    void SetUp() override {
+        password = qgetenv("TARVELIN_TEST_KEYRING_PASSWORD");
+        if (password.isEmpty()) {
+            GTEST_SKIP() << "the keyring's password comes from scripts/test-session";
+        }
+        SettingsTest::SetUp();
+    }
+
+    QByteArray password;
+};
+
+} // namespace
+
+TEST_F(LockedKeyring, TheWindowOpensTheBoxesAndSaysWhy) {
+    WriteConf("[eQSL_User]\r\nUser=AG5R\r\n\r\n[Preferences]\r\nPath=/qsl\r\n");
+    ASSERT_TRUE(TPasswordStore(ConfFile()).Write("pw").ok);
+    const TLockedKeyring locked(password);
+    ASSERT_TRUE(locked.IsLocked());
+    EXPECT_EQ(TPasswordStore(ConfFile()).Lookup().state, TPasswordStore::TLookup::Locked);
+    EXPECT_EQ(TPasswordStore(ConfFile() + ".other").Lookup().state,
+              TPasswordStore::TLookup::Missing);
+
+    auto form = Start();
+    EXPECT_FALSE(form->ui->SaveDataCheckBox->isChecked());
+    EXPECT_TRUE(form->ui->txtUser->isEnabled() && form->ui->txtPassword->isEnabled() &&
+                form->ui->txtPath->isEnabled());
+    EXPECT_EQ(form->ui->txtUser->text(), "AG5R");
+    EXPECT_EQ(form->ui->txtPassword->text(), "");
+    EXPECT_EQ(form->ui->StatusLine->text(),
+              "The saved password cannot be read from the system keyring (the keyring is locked): "
+              "please, enter your eQSL password.");
+}
+
+TEST_F(LockedKeyring, DownloadWithoutAWindowSaysTheKeyringIsLocked) {
+    TTempDir program;
+    fs::copy_file(TARVELIN_PROGRAM, program.Path() / "tarvelin");
+    const std::string conf = program.Write(
+        "config.ini", "[eQSL_User]\r\nUser=AG5R\r\n\r\n[Preferences]\r\nPath=" +
+                          program.Path().string() + "\r\nServiceRoot=http://127.0.0.1:1\r\n");
+    ASSERT_TRUE(TPasswordStore(QString::fromStdString(conf)).Write("pw").ok);
+    QProcess run;
+    {
+        const TLockedKeyring locked(password);
+        ASSERT_TRUE(locked.IsLocked());
+        run.start(QString::fromStdString((program.Path() / "tarvelin").string()), {"--download"});
+        ASSERT_TRUE(run.waitForFinished(30000));
+    }
+    EXPECT_EQ(run.exitCode(), 2);
+    EXPECT_EQ(run.readAllStandardError().toStdString(),
+              "The system keyring is locked: unlock it (log in to your desktop or open your "
+              "keyring) and try again.\n");
+    EXPECT_EQ(run.readAllStandardOutput().toStdString(), "");
+    TPasswordStore(QString::fromStdString(conf)).Remove();
+}
