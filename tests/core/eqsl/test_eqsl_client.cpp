@@ -1,5 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "base/errors.h"
 #include "eqsl/eqsl_session.h"
 #include "fake_eqsl.h"
 #include "inbox/inbox_reader.h"
@@ -7,15 +6,11 @@
 #include "scripted_server.h"
 #include "temp_dir.h"
 
-#include <csignal>
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 using namespace tarvelin;
-using ::testing::StrEq;
-using ::testing::ThrowsMessage;
 using namespace tarvelin::testing;
 namespace fs = std::filesystem;
 
@@ -53,15 +48,6 @@ TSaid Said(const TEQSLResult& result) {
 }
 
 const TSaid Done200{R::Done, 200};
-
-std::vector<std::string> Files(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 } // namespace
 
@@ -189,7 +175,7 @@ TEST_F(EQSLClient, DownloadGivesTheBodyWhole) {
     EXPECT_EQ(download.Answer.Exchange.Status, 200);
     EXPECT_TRUE(download.Answer.Exchange.LengthDeclared);
     EXPECT_EQ(download.Body, "<EOH>\r\n<CALL:4>AB1C <EOR>\r\n");
-    EXPECT_TRUE(Files(dir.Path()).empty()); // storing is the caller's
+    EXPECT_TRUE(fs::is_empty(dir.Path())); // storing is the caller's
 }
 
 TEST_F(EQSLClient, DownloadsSayHowTheyEnded) {
