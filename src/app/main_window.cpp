@@ -148,7 +148,7 @@ QString TFormMain::PasswordMissingText(const TPasswordStore::TLookup& lookup) {
     case TPasswordStore::TLookup::Locked:
         return QString::fromStdString(
             tarvelin::Fill(Msg(TMsg::PasswordNotReadable),
-                           {tr("the keyring is locked", "KEYRINGLOCKED").toStdString()}));
+                           {tr("keyring locked", "KEYRINGLOCKED").toStdString()}));
     case TPasswordStore::TLookup::Unreachable:
         return QString::fromStdString(
             tarvelin::Fill(Msg(TMsg::PasswordNotReadable), {lookup.error.toStdString()}));

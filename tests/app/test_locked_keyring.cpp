@@ -127,8 +127,7 @@ TEST_F(LockedKeyring, TheWindowOpensTheBoxesAndSaysWhy) {
     EXPECT_EQ(form->ui->txtUser->text(), "AG5R");
     EXPECT_EQ(form->ui->txtPassword->text(), "");
     EXPECT_EQ(form->ui->StatusLine->text(),
-              "The saved password cannot be read from the system keyring (the keyring is locked): "
-              "please, enter your eQSL password.");
+              "Saved password not readable (keyring locked): please, enter your eQSL password.");
 }
 
 TEST_F(LockedKeyring, DownloadWithoutAWindowSaysTheKeyringIsLocked) {

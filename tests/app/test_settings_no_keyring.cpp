@@ -29,8 +29,8 @@ TEST_F(SettingsTest, UnreachableKeyringSavesNothingInTheClear) {
     EXPECT_FALSE(form->ui->SaveDataCheckBox->isChecked());
     EXPECT_TRUE(form->ui->txtUser->isEnabled() && form->ui->txtPassword->isEnabled() &&
                 form->ui->txtPath->isEnabled());
-    const QRegularExpression why("^The saved password cannot be read from the system keyring "
-                                 "\\(.+\\): please, enter your eQSL password\\.$");
+    const QRegularExpression why(
+        "^Saved password not readable \\(.+\\): please, enter your eQSL password\\.$");
     EXPECT_TRUE(why.match(form->ui->StatusLine->text()).hasMatch())
         << form->ui->StatusLine->text().toStdString();
 }

@@ -79,8 +79,7 @@ constexpr std::array Entries = {
     TARVELIN_ENTRY(PasswordNotSaved, "PasswordNotSavedMsg",
                    "No saved password in the system keyring: please, enter your eQSL password."),
     TARVELIN_ENTRY(PasswordNotReadable, "PasswordNotReadableMsg",
-                   "The saved password cannot be read from the system keyring (%1): please, "
-                   "enter your eQSL password."),
+                   "Saved password not readable (%1): please, enter your eQSL password."),
     TARVELIN_ENTRY(RunSummary, "RunSummaryMsg",
                    "%1 QSLs stored, %2 already there, %3 could not be fetched, %4 still to "
                    "fetch."),
