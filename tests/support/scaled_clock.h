@@ -3,6 +3,8 @@
 
 #include "run/run_clock.h"
 
+#include <thread>
+
 namespace tarvelin::testing {
 
 // A clock that runs factor times faster than the machine's, so that a run's pauses and waits of
@@ -16,12 +18,22 @@ class TScaledClock : public TClock {
         return origin_ +
                std::chrono::duration_cast<std::chrono::steady_clock::duration>(real * factor_);
     }
+    // A wait on the stop signal ends up to a millisecond late, which this clock would stretch
+    // to factor milliseconds of its own: the last millisecond is slept instead.
     bool WaitUntil(TTime time, const TStopSignal& stop) override {
-        const TTime now = Now();
-        if (time <= now) {
-            return !stop.IsRaised();
+        for (TTime now = Now(); now < time; now = Now()) {
+            const auto real = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                (time - now) / factor_);
+            const auto watched = std::chrono::floor<TDuration>(real) - TDuration(1);
+            if (watched.count() > 0) {
+                if (!stop.WaitFor(watched)) {
+                    return false;
+                }
+            } else {
+                std::this_thread::sleep_for(real);
+            }
         }
-        return stop.WaitFor(std::chrono::ceil<TDuration>((time - now) / factor_));
+        return !stop.IsRaised();
     }
 
   private:
