@@ -97,10 +97,10 @@ void FirstRun(std::size_t cards, const fs::path& work) {
     }
     std::cout << "first run, " << cards << " new cards (" << stored << " stored, "
               << bytes / cards / 1024 << " KiB each):\n"
-              << "  run:            " << runSeconds * 1e3 / cards << " ms per card (" << runSeconds
-              << " s)\n"
-              << "  bare exchanges: " << bareSeconds * 1e3 / cards << " ms per card ("
-              << bareSeconds << " s)\n"
+              << "  run:            " << runSeconds * 1e3 / static_cast<double>(cards)
+              << " ms per card (" << runSeconds << " s)\n"
+              << "  bare exchanges: " << bareSeconds * 1e3 / static_cast<double>(cards)
+              << " ms per card (" << bareSeconds << " s)\n"
               << "  ratio:          " << runSeconds / bareSeconds << "\n";
 }
 
@@ -169,8 +169,9 @@ void SecondRun(std::size_t records, const fs::path& work) {
     const double seconds = Seconds(Clock::now() - start);
     std::cout << "second run, " << records
               << " records all present, offscreen window, updates as fast as it shows them:\n"
-              << "  " << records / seconds << " records per second (" << seconds
-              << " s, last status: \"" << form.ui->StatusLine->text().toStdString() << "\")\n";
+              << "  " << static_cast<double>(records) / seconds << " records per second ("
+              << seconds << " s, last status: \"" << form.ui->StatusLine->text().toStdString()
+              << "\")\n";
     form.close();
     fs::remove(form.ConfFileName.toStdString());
 }

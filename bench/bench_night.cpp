@@ -10,6 +10,7 @@
 //   night          5,000 cards; 6 a minute; 1% 503 at random; connections refused for 90 s in
 //                  the middle; 3 cards whose image always breaks off half-way
 //   night-stalled  the same, but for the 90 s the service holds every request without a byte
+//   outage-phases  30 cards, connections refused for 90 s from each second of one pause
 // Usage: bench_night SCENARIO [CLOCK-FACTOR [CARDS]]
 #include "fake_eqsl.h"
 #include "i18n/message_catalogue.h"
@@ -29,6 +30,7 @@
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -83,7 +85,7 @@ class TTimedWindow : public testing::TRecordingWindow {
     explicit TTimedWindow(const TClock& clock) : clock_(clock) {}
 
     std::vector<TTime> Records;
-    long WaitsAfterAnswers = 0;
+    std::vector<std::pair<TTime, std::string>> WaitsAfterAnswers;
 
     void ProgressStepBy(int delta) override {
         TRecordingWindow::ProgressStepBy(delta);
@@ -91,7 +93,7 @@ class TTimedWindow : public testing::TRecordingWindow {
     }
     void Status(const std::string& text, TStatusKind kind) override {
         if (kind == TStatusKind::WaitBegins) {
-            ++WaitsAfterAnswers;
+            WaitsAfterAnswers.emplace_back(clock_.Now(), text);
         }
         TRecordingWindow::Status(text, kind);
     }
@@ -237,6 +239,38 @@ std::string TimePerCardSpread(const std::vector<TTime>& records, TTime end) {
     return text.str();
 }
 
+// What the service and the run saw from shortly before an outage until well after it: card
+// pages that reached the service, answers after which the run waited, records reached.
+std::string AroundOutage(const TTimedWindow& window,
+                         const std::vector<testing::TFakeEQSL::TRequest>& requests, TTime start) {
+    const TTime from = start - std::chrono::seconds(25);
+    const TTime to = start + OutageLength + std::chrono::seconds(60);
+    std::vector<std::pair<TTime, std::string>> seen;
+    for (const auto& request : requests) {
+        if (request.Path == CardPagePath && request.Time >= from && request.Time <= to) {
+            seen.emplace_back(request.Time, "card page reached the service");
+        }
+    }
+    for (const auto& [time, text] : window.WaitsAfterAnswers) {
+        if (time >= from && time <= to) {
+            seen.emplace_back(time, "the run waits: " + text);
+        }
+    }
+    for (std::size_t i = 0; i < window.Records.size(); ++i) {
+        if (window.Records[i] >= from && window.Records[i] <= to) {
+            seen.emplace_back(window.Records[i], "record " + std::to_string(i + 1) + " reached");
+        }
+    }
+    std::stable_sort(seen.begin(), seen.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(1) << std::showpos;
+    for (const auto& [time, what] : seen) {
+        text << "    " << Seconds(time - start) << "  " << what << "\n";
+    }
+    return text.str();
+}
+
 void Night(const TScenario& s, double factor, const fs::path& work) {
     testing::TScaledClock scaled(factor);
     TMeteredClock clock(scaled);
@@ -272,10 +306,9 @@ void Night(const TScenario& s, double factor, const fs::path& work) {
     const long memoryBefore = PeakKiB();
 
     const TTime start = clock.Now();
+    const TTime outageStart = start + std::chrono::milliseconds(static_cast<long>(least * 500));
     if (s.Outage) {
-        service.SetOutage(*s.Outage, scaled,
-                          start + std::chrono::milliseconds(static_cast<long>(least * 500)),
-                          OutageLength);
+        service.SetOutage(*s.Outage, scaled, outageStart, OutageLength);
     }
     const TRunEnd end = run.Run({"AG5R", "secret", folder.string()});
     const TTime finish = clock.Now();
@@ -321,7 +354,8 @@ void Night(const TScenario& s, double factor, const fs::path& work) {
     const double setup = clock.FirstWait ? Seconds(*clock.FirstWait - start) : seconds;
     const double outside = seconds - Seconds(clock.Waiting) - setup;
     const double perPage = cardPages > 0 ? outside / static_cast<double>(cardPages) : 0;
-    const double uncovered = setup + static_cast<double>(window.WaitsAfterAnswers + 1) * perPage;
+    const double uncovered =
+        setup + static_cast<double>(window.WaitsAfterAnswers.size() + 1) * perPage;
     const double late = Seconds(clock.Late);
 
     std::cout << std::fixed << std::setprecision(1);
@@ -351,14 +385,78 @@ void Night(const TScenario& s, double factor, const fs::path& work) {
               << "  cards by their time: " << TimePerCardSpread(window.Records, finish) << "\n"
               << "  the clock's share: login and export " << setup << " s; card exchanges "
               << std::setprecision(2) << perPage * 1000 / factor << " ms real each ("
-              << std::setprecision(1) << perPage << " s of clock), " << window.WaitsAfterAnswers
+              << std::setprecision(1) << perPage << " s of clock), "
+              << window.WaitsAfterAnswers.size()
               << " of them before a wait from the answer; uncovered exchange time about "
               << uncovered << " s = " << std::setprecision(4) << uncovered / reference
               << " of the ratio; late wake-ups " << std::setprecision(1) << late
               << " s = " << std::setprecision(4) << late / reference << "\n"
-              << std::setprecision(1)
-              << "  peak memory (ru_maxrss): " << static_cast<double>(memoryPeak) / 1024 << " MiB ("
+              << std::setprecision(1);
+    if (s.Outage) {
+        std::cout << "  around the outage, seconds from its start (" << Seconds(outageStart - start)
+                  << " s into the run):\n"
+                  << AroundOutage(window, requests, outageStart);
+    }
+    std::cout << "  peak memory (ru_maxrss): " << static_cast<double>(memoryPeak) / 1024 << " MiB ("
               << static_cast<double>(memoryBefore) / 1024 << " MiB before the run)\n";
+}
+
+// Where in a card's pause the outage begins decides what it costs; 30 cards with connections
+// refused for 90 s from the same point of the run, moved a second at a time within one pause.
+void OutagePhases(double factor, const fs::path& work) {
+    constexpr std::size_t cards = 30;
+    constexpr long cardsBefore = 15;
+    std::cout << std::fixed << std::setprecision(1) << cards << " new cards at " << Pause.count()
+              << " s, 6 card pages a sliding minute, connections refused for "
+              << OutageLength.count() << " s from " << cardsBefore << " pauses after the first "
+              << "card page plus an offset; clock " << factor << "x:\n";
+    for (int offset = 0; offset <= static_cast<int>(Pause.count()); ++offset) {
+        testing::TScaledClock scaled(factor);
+        testing::TFakeEQSL service;
+        bench::Serve(service, cards,
+                     [](std::size_t i) { return testing::FakeJpeg(std::to_string(i)); });
+        service.SetCardPageLimit(6, testing::TFakeEQSL::TRefusal::TooManyRequests, scaled);
+        const fs::path folder = work / ("phase-" + std::to_string(offset));
+        fs::create_directories(folder);
+        TTimedWindow window(scaled);
+        TEQSLSession session;
+        session.ServiceRoot = service.Root();
+        session.Timeout = std::max(1, static_cast<int>(TEQSLSession{}.Timeout / factor));
+        TStopSignal stop;
+        TDownloadRun run(window, session, work.string() + "/", scaled, stop);
+        run.Pace.Pause = Pause;
+        TRunEnd end = TRunEnd::Done;
+        const TTime start = scaled.Now();
+        std::thread runner([&] { end = run.Run({"AG5R", "secret", folder.string()}); });
+        std::optional<TTime> outageStart;
+        if (service.WaitForRequests(CardPagePath, 1, 60000)) {
+            for (const auto& request : service.Requests()) {
+                if (request.Path == CardPagePath) {
+                    outageStart = request.Time + cardsBefore * Pause + std::chrono::seconds(offset);
+                    service.SetOutage(TOutage::Refused, scaled, *outageStart, OutageLength);
+                    break;
+                }
+            }
+        }
+        runner.join();
+        const TTime finish = scaled.Now();
+        // The first try that met the outage: the first answer after its start that the run
+        // waited from.
+        std::string firstFailure = "none";
+        for (const auto& [time, text] : window.WaitsAfterAnswers) {
+            if (outageStart && time >= *outageStart) {
+                std::ostringstream after;
+                after << std::fixed << std::setprecision(1) << Seconds(time - *outageStart) << " s";
+                firstFailure = after.str();
+                break;
+            }
+        }
+        const TRunTally tally = run.Tally();
+        std::cout << "  offset " << std::setw(2) << offset << " s: first failed try "
+                  << firstFailure << " after the outage began; " << EndName(end) << ", stored "
+                  << tally.Stored << ", failed " << tally.Failed << ", boxes " << window.Boxes()
+                  << ", run " << Seconds(finish - start) << " s\n";
+    }
 }
 
 } // namespace
@@ -369,17 +467,21 @@ int main(int argc, char* argv[]) {
     std::vector<TScenario> scenarios = Scenarios();
     const auto scenario = std::find_if(scenarios.begin(), scenarios.end(),
                                        [&](const TScenario& s) { return s.Name == name; });
-    if (scenario == scenarios.end() || factor < 1) {
-        std::cerr
-            << "usage: bench_night random|strict|night|night-stalled [CLOCK-FACTOR [CARDS]]\n";
+    if ((scenario == scenarios.end() && name != "outage-phases") || factor < 1) {
+        std::cerr << "usage: bench_night random|strict|night|night-stalled|outage-phases "
+                     "[CLOCK-FACTOR [CARDS]]\n";
         return 2;
     }
-    if (argc > 3) {
+    if (argc > 3 && scenario != scenarios.end()) {
         scenario->Cards = std::strtoul(argv[3], nullptr, 10);
     }
     const fs::path work =
         fs::temp_directory_path() / ("tarvelin-night-" + std::to_string(::getpid()));
-    Night(*scenario, factor, work);
+    if (name == "outage-phases") {
+        OutagePhases(factor, work);
+    } else {
+        Night(*scenario, factor, work);
+    }
     fs::remove_all(work);
     return 0;
 }

@@ -243,7 +243,8 @@ void TFakeEQSL::Routes() {
                             {},
                             request.target,
                             request.get_header_value("Cookie"),
-                            request.get_header_value("Host")};
+                            request.get_header_value("Host"),
+                            clock_ != nullptr ? clock_->Now() : std::chrono::steady_clock::now()};
             logged.Query.insert(request.params.begin(), request.params.end());
             requests_.push_back(std::move(logged));
             requested_.notify_all();

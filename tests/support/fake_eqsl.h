@@ -55,6 +55,8 @@ class TFakeEQSL {
         std::string Target;                            // the raw request target
         std::string Cookie;
         std::string Host;
+        // On the clock of the card page limit when one is set, else the machine's.
+        std::chrono::steady_clock::time_point Time;
     };
 
     explicit TFakeEQSL(bool tls = false);
