@@ -3,6 +3,7 @@
 
 #include "run/run_clock.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace tarvelin::testing {
@@ -18,13 +19,15 @@ class TScaledClock : public TClock {
         return origin_ +
                std::chrono::duration_cast<std::chrono::steady_clock::duration>(real * factor_);
     }
-    // A wait on the stop signal ends up to a millisecond late, which this clock would stretch
-    // to factor milliseconds of its own: the last millisecond is slept instead.
+    // A wait on the stop signal ends up to a millisecond late, and Linux lets a long one end
+    // later by a thousandth of its length; this clock would stretch both by its factor. So the
+    // signal is watched in short stretches, and the last millisecond is slept.
     bool WaitUntil(TTime time, const TStopSignal& stop) override {
         for (TTime now = Now(); now < time; now = Now()) {
             const auto real = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                 (time - now) / factor_);
-            const auto watched = std::chrono::floor<TDuration>(real) - TDuration(1);
+            const auto watched =
+                std::min(std::chrono::floor<TDuration>(real) - TDuration(1), TDuration(20));
             if (watched.count() > 0) {
                 if (!stop.WaitFor(watched)) {
                     return false;
