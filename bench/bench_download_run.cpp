@@ -14,6 +14,7 @@
 #include "main_window.h"
 #include "run/download_run.h"
 #include "scaled_clock.h"
+#include "served_inbox.h"
 #include "tarvelin_application.h"
 #include "ui_main_window.h"
 
@@ -50,14 +51,6 @@ double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-std::string Inbox(std::size_t records) {
-    std::string adif = bench::InboxHeader();
-    for (std::size_t i = 0; i < records; ++i) {
-        adif += bench::InboxRecordLine(i) + "\r\n";
-    }
-    return adif;
-}
-
 std::string CardImage(std::size_t i) {
     return testing::FakeJpeg(std::to_string(i) + std::string(60 * 1024, 'j'));
 }
@@ -79,29 +72,9 @@ double BareExchanges(const testing::TFakeEQSL& service, const std::vector<std::s
     return Seconds(Clock::now() - start);
 }
 
-// Gives the service an inbox of N generated records and a card for each; the card pages'
-// addresses.
-template <typename Image>
-std::vector<std::string> Serve(testing::TFakeEQSL& service, std::size_t cards, Image image) {
-    service.SetInbox(Inbox(cards));
-    TEQSLSession pageAddresses;
-    pageAddresses.ServiceRoot = service.Root();
-    std::vector<std::string> pages;
-    for (std::size_t i = 0; i < cards; ++i) {
-        TQSLFields f;
-        ReadQSLFields(bench::InboxRecordLine(i), f);
-        service.AddCard(
-            {f.Callsign,
-             f.Year + "-" + f.Month + "-" + f.Day + " " + f.Hour + ":" + f.Min + ":00.0", f.Band,
-             f.Mode, image(i)});
-        pages.push_back(pageAddresses.CardURL("AG5R", f));
-    }
-    return pages;
-}
-
 void FirstRun(std::size_t cards, const fs::path& work) {
     testing::TFakeEQSL service;
-    const std::vector<std::string> pages = Serve(service, cards, CardImage);
+    const std::vector<std::string> pages = bench::Serve(service, cards, CardImage).Pages;
     fs::create_directories(work / "cards");
     TSilentWindow window;
     TEQSLSession session;
@@ -124,10 +97,10 @@ void FirstRun(std::size_t cards, const fs::path& work) {
     }
     std::cout << "first run, " << cards << " new cards (" << stored << " stored, "
               << bytes / cards / 1024 << " KiB each):\n"
-              << "  run:            " << runSeconds * 1e3 / cards << " ms per card (" << runSeconds
-              << " s)\n"
-              << "  bare exchanges: " << bareSeconds * 1e3 / cards << " ms per card ("
-              << bareSeconds << " s)\n"
+              << "  run:            " << runSeconds * 1e3 / static_cast<double>(cards)
+              << " ms per card (" << runSeconds << " s)\n"
+              << "  bare exchanges: " << bareSeconds * 1e3 / static_cast<double>(cards)
+              << " ms per card (" << bareSeconds << " s)\n"
               << "  ratio:          " << runSeconds / bareSeconds << "\n";
 }
 
@@ -137,7 +110,8 @@ void PacedRun(std::size_t cards, int perMinute, testing::TFakeEQSL::TRefusal ref
               const fs::path& work) {
     testing::TScaledClock clock(100);
     testing::TFakeEQSL service;
-    Serve(service, cards, [](std::size_t i) { return testing::FakeJpeg(std::to_string(i)); });
+    bench::Serve(service, cards,
+                 [](std::size_t i) { return testing::FakeJpeg(std::to_string(i)); });
     service.SetCardPageLimit(perMinute, refusal, clock);
     const fs::path folder = work / ("paced-" + std::to_string(perMinute));
     fs::create_directories(folder);
@@ -146,6 +120,7 @@ void PacedRun(std::size_t cards, int perMinute, testing::TFakeEQSL::TRefusal ref
     session.ServiceRoot = service.Root();
     TStopSignal stop;
     TDownloadRun run(window, session, work.string() + "/", clock, stop);
+    run.Pace.Pause = std::chrono::seconds(11);
     const TTime start = clock.Now();
     run.Run({"AG5R", "secret", folder.string()});
     const double seconds = Seconds(clock.Now() - start);
@@ -171,7 +146,7 @@ void PacedRun(std::size_t cards, int perMinute, testing::TFakeEQSL::TRefusal ref
 
 void SecondRun(std::size_t records, const fs::path& work) {
     testing::TFakeEQSL service;
-    service.SetInbox(Inbox(records));
+    service.SetInbox(bench::Inbox(records));
     const fs::path cards = work / "all-present";
     fs::create_directories(cards);
     TQSLFields fields;
@@ -194,8 +169,9 @@ void SecondRun(std::size_t records, const fs::path& work) {
     const double seconds = Seconds(Clock::now() - start);
     std::cout << "second run, " << records
               << " records all present, offscreen window, updates as fast as it shows them:\n"
-              << "  " << records / seconds << " records per second (" << seconds
-              << " s, last status: \"" << form.ui->StatusLine->text().toStdString() << "\")\n";
+              << "  " << static_cast<double>(records) / seconds << " records per second ("
+              << seconds << " s, last status: \"" << form.ui->StatusLine->text().toStdString()
+              << "\")\n";
     form.close();
     fs::remove(form.ConfFileName.toStdString());
 }

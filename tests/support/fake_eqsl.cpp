@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "fake_eqsl.h"
 
+#include "platform/stop_signal.h"
 #include "run/run_clock.h"
 #include "scripted_server.h"
 
@@ -8,6 +9,8 @@
 #include <chrono>
 #include <cstdint>
 #include <httplib.h>
+#include <iostream>
+#include <limits>
 #include <stdexcept>
 
 namespace tarvelin::testing {
@@ -65,12 +68,34 @@ std::string FakePng(const std::string& marker) {
            chunk("IEND", "");
 }
 
-TFakeEQSL::TFakeEQSL(bool tls) : server_(MakeServer(tls)), tls_(tls) {
+TFakeEQSL::TFakeEQSL(bool tls)
+    : server_(MakeServer(tls)), tls_(tls), outageStop_(std::make_unique<TStopSignal>()) {
     Routes();
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) {
         throw std::runtime_error("fake eQSL: cannot listen on 127.0.0.1");
     }
+    Listen();
+}
+
+TFakeEQSL::~TFakeEQSL() {
+    {
+        const std::lock_guard<std::mutex> guard(lock_);
+        stopping_ = true;
+    }
+    released_.notify_all();
+    outageStop_->Raise();
+    if (outageThread_.joinable()) {
+        outageThread_.join();
+    }
+    server_->stop();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+void TFakeEQSL::Listen() {
+    listenEnded_ = false;
     thread_ = std::thread([this] {
         server_->listen_after_bind();
         listenEnded_ = true;
@@ -80,16 +105,6 @@ TFakeEQSL::TFakeEQSL(bool tls) : server_(MakeServer(tls)), tls_(tls) {
     while (!server_->is_running() && !listenEnded_) {
         std::this_thread::yield();
     }
-}
-
-TFakeEQSL::~TFakeEQSL() {
-    {
-        const std::lock_guard<std::mutex> guard(lock_);
-        stopping_ = true;
-    }
-    released_.notify_all();
-    server_->stop();
-    thread_.join();
 }
 
 std::string TFakeEQSL::Root() const {
@@ -152,6 +167,64 @@ int TFakeEQSL::Refusals() const {
     return refusals_;
 }
 
+void TFakeEQSL::SetRandomRefusals(double share, std::vector<int> statuses,
+                                  std::chrono::seconds retryAfter, std::uint32_t seed) {
+    const std::lock_guard<std::mutex> guard(lock_);
+    constexpr double range = static_cast<double>(std::numeric_limits<std::uint32_t>::max()) + 1;
+    randomShare_ = static_cast<std::uint32_t>(std::clamp(share, 0.0, 1.0) * (range - 1));
+    randomStatuses_ = std::move(statuses);
+    randomRetryAfter_ = retryAfter;
+    random_.seed(seed);
+}
+
+std::map<int, int> TFakeEQSL::RandomRefusals() const {
+    const std::lock_guard<std::mutex> guard(lock_);
+    return randomRefusals_;
+}
+
+// Raw draws of the generator, so that a seed gives the same refusals with any standard library.
+bool TFakeEQSL::RefusedAtRandom(int& status) {
+    if (randomShare_ == 0 || randomStatuses_.empty() || random_() >= randomShare_) {
+        return false;
+    }
+    status = randomStatuses_[random_() % randomStatuses_.size()];
+    ++randomRefusals_[status];
+    return true;
+}
+
+void TFakeEQSL::SetOutage(TOutage kind, TClock& clock, std::chrono::steady_clock::time_point start,
+                          std::chrono::milliseconds length) {
+    {
+        const std::lock_guard<std::mutex> guard(lock_);
+        outageClock_ = &clock;
+        outageStart_ = start;
+        outageEnd_ = start + length;
+        stalling_ = kind == TOutage::Stalled;
+    }
+    if (kind == TOutage::Refused) {
+        outageThread_ = std::thread([this, start, length] { RefusingOutage(start, length); });
+    }
+}
+
+// A closed listening socket is what a client meets when a service is down: its connections are
+// refused at once. The same port opens again when the time is over.
+void TFakeEQSL::RefusingOutage(std::chrono::steady_clock::time_point start,
+                               std::chrono::milliseconds length) {
+    if (!outageClock_->WaitUntil(start, *outageStop_)) {
+        return;
+    }
+    server_->stop();
+    thread_.join();
+    if (!outageClock_->WaitUntil(start + length, *outageStop_)) {
+        return;
+    }
+    if (!server_->bind_to_port("127.0.0.1", port_)) {
+        std::cerr << "fake eQSL: cannot listen on port " << port_ << " again\n";
+        return;
+    }
+    Listen();
+}
+
 std::vector<TFakeEQSL::TRequest> TFakeEQSL::Requests() const {
     const std::lock_guard<std::mutex> guard(lock_);
     return requests_;
@@ -179,10 +252,20 @@ void TFakeEQSL::Routes() {
                             {},
                             request.target,
                             request.get_header_value("Cookie"),
-                            request.get_header_value("Host")};
+                            request.get_header_value("Host"),
+                            clock_ != nullptr ? clock_->Now() : std::chrono::steady_clock::now()};
             logged.Query.insert(request.params.begin(), request.params.end());
             requests_.push_back(std::move(logged));
             requested_.notify_all();
+            if (stalling_) {
+                const auto now = outageClock_->Now();
+                if (now >= outageStart_ && now < outageEnd_) {
+                    const auto end = outageEnd_;
+                    guard.unlock();
+                    outageClock_->WaitUntil(end, *outageStop_);
+                    guard.lock();
+                }
+            }
             const auto fault = faults_.find(request.path);
             if (fault == faults_.end()) {
                 return httplib::Server::HandlerResponse::Unhandled;
@@ -286,7 +369,16 @@ void TFakeEQSL::Routes() {
                 }
                 return;
             }
-            accepted_.push_back(now);
+        }
+        int status = 0;
+        if (RefusedAtRandom(status)) {
+            response.status = status;
+            response.set_header("Retry-After", std::to_string(randomRetryAfter_.count()));
+            response.set_content("Service busy", "text/plain");
+            return;
+        }
+        if (perMinute_ > 0) {
+            accepted_.push_back(clock_->Now());
         }
         std::string page = "<html>\r\n<body>\r\n" + displayPage_;
         const auto card = cardPages_.find(

@@ -4,9 +4,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,7 +19,8 @@ class Server;
 
 namespace tarvelin {
 class TClock;
-}
+class TStopSignal;
+} // namespace tarvelin
 
 namespace tarvelin::testing {
 
@@ -52,6 +55,8 @@ class TFakeEQSL {
         std::string Target;                            // the raw request target
         std::string Cookie;
         std::string Host;
+        // On the clock of the card page limit when one is set, else the machine's.
+        std::chrono::steady_clock::time_point Time;
     };
 
     explicit TFakeEQSL(bool tls = false);
@@ -78,6 +83,21 @@ class TFakeEQSL {
     void SetCardPageLimit(int perMinute, TRefusal refusal, const TClock& clock);
     int Refusals() const;
 
+    // Besides any limit, refuses share (0 to 1) of the card pages it would serve, drawn from a
+    // sequence seeded with seed so that runs repeat, with one of statuses (also drawn) and
+    // Retry-After. A refused page does not count towards the limit.
+    void SetRandomRefusals(double share, std::vector<int> statuses, std::chrono::seconds retryAfter,
+                           std::uint32_t seed);
+    // The random refusals so far, by status.
+    std::map<int, int> RandomRefusals() const;
+
+    // For length of clock's time from start on, the service is away: it accepts no connection
+    // (Refused), or holds every request without a byte until the time is over (Stalled). Once
+    // per service.
+    enum class TOutage { Refused, Stalled };
+    void SetOutage(TOutage kind, TClock& clock, std::chrono::steady_clock::time_point start,
+                   std::chrono::milliseconds length);
+
     std::vector<TRequest> Requests() const;
     // Waits until count requests for path have arrived; false when they have not within timeoutMs.
     bool WaitForRequests(const std::string& path, int count, int timeoutMs) const;
@@ -85,7 +105,11 @@ class TFakeEQSL {
 
   private:
     void Routes();
+    void Listen();
     bool LoggedIn(const std::string& cookie) const;
+    bool RefusedAtRandom(int& status);
+    void RefusingOutage(std::chrono::steady_clock::time_point start,
+                        std::chrono::milliseconds length);
 
     std::unique_ptr<httplib::Server> server_;
     bool tls_;
@@ -111,6 +135,17 @@ class TFakeEQSL {
     const TClock* clock_ = nullptr;
     std::vector<std::chrono::steady_clock::time_point> accepted_;
     int refusals_ = 0;
+    std::uint32_t randomShare_ = 0; // of mt19937's range
+    std::vector<int> randomStatuses_;
+    std::chrono::seconds randomRetryAfter_{0};
+    std::mt19937 random_;
+    std::map<int, int> randomRefusals_;
+    TClock* outageClock_ = nullptr;
+    bool stalling_ = false;
+    std::chrono::steady_clock::time_point outageStart_{};
+    std::chrono::steady_clock::time_point outageEnd_{};
+    std::unique_ptr<TStopSignal> outageStop_;
+    std::thread outageThread_;
 };
 
 // Minimal bytes that open like a JPEG or PNG file, with a marker to tell them apart.

@@ -3,6 +3,9 @@
 
 #include "run/run_clock.h"
 
+#include <algorithm>
+#include <thread>
+
 namespace tarvelin::testing {
 
 // A clock that runs factor times faster than the machine's, so that a run's pauses and waits of
@@ -16,12 +19,24 @@ class TScaledClock : public TClock {
         return origin_ +
                std::chrono::duration_cast<std::chrono::steady_clock::duration>(real * factor_);
     }
+    // A wait on the stop signal ends up to a millisecond late, and Linux lets a long one end
+    // later by a thousandth of its length; this clock would stretch both by its factor. So the
+    // signal is watched in short stretches, and the last millisecond is slept.
     bool WaitUntil(TTime time, const TStopSignal& stop) override {
-        const TTime now = Now();
-        if (time <= now) {
-            return !stop.IsRaised();
+        for (TTime now = Now(); now < time; now = Now()) {
+            const auto real = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                (time - now) / factor_);
+            const auto watched =
+                std::min(std::chrono::floor<TDuration>(real) - TDuration(1), TDuration(20));
+            if (watched.count() > 0) {
+                if (!stop.WaitFor(watched)) {
+                    return false;
+                }
+            } else {
+                std::this_thread::sleep_for(real);
+            }
         }
-        return stop.WaitFor(std::chrono::ceil<TDuration>((time - now) / factor_));
+        return !stop.IsRaised();
     }
 
   private:
