@@ -152,10 +152,10 @@ TPaceDecision TCardPace::Failed(TTime now, TCardAnswer answer) {
     }
     ++failures_;
     cardAnswered_ = cardAnswered_ || answer != TCardAnswer::NoAnswer;
-    const TDuration wait = Doubled(rules_.FirstRetryWait, failures_, rules_.MaxWait);
+    const TDuration wait = Doubled(rules_.FirstRetryWait, failures_, rules_.MaxRetryWait);
     const TTime next = After(now, wait);
-    if (failures_ <= rules_.MaxRetries &&
-        next - firstFailure_ - refusalTime_ <= rules_.OutageLimit) {
+    const bool triesLeft = failures_ <= rules_.MaxRetries || !cardAnswered_;
+    if (triesLeft && next - firstFailure_ - refusalTime_ <= rules_.OutageLimit) {
         return {TPaceDecision::SameCard, next, false};
     }
     const bool answered = cardAnswered_;

@@ -23,6 +23,9 @@ struct TPaceRules {
     TDuration FirstRefusalWait = std::chrono::seconds(30);
     TDuration MaxWait = std::chrono::minutes(10); // no single wait is longer
     TDuration FirstRetryWait = std::chrono::seconds(5);
+    TDuration MaxRetryWait = std::chrono::seconds(30);
+    // Tries again of a card that the service answers with faults; one that gets no byte is tried
+    // for as long as the outage limit allows, so that a short outage costs no card.
     int MaxRetries = 4;
     // A card's failing tries and the waits between them, waits for refusals not counted.
     TDuration OutageLimit = std::chrono::minutes(2);
