@@ -37,23 +37,6 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-// The fake service's clock, read once per card page: each page comes 59.5 s after the one before.
-// With one page a minute allowed, the second page is refused for the half second left (asked as
-// Retry-After: 1) and the one after the wait goes through.
-class TSteppingClock : public tarvelin::TClock {
-  public:
-    explicit TSteppingClock(tarvelin::TDuration step) : step_(step) {}
-    tarvelin::TTime Now() const override { return now_ += step_; }
-    bool WaitUntil(tarvelin::TTime time, const tarvelin::TStopSignal& stop) override {
-        now_ = std::max(now_, time);
-        return !stop.IsRaised();
-    }
-
-  private:
-    tarvelin::TDuration step_;
-    mutable tarvelin::TTime now_{};
-};
-
 std::string Call(int i) {
     return "OH" + std::to_string(i) + "TAR";
 }
@@ -158,8 +141,7 @@ TEST_F(HeadlessDownload, ALogGetsOneLinePerStepAndASummary) {
     SaveAsTheWindowDoes();
     std::ofstream(cards / CardName(1), std::ios::binary) << FakeJpeg(Call(1));
     service.SetFault(images[1], {.Status = 404, .Body = "gone"});
-    TSteppingClock serviceClock(tarvelin::TDuration(59500));
-    service.SetCardPageLimit(1, TFakeEQSL::TRefusal::TooManyRequests, serviceClock);
+    service.SetFault(images[2], {.Status = 429, .Body = "wait", .RetryAfter = "1", .Times = 1});
     const TResult result = Run();
     EXPECT_EQ(result.status, 1);
     EXPECT_THAT(
@@ -176,7 +158,10 @@ TEST_F(HeadlessDownload, ALogGetsOneLinePerStepAndASummary) {
     EXPECT_THAT(Lines(result.err),
                 ElementsAre(StartsWith("I cant download " + service.Root() +
                                        "/qslcard/DisplayeQSL.cfm?Callsign=" + Call(2))));
-    EXPECT_EQ(service.Refusals(), 1);
+    const auto requests = service.Requests();
+    EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                            [&](const auto& r) { return r.Path == images[2]; }),
+              2);
     EXPECT_EQ(Files(), (std::vector<std::string>{CardName(1), CardName(3)}));
 }
 

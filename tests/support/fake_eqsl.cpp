@@ -271,6 +271,9 @@ void TFakeEQSL::Routes() {
                 return httplib::Server::HandlerResponse::Unhandled;
             }
             const TFault f = fault->second;
+            if (f.Times > 0 && --fault->second.Times == 0) {
+                faults_.erase(fault);
+            }
             if (f.Stall) {
                 // Silent until the fault is lifted or the service stops, so that stalled answers
                 // do not use up the server's threads.

@@ -47,6 +47,7 @@ class TFakeEQSL {
         bool NoLength = false; // announce no length: the body ends where the connection closes
         std::string ContentType = "text/html";
         std::string RetryAfter; // a Retry-After header, when not empty
+        int Times = 0;          // answer so this many times, then as normal; 0: until cleared
     };
 
     struct TRequest {
