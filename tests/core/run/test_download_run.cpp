@@ -7,6 +7,7 @@
 #include "scaled_clock.h"
 #include "scripted_server.h"
 #include "temp_dir.h"
+#include "virtual_clock.h"
 
 #include <filesystem>
 #include <fstream>
@@ -331,12 +332,15 @@ TEST_F(DownloadRun, ARateLimitedServiceGetsEveryCardAtItsPace) {
         for (const TContact& c : contacts) {
             limited.AddCard({c.call, QSODate(c), c.band, c.mode, FakeJpeg(c.call)});
         }
-        limited.SetCardPageLimit(3, refusal, clock);
+        TVirtualClock serviceTime;
+        limited.SetCardPageLimit(3, refusal, serviceTime);
         session.ServiceRoot = limited.Root();
-        run.Pace = TPaceRules{};
+        TDownloadRun paced{window, session, program.Path().string() + "/", serviceTime, stop};
         fs::remove_all(cards);
         fs::create_directories(cards);
-        const auto events = Run();
+        window.Events.clear();
+        paced.Run(window.Inputs());
+        const auto& events = window.Events;
         EXPECT_EQ(std::count_if(events.begin(), events.end(), IsBox), 0);
         for (const TContact& c : contacts) {
             EXPECT_EQ(ReadWholeFile(cards / CardName(c)), FakeJpeg(c.call)) << c.call;
@@ -454,13 +458,15 @@ TEST_F(DownloadRun, TheServiceGoingAwayIsOneMessage) {
         vanishing->AddCard({c.call, QSODate(c), c.band, c.mode, FakeJpeg(c.call)});
     }
     session.ServiceRoot = vanishing->Root();
+    TVirtualClock runTime;
+    TDownloadRun awaited{window, session, program.Path().string() + "/", runTime, stop};
     TRunEnd end = TRunEnd::Done;
-    std::thread worker([&] { end = run.Run(window.Inputs()); });
+    std::thread worker([&] { end = awaited.Run(window.Inputs()); });
     ASSERT_TRUE(vanishing->WaitForRequests("/qslcard/DisplayeQSL.cfm", 3, 10000));
     vanishing.reset();
-    const TTime away = clock.Now();
+    const TTime away = runTime.Now();
     worker.join();
-    EXPECT_LT(clock.Now() - away, std::chrono::minutes(2) + std::chrono::seconds(30));
+    EXPECT_LT(runTime.Now() - away, std::chrono::minutes(2) + std::chrono::seconds(30));
     EXPECT_EQ(end, TRunEnd::Unreachable);
     long stored = 0;
     for (const TContact& c : contacts) {
@@ -482,7 +488,12 @@ TEST_F(DownloadRun, ACardThatIsAlwaysCutIsOneFailedCardAndTheRunGoesOn) {
         stubborn = c.call == contacts[1].call ? image : stubborn;
     }
     service.SetFault(stubborn, {.Body = FakeJpeg("cut"), .CutBody = true});
-    const auto events = Run();
+    // The retries' waits, not the exchanges, decide how often the card is asked for.
+    TVirtualClock runTime;
+    TDownloadRun retrying{window, session, program.Path().string() + "/", runTime, stop};
+    retrying.Pace.Pause = TDuration(0);
+    retrying.Run(window.Inputs());
+    const auto& events = window.Events;
     std::vector<std::string> boxes;
     std::copy_if(events.begin(), events.end(), std::back_inserter(boxes), IsBox);
     ASSERT_EQ(boxes.size(), 1u);
@@ -492,7 +503,7 @@ TEST_F(DownloadRun, ACardThatIsAlwaysCutIsOneFailedCardAndTheRunGoesOn) {
     for (const TContact& c : contacts) {
         EXPECT_EQ(fs::exists(cards / CardName(c)), c.call != contacts[1].call) << c.call;
     }
-    const TRunTally tally = run.Tally();
+    const TRunTally tally = retrying.Tally();
     EXPECT_EQ(tally.Stored, 4);
     EXPECT_EQ(tally.Failed, 1);
     EXPECT_EQ(tally.StillToFetch, 1);
