@@ -30,7 +30,7 @@ struct TEQSLResult {
     bool Succeeded() const { return Outcome == Done; }
 };
 
-// One exchange with the service, as its caller judges it.
+// One exchange with the service, and what its caller judges it by.
 struct TServiceAnswer {
     THTTPResult Exchange;
     // A page (text, not an image) that holds the service's slow-down text.
