@@ -146,9 +146,8 @@ bool TFormMain::ReadConfFile(const QString& fileName) {
 QString TFormMain::PasswordMissingText(const TPasswordStore::TLookup& lookup) {
     switch (lookup.state) {
     case TPasswordStore::TLookup::Locked:
-        return QString::fromStdString(
-            tarvelin::Fill(Msg(TMsg::PasswordNotReadable),
-                           {tr("keyring locked", "KEYRINGLOCKED").toStdString()}));
+        return QString::fromStdString(tarvelin::Fill(
+            Msg(TMsg::PasswordNotReadable), {tr("keyring locked", "KEYRINGLOCKED").toStdString()}));
     case TPasswordStore::TLookup::Unreachable:
         return QString::fromStdString(
             tarvelin::Fill(Msg(TMsg::PasswordNotReadable), {lookup.error.toStdString()}));

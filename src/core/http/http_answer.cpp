@@ -258,6 +258,34 @@ TAnswerOutcome ReadBody(TAnswerStream& stream, THTTPAnswer& answer) {
                                          : TAnswerOutcome::BodyIncomplete;
 }
 
+TAnswerOutcome ReadWithin(TAnswerStream& stream, const TAnswerLimits& limits, THTTPAnswer& answer) {
+    stream.headerBudget = limits.MaxHeaderBytes;
+    std::string line;
+    bool anyLine = false;
+    for (;;) {
+        do {
+            if (!stream.ReadLine(line)) {
+                return anyLine ? TAnswerOutcome::HeadersBroken : TAnswerOutcome::NoLine;
+            }
+        } while (line.empty());
+        anyLine = true;
+        if (!StartsWithIgnoreCase(line, "HTTP/")) {
+            // No status line: what came is already the body.
+            answer.Body = line + "\r\n";
+            return stream.ReadToEnd(answer.Body) ? TAnswerOutcome::Complete
+                                                 : TAnswerOutcome::BodyIncomplete;
+        }
+        answer.ResultCode = StatusCode(line);
+        answer.Headers.assign(1, line);
+        if (!ReadHeaderLines(stream, limits.MaxHeaders, answer.Headers)) {
+            return TAnswerOutcome::HeadersBroken;
+        }
+        if (answer.ResultCode != 100) {
+            return ReadBody(stream, answer);
+        }
+    }
+}
+
 } // namespace
 
 std::string_view HeaderValue(const std::vector<std::string>& headers, std::string_view name) {
@@ -322,12 +350,6 @@ TAnswerOutcome ReadAnswer(TByteSource& source, int timeoutMs, THTTPAnswer& answe
     return ReadAnswer(source, limits, answer);
 }
 
-namespace {
-
-TAnswerOutcome ReadWithin(TAnswerStream& stream, const TAnswerLimits& limits, THTTPAnswer& answer);
-
-} // namespace
-
 TAnswerOutcome ReadAnswer(TByteSource& source, const TAnswerLimits& limits, THTTPAnswer& answer) {
     answer = THTTPAnswer();
     TAnswerStream stream(source, limits);
@@ -337,37 +359,5 @@ TAnswerOutcome ReadAnswer(TByteSource& source, const TAnswerLimits& limits, THTT
     answer.LastReceive = stream.lastReceive;
     return outcome;
 }
-
-namespace {
-
-TAnswerOutcome ReadWithin(TAnswerStream& stream, const TAnswerLimits& limits, THTTPAnswer& answer) {
-    stream.headerBudget = limits.MaxHeaderBytes;
-    std::string line;
-    bool anyLine = false;
-    for (;;) {
-        do {
-            if (!stream.ReadLine(line)) {
-                return anyLine ? TAnswerOutcome::HeadersBroken : TAnswerOutcome::NoLine;
-            }
-        } while (line.empty());
-        anyLine = true;
-        if (!StartsWithIgnoreCase(line, "HTTP/")) {
-            // No status line: what came is already the body.
-            answer.Body = line + "\r\n";
-            return stream.ReadToEnd(answer.Body) ? TAnswerOutcome::Complete
-                                                 : TAnswerOutcome::BodyIncomplete;
-        }
-        answer.ResultCode = StatusCode(line);
-        answer.Headers.assign(1, line);
-        if (!ReadHeaderLines(stream, limits.MaxHeaders, answer.Headers)) {
-            return TAnswerOutcome::HeadersBroken;
-        }
-        if (answer.ResultCode != 100) {
-            return ReadBody(stream, answer);
-        }
-    }
-}
-
-} // namespace
 
 } // namespace tarvelin
