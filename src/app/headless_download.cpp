@@ -3,13 +3,12 @@
 
 #include "desktop.h"
 #include "password_store.h"
+#include "platform/process.h"
 #include "run/download_run.h"
 #include "saved_settings.h"
 
 #include <QFileInfo>
-#include <csignal>
 #include <exception>
-#include <unistd.h>
 
 using tarvelin::Msg;
 using tarvelin::TMsg;
@@ -133,38 +132,6 @@ void TConsoleReport::Finish() {
 
 namespace {
 
-tarvelin::TStopSignal* stopOnSignal = nullptr;
-
-extern "C" void RaiseStop(int) {
-    if (stopOnSignal != nullptr) {
-        stopOnSignal->Raise();
-    }
-}
-
-// Ctrl-C and SIGTERM raise the stop while the run is on.
-class TStopOnSignals {
-  public:
-    explicit TStopOnSignals(tarvelin::TStopSignal& stop) {
-        stopOnSignal = &stop;
-        struct sigaction action {};
-        action.sa_handler = RaiseStop;
-        sigemptyset(&action.sa_mask);
-        ::sigaction(SIGINT, &action, &interrupt_);
-        ::sigaction(SIGTERM, &action, &terminate_);
-    }
-    ~TStopOnSignals() {
-        ::sigaction(SIGINT, &interrupt_, nullptr);
-        ::sigaction(SIGTERM, &terminate_, nullptr);
-        stopOnSignal = nullptr;
-    }
-    TStopOnSignals(const TStopOnSignals&) = delete;
-    TStopOnSignals& operator=(const TStopOnSignals&) = delete;
-
-  private:
-    struct sigaction interrupt_ {};
-    struct sigaction terminate_ {};
-};
-
 int CannotStart(const std::string& message) {
     std::fprintf(stderr, "%s\n", message.c_str());
     return 2;
@@ -229,10 +196,10 @@ int RunHeadlessDownload(bool quiet) {
     session.ServiceRoot = saved.ServiceRoot.value_or(TARVELIN_SERVICE_ROOT);
     tarvelin::TSteadyClock clock;
     tarvelin::TStopSignal stop;
-    TConsoleReport report(stdout, stderr, ::isatty(STDOUT_FILENO) == 1, quiet);
+    TConsoleReport report(stdout, stderr, tarvelin::platform::IsTerminal(stdout), quiet);
     tarvelin::TDownloadRun run(report, session, ProgramFolder().toStdString(), clock, stop);
     run.Pace.Pause = saved.Pause(TSavedSettings::BuiltInPause());
-    const TStopOnSignals stopOnSignals(stop);
+    const tarvelin::platform::TStopOnInterrupt stopOnInterrupt(stop);
     tarvelin::TRunEnd end = tarvelin::TRunEnd::Stopped;
     try {
         end = run.Run(

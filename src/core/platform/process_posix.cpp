@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/process.h"
+#include "platform/stop_signal.h"
 
+#include <csignal>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace tarvelin::platform {
 
@@ -12,6 +15,39 @@ void DisableCoreDumps() {
     const rlimit none{0, 0};
     ::setrlimit(RLIMIT_CORE, &none);
     ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+}
+
+bool IsTerminal(std::FILE* stream) {
+    return ::isatty(::fileno(stream)) == 1;
+}
+
+namespace {
+
+TStopSignal* stopOnSignal = nullptr;
+struct sigaction interrupt {};
+struct sigaction terminate {};
+
+extern "C" void RaiseStop(int) {
+    if (stopOnSignal != nullptr) {
+        stopOnSignal->Raise();
+    }
+}
+
+} // namespace
+
+TStopOnInterrupt::TStopOnInterrupt(TStopSignal& stop) {
+    stopOnSignal = &stop;
+    struct sigaction action {};
+    action.sa_handler = RaiseStop;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, &interrupt);
+    ::sigaction(SIGTERM, &action, &terminate);
+}
+
+TStopOnInterrupt::~TStopOnInterrupt() {
+    ::sigaction(SIGINT, &interrupt, nullptr);
+    ::sigaction(SIGTERM, &terminate, nullptr);
+    stopOnSignal = nullptr;
 }
 
 } // namespace tarvelin::platform
