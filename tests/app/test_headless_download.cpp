@@ -21,12 +21,33 @@
 #include <sstream>
 
 using namespace tarvelin::testing;
+using ::testing::AllOf;
 using ::testing::ElementsAre;
-using ::testing::MatchesRegex;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 namespace fs = std::filesystem;
 
 namespace {
+
+// The program's name here: Windows starts only a program whose name ends in .exe.
+#ifdef _WIN32
+const char* const ProgramName = "tarvelin.exe";
+#else
+const char* const ProgramName = "tarvelin";
+#endif
+
+// What the program printed, with the line ends of a Windows log made plain.
+std::string Printed(const QByteArray& bytes) {
+    std::string text = bytes.toStdString();
+#ifdef _WIN32
+    for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos;) {
+        text.erase(at, 1);
+    }
+#endif
+    return text;
+}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -56,7 +77,7 @@ class HeadlessDownload : public ::testing::Test {
                 {Call(i), "2024-01-05 17:30:00.0", "20M", "SSB", FakeJpeg(Call(i))}));
         }
         service.SetInbox(adif);
-        fs::copy_file(TARVELIN_PROGRAM, program.Path() / "tarvelin");
+        fs::copy_file(TARVELIN_PROGRAM, program.Path() / ProgramName);
         fs::create_directories(cards);
     }
     void TearDown() override { TPasswordStore(ConfFile()).Remove(); }
@@ -78,7 +99,7 @@ class HeadlessDownload : public ::testing::Test {
     }
 
     void Start(QProcess& process) const {
-        process.start(QString::fromStdString((program.Path() / "tarvelin").string()),
+        process.start(QString::fromStdString((program.Path() / ProgramName).string()),
                       {"--download"});
         ASSERT_TRUE(process.waitForStarted());
     }
@@ -92,8 +113,8 @@ class HeadlessDownload : public ::testing::Test {
         QProcess process;
         Start(process);
         EXPECT_TRUE(process.waitForFinished(60000));
-        return {process.exitCode(), process.readAllStandardOutput().toStdString(),
-                process.readAllStandardError().toStdString()};
+        return {process.exitCode(), Printed(process.readAllStandardOutput()),
+                Printed(process.readAllStandardError())};
     }
 
     std::vector<std::string> Files() const {
@@ -144,17 +165,17 @@ TEST_F(HeadlessDownload, ALogGetsOneLinePerStepAndASummary) {
     service.SetFault(images[2], {.Status = 429, .Body = "wait", .RetryAfter = "1", .Times = 1});
     const TResult result = Run();
     EXPECT_EQ(result.status, 1);
-    EXPECT_THAT(
-        Lines(result.out),
-        ElementsAre("Login to eQSL site...", "Login to eQSL site...[OK]",
-                    "Generating your Inbox file...", "Generating your Inbox file...[OK]",
-                    "Starting download QSLs...", "Starting download QSLs...",
-                    "Starting download 3 QSLs...", "Download QSL from OH2TAR  (2/3)...",
-                    "Download QSL from OH3TAR  (3/3)...",
-                    MatchesRegex("eQSL asked to slow down\\. Next QSL in 0:0[1-9]\\.\\.\\."),
-                    "Download QSL from OH3TAR  (3/3)...",
-                    "1 QSLs stored, 1 already there, 1 could not be fetched, 1 still to "
-                    "fetch."));
+    EXPECT_THAT(Lines(result.out),
+                ElementsAre("Login to eQSL site...", "Login to eQSL site...[OK]",
+                            "Generating your Inbox file...", "Generating your Inbox file...[OK]",
+                            "Starting download QSLs...", "Starting download QSLs...",
+                            "Starting download 3 QSLs...", "Download QSL from OH2TAR  (2/3)...",
+                            "Download QSL from OH3TAR  (3/3)...",
+                            AllOf(StartsWith("eQSL asked to slow down. Next QSL in 0:0"),
+                                  Not(HasSubstr("0:00")), EndsWith("...")),
+                            "Download QSL from OH3TAR  (3/3)...",
+                            "1 QSLs stored, 1 already there, 1 could not be fetched, 1 still to "
+                            "fetch."));
     EXPECT_THAT(Lines(result.err),
                 ElementsAre(StartsWith("I cant download " + service.Root() +
                                        "/qslcard/DisplayeQSL.cfm?Callsign=" + Call(2))));
@@ -165,6 +186,9 @@ TEST_F(HeadlessDownload, ALogGetsOneLinePerStepAndASummary) {
     EXPECT_EQ(Files(), (std::vector<std::string>{CardName(1), CardName(3)}));
 }
 
+// A terminal (script(1)) and the process limits (/proc) are Linux's; on Windows the console is
+// the system's own, and no core file is written.
+#ifndef _WIN32
 // On a terminal both streams share the screen: a failed card or an error that ends the run starts
 // on a line of its own, never behind the updating line, and the summary stands last.
 TEST_F(HeadlessDownload, OnATerminalMessagesStartOnALineOfTheirOwn) {
@@ -220,6 +244,7 @@ TEST_F(HeadlessDownload, TheProgramRunsWithoutCoreDumps) {
     process.terminate();
     EXPECT_TRUE(process.waitForFinished(5000));
 }
+#endif
 
 TEST_F(HeadlessDownload, WithoutSavedDataItSaysWhatToDo) {
     TResult result = Run();
@@ -235,6 +260,9 @@ TEST_F(HeadlessDownload, WithoutSavedDataItSaysWhatToDo) {
     EXPECT_TRUE(service.Requests().empty());
 }
 
+// A request to end reaches a Windows program as a console event, which a test cannot send to a
+// program without a console of its own.
+#ifndef _WIN32
 TEST_F(HeadlessDownload, SigtermStopsTheRunWithoutAPartialFile) {
     SaveAsTheWindowDoes();
     service.SetFault(images[1], {.Body = FakeJpeg(Call(2)), .Stall = true});
@@ -250,6 +278,7 @@ TEST_F(HeadlessDownload, SigtermStopsTheRunWithoutAPartialFile) {
                   "Stopped: 1 QSLs stored, 2 still to fetch."),
               std::string::npos);
 }
+#endif
 
 TEST_F(HeadlessDownload, ASecondRunWhileOneIsOnSaysSoAndLeaves) {
     SaveAsTheWindowDoes();
@@ -261,6 +290,10 @@ TEST_F(HeadlessDownload, ASecondRunWhileOneIsOnSaysSoAndLeaves) {
     EXPECT_EQ(second.status, 2);
     EXPECT_EQ(second.err,
               "Another download is running from this program folder: wait until it ends.\n");
+#ifdef _WIN32
+    first.kill();
+#else
     first.terminate();
+#endif
     EXPECT_TRUE(first.waitForFinished(5000));
 }

@@ -8,6 +8,7 @@
 #include "ui_main_window.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QScreen>
 #include <QStyle>
@@ -78,7 +79,8 @@ TEST_F(FormMain, StartStateTextsAndHints) {
     EXPECT_EQ(ui.ProgressBar->maximum(), 100);
     EXPECT_EQ(ui.ProgressBar->value(), 0);
     EXPECT_EQ(ui.UserLabel->buddy(), ui.txtUser);
-    EXPECT_EQ(form.ConfFileName, QCoreApplication::applicationDirPath() + "/config.ini");
+    EXPECT_EQ(form.ConfFileName,
+              QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + "/config.ini"));
 }
 
 TEST_F(FormMain, FixedGeometryAndControlPlaces) {

@@ -7,12 +7,34 @@
 #include <QDir>
 #include <QProcess>
 #include <filesystem>
+#ifdef _WIN32
+// wincred.h needs windows.h before it.
+// clang-format off
+#include <windows.h>
+#include <wincred.h>
+// clang-format on
+#endif
 
 using tarvelin::testing::FakeJpeg;
 using tarvelin::testing::TFakeEQSL;
 
 namespace {
 
+#ifdef _WIN32
+// The password as another program sees it in Credential Manager.
+QString SecretToolLookup(const QString& settingsFile) {
+    CREDENTIALW* credential = nullptr;
+    if (!::CredReadW((QStringLiteral("Tarvelin/") + settingsFile).toStdWString().c_str(),
+                     CRED_TYPE_GENERIC, 0, &credential)) {
+        return {};
+    }
+    const QString password =
+        QString::fromUtf16(reinterpret_cast<const char16_t*>(credential->CredentialBlob),
+                           credential->CredentialBlobSize / 2);
+    ::CredFree(credential);
+    return password;
+}
+#else
 // The password as another program sees it in the Secret Service.
 QString SecretToolLookup(const QString& settingsFile) {
     QProcess tool;
@@ -20,6 +42,7 @@ QString SecretToolLookup(const QString& settingsFile) {
     tool.waitForFinished();
     return QString::fromUtf8(tool.readAllStandardOutput());
 }
+#endif
 
 } // namespace
 

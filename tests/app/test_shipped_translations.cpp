@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "i18n/translation.h"
 #include "main_window.h"
+#include "msgfmt.h"
 #include "pot_template.h"
 #include "splash_window.h"
 #include "tarvelin_application.h"
@@ -61,9 +62,7 @@ TEST(ShippedTranslations, EveryLanguageTranslatesEveryText) {
              {std::pair{"tarvelin." + language + ".po", program},
               std::pair{"lclstrconsts." + language + ".po", toolkit}}) {
             const std::string path = (Languages / file).string();
-            EXPECT_EQ(
-                std::system(("msgfmt --check -o /dev/null '" + path + "' 2>/dev/null").c_str()), 0)
-                << file;
+            EXPECT_EQ(tarvelin::testing::Msgfmt(path, "", true), 0) << file;
             const auto translations = tarvelin::ReadPoFile(path);
             ASSERT_TRUE(translations) << file;
             for (const auto& [key, text] : entries) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "i18n/message_catalogue.h"
 #include "main_window.h"
+#include "msgfmt.h"
 #include "temp_dir.h"
 #include "translation_setup.h"
 #include "ui_main_window.h"
@@ -21,7 +22,7 @@ TEST(TranslationKeys, WindowTextsByKeyAndCatalogueTextsFromAnMoFile) {
         "msgid \"Starting download QSLs...\"\nmsgstr \"Eins\"\n\n"
         "msgid \"Tools\"\nmsgstr \"Werkzeuge\"\n");
     const std::string mo = (program.Path() / "tarvelin.de.mo").string();
-    ASSERT_EQ(std::system(("msgfmt -o '" + mo + "' '" + po + "'").c_str()), 0);
+    ASSERT_EQ(tarvelin::testing::Msgfmt(po, mo), 0);
     SetUpTranslation({"tarvelin"}, QString::fromStdString(program.Path().string()), "tarvelin");
     EXPECT_EQ(tarvelin::Msg(tarvelin::TMsg::StartingDownload),
               "Starting download QSLs..."); // no language chosen yet

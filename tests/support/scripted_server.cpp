@@ -1,13 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "scripted_server.h"
 
-#include <arpa/inet.h>
 #include <memory>
-#include <netinet/in.h>
 #include <openssl/ssl.h>
 #include <stdexcept>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace tarvelin::testing {
 namespace {
@@ -22,7 +18,7 @@ struct TSslFree {
 // Plain or TLS byte stream over an accepted socket.
 class TServerStream {
   public:
-    TServerStream(int fd, bool tls) : fd_(fd) {
+    TServerStream(TRawSocket fd, bool tls) : fd_(fd) {
         if (!tls) {
             return;
         }
@@ -31,33 +27,30 @@ class TServerStream {
         SSL_CTX_use_PrivateKey_file(context_.get(), TestCertificate("server.key").c_str(),
                                     SSL_FILETYPE_PEM);
         ssl_.reset(SSL_new(context_.get()));
-        SSL_set_fd(ssl_.get(), fd);
+        SSL_set_fd(ssl_.get(), static_cast<int>(fd));
         handshakeOk_ = SSL_accept(ssl_.get()) == 1;
     }
-    ~TServerStream() { ::close(fd_); }
+    ~TServerStream() { CloseRaw(fd_); }
 
     // The close then sends a reset instead of an orderly end.
-    void ResetOnClose() {
-        const linger abort{1, 0};
-        ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-    }
+    void ResetOnClose() { testing::ResetOnClose(fd_); }
 
     bool Ok() const { return !ssl_ || handshakeOk_; }
 
     long Read(char* buffer, std::size_t size) {
         return ssl_ ? SSL_read(ssl_.get(), buffer, static_cast<int>(size))
-                    : ::recv(fd_, buffer, size, 0);
+                    : ReceiveRaw(fd_, buffer, size);
     }
     void Write(const std::string& bytes) {
         if (ssl_) {
             SSL_write(ssl_.get(), bytes.data(), static_cast<int>(bytes.size()));
         } else {
-            ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            SendAll(fd_, bytes.data(), bytes.size());
         }
     }
 
   private:
-    int fd_;
+    TRawSocket fd_;
     std::unique_ptr<SSL_CTX, TSslContextFree> context_;
     std::unique_ptr<SSL, TSslFree> ssl_;
     bool handshakeOk_ = false;
@@ -71,17 +64,7 @@ std::string TestCertificate(const std::string& name) {
 
 TScriptedServer::TScriptedServer(std::vector<std::string> pieces, TEnd end, bool tls)
     : pieces_(std::move(pieces)), end_(end), tls_(tls) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::listen(listener_, 4) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        throw std::runtime_error("scripted server: cannot listen on 127.0.0.1");
-    }
-    port_ = ntohs(address.sin_port);
+    listener_ = ListenOnLoopback(4, port_);
     thread_ = std::thread([this] { Serve(); });
 }
 
@@ -91,9 +74,9 @@ TScriptedServer::~TScriptedServer() {
         stopping_ = true;
     }
     changed_.notify_all();
-    ::shutdown(listener_, SHUT_RDWR); // wakes a pending accept
+    WakeAccept(listener_);
     thread_.join();
-    ::close(listener_);
+    CloseRaw(listener_);
 }
 
 std::string TScriptedServer::Address(const std::string& path) const {
@@ -107,8 +90,8 @@ std::string TScriptedServer::Request() {
 }
 
 void TScriptedServer::Serve() {
-    const int fd = ::accept(listener_, nullptr, nullptr);
-    if (fd >= 0) {
+    const TRawSocket fd = AcceptPeer(listener_);
+    if (fd != NoRawSocket) {
         TServerStream stream(fd, tls_);
         std::string request;
         char buffer[4096];
@@ -139,29 +122,17 @@ void TScriptedServer::Serve() {
 }
 
 TDeafPort::TDeafPort() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::listen(listener_, 0) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        throw std::runtime_error("deaf port: cannot listen on 127.0.0.1");
-    }
-    port_ = ntohs(address.sin_port);
+    listener_ = ListenOnLoopback(0, port_);
     for (int i = 0; i < 4; ++i) { // more than the queue holds
-        const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        ::connect(filler, reinterpret_cast<sockaddr*>(&address), length);
-        fillers_.push_back(filler);
+        fillers_.push_back(StartConnect(port_));
     }
 }
 
 TDeafPort::~TDeafPort() {
-    for (const int fd : fillers_) {
-        ::close(fd);
+    for (TRawSocket& filler : fillers_) {
+        CloseRaw(filler);
     }
-    ::close(listener_);
+    CloseRaw(listener_);
 }
 
 } // namespace tarvelin::testing

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "raw_socket.h"
+
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -38,7 +40,7 @@ class TScriptedServer {
     std::vector<std::string> pieces_;
     TEnd end_;
     bool tls_;
-    int listener_ = -1;
+    TRawSocket listener_ = NoRawSocket;
     int port_ = 0;
     std::mutex lock_;
     std::condition_variable changed_;
@@ -59,9 +61,9 @@ class TDeafPort {
     std::string Root() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
   private:
-    int listener_ = -1;
+    TRawSocket listener_ = NoRawSocket;
     int port_ = 0;
-    std::vector<int> fillers_;
+    std::vector<TRawSocket> fillers_;
 };
 
 } // namespace tarvelin::testing

@@ -2,6 +2,7 @@
 #include "http/connection.h"
 
 #include "platform/socket.h"
+#include "platform/trust_store.h"
 
 #include <algorithm>
 #include <map>
@@ -110,7 +111,7 @@ SSL_CTX* ClientContext(const std::string& caFile) {
         // Servers often end close-delimited answers without a TLS close; treat it like TCP's end.
         SSL_CTX_set_options(context.get(), SSL_OP_IGNORE_UNEXPECTED_EOF);
         const int loaded =
-            caFile.empty() ? SSL_CTX_set_default_verify_paths(context.get())
+            caFile.empty() ? (platform::TrustSystemCertificates(context.get()) ? 1 : 0)
                            : SSL_CTX_load_verify_locations(context.get(), caFile.c_str(), nullptr);
         if (loaded != 1) {
             return nullptr;

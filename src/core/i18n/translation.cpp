@@ -3,6 +3,7 @@
 
 #include "base/text_lines.h"
 #include "i18n/message_catalogue.h"
+#include "platform/charset.h"
 #include "platform/files.h"
 
 #include <algorithm>
@@ -10,7 +11,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iconv.h>
 #include <unordered_map>
 
 namespace tarvelin {
@@ -34,26 +34,6 @@ std::string ReplaceExtension(const std::string& name, const std::string& replace
     return (dot == std::string::npos ? name : name.substr(0, dot)) + replacement;
 }
 
-std::optional<std::string> ToUtf8(std::string_view bytes, const std::string& charset) {
-    iconv_t converter = iconv_open("UTF-8", charset.c_str());
-    if (converter == reinterpret_cast<iconv_t>(-1)) {
-        return std::nullopt;
-    }
-    std::string input(bytes);
-    std::string output(input.size() * 4 + 16, '\0');
-    char* in = input.data();
-    std::size_t inLeft = input.size();
-    char* out = output.data();
-    std::size_t outLeft = output.size();
-    const std::size_t result = iconv(converter, &in, &inLeft, &out, &outLeft);
-    iconv_close(converter);
-    if (result == static_cast<std::size_t>(-1)) {
-        return std::nullopt;
-    }
-    output.resize(output.size() - outLeft);
-    return output;
-}
-
 // The text from the charset line of the header on, in UTF-8.
 std::optional<std::string> PoTextInUtf8(std::string_view bytes) {
     static constexpr std::string_view Marker = "Content-Type: text/plain; charset=";
@@ -69,7 +49,7 @@ std::optional<std::string> PoTextInUtf8(std::string_view bytes) {
     }
     const std::size_t lineStart =
         bytes.rfind('\n', at) == std::string_view::npos ? 0 : bytes.rfind('\n', at) + 1;
-    std::optional<std::string> converted = ToUtf8(bytes.substr(lineStart), charset);
+    std::optional<std::string> converted = platform::ToUtf8(bytes.substr(lineStart), charset);
     if (!converted) {
         return std::nullopt;
     }
@@ -227,12 +207,11 @@ std::unique_ptr<TTranslations> ReadFound(const std::string& path, bool po) {
 }
 
 std::string CompanionOf(const std::string& found) {
-    const std::filesystem::path path(found);
-    const std::string name = path.filename().string();
-    const std::size_t dot = name.find('.');
-    return (path.parent_path() /
-            ("lclstrconsts" + (dot == std::string::npos ? "" : name.substr(dot))))
-        .string();
+    const std::size_t separator = found.find_last_of(platform::PathSeparators);
+    const std::size_t nameStart = separator == std::string::npos ? 0 : separator + 1;
+    const std::size_t dot = found.find('.', nameStart);
+    return found.substr(0, nameStart) + "lclstrconsts" +
+           (dot == std::string::npos ? "" : found.substr(dot));
 }
 
 } // namespace
@@ -261,9 +240,11 @@ std::vector<std::string> TranslationCandidates(const std::string& folder,
                                                const std::string& programName,
                                                const std::string& language,
                                                const std::string& extension) {
-    const std::string D = folder.empty() || folder.back() == platform::PathSeparator
-                              ? folder
-                              : folder + platform::PathSeparator;
+    const std::string D =
+        folder.empty() || std::string_view(platform::PathSeparators).find(folder.back()) !=
+                              std::string_view::npos
+            ? folder
+            : folder + platform::PathSeparator;
     const char sep = platform::PathSeparator;
     const std::string named = ReplaceExtension(programName, extension);
     std::vector<std::string> candidates;

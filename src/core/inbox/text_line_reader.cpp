@@ -2,6 +2,7 @@
 #include "inbox/text_line_reader.h"
 
 #include "base/errors.h"
+#include "platform/files.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -44,7 +45,8 @@ const char* FindLineBreak(const char* p, const char* end) {
 
 } // namespace
 
-TTextLineReader::TTextLineReader(const std::string& path) : file_(std::fopen(path.c_str(), "rb")) {
+TTextLineReader::TTextLineReader(const std::string& path)
+    : file_(platform::OpenByPath(path, "rb")) {
     if (file_ == nullptr) {
         throw EInOutError();
     }

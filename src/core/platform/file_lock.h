@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace tarvelin::platform {
@@ -15,13 +16,14 @@ class TFileLock {
     TFileLock(const TFileLock&) = delete;
     TFileLock& operator=(const TFileLock&) = delete;
 
-    bool Held() const { return fd_ >= 0; }
+    bool Held() const { return handle_ != -1; }
     // Whether the lock file could be opened at all; when not, nobody holds the lock and nobody
     // can (a folder without write access).
     bool Openable() const { return openable_; }
 
   private:
-    int fd_ = -1;
+    // A file descriptor here, a file handle on Windows.
+    std::intptr_t handle_ = -1;
     bool openable_ = false;
 };
 

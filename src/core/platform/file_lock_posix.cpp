@@ -14,12 +14,12 @@ TFileLock::TFileLock(const std::string& path) {
         ::close(fd);
         return;
     }
-    fd_ = fd;
+    handle_ = fd;
 }
 
 TFileLock::~TFileLock() {
-    if (fd_ >= 0) {
-        ::close(fd_);
+    if (handle_ != -1) {
+        ::close(static_cast<int>(handle_));
     }
 }
 

@@ -20,8 +20,8 @@ std::string FolderOf(const std::string& path) {
 constexpr std::string_view TemporaryPrefix = ".tarvelin-";
 constexpr std::string_view TemporarySuffix = ".part";
 
-// A new file beside the target that nobody else has opened: "x" refuses an existing name. The
-// name is short and of its own, so it fits wherever the target's name fits.
+// A new file beside the target that nobody else has opened. The name is short and of its own, so it
+// fits wherever the target's name fits.
 std::FILE* CreateTemporary(const std::string& target, std::string& name) {
     // Seeded once: opening the system's entropy source for every card would cost more than the
     // name needs.
@@ -31,7 +31,7 @@ std::FILE* CreateTemporary(const std::string& target, std::string& name) {
         char number[17];
         std::snprintf(number, sizeof number, "%016llx", static_cast<unsigned long long>(random()));
         name = folder + std::string(TemporaryPrefix) + number + std::string(TemporarySuffix);
-        if (std::FILE* file = std::fopen(name.c_str(), "wbx")) {
+        if (std::FILE* file = platform::CreateNewFile(name)) {
             return file;
         }
     }
@@ -40,7 +40,7 @@ std::FILE* CreateTemporary(const std::string& target, std::string& name) {
 
 void RemoveQuietly(const std::string& name) {
     std::error_code ignored;
-    std::filesystem::remove(name, ignored);
+    std::filesystem::remove(platform::Utf8Path(name), ignored);
 }
 
 } // namespace
@@ -61,9 +61,7 @@ void StoreFileWhole(const std::string& TargetFile, std::string_view bytes) {
         RemoveQuietly(temporary);
         throw EWriteError();
     }
-    std::error_code error;
-    std::filesystem::rename(temporary, TargetFile, error);
-    if (error) {
+    if (!platform::RenameOver(temporary, TargetFile)) {
         RemoveQuietly(temporary);
         throw EFOpenError(TargetFile);
     }

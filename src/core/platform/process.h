@@ -13,6 +13,11 @@ namespace tarvelin::platform {
 // user that would read it: it holds the password.
 void DisableCoreDumps();
 
+// For a program built without a console of its own (the windowed program on Windows): standard
+// output and error go to the console of the program that started it, unless they already go to
+// a file or a pipe. Elsewhere it does nothing: the streams are where the starter put them.
+void UseStartersConsole();
+
 // Whether the stream is a terminal that redraws a line in place, rather than a pipe or a file.
 bool IsTerminal(std::FILE* stream);
 

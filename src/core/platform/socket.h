@@ -2,19 +2,21 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 // The few socket calls the HTTP client needs, so that another platform's build changes only the
 // matching source file.
 namespace tarvelin::platform {
 
-using TSocket = long;
+// Wide enough for a Windows socket handle.
+using TSocket = std::intptr_t;
 constexpr TSocket InvalidSocket = -1;
 
 enum class TIoResult { Done, WouldBlock, Closed, Broken };
 
 // A handle that a wait watches besides its socket: readable means "stop waiting". -1 for none.
-using TWakeHandle = long;
+using TWakeHandle = std::intptr_t;
 constexpr TWakeHandle NoWake = -1;
 
 // Resolves host and connects over TCP, trying each address in turn, all within timeoutMs. The

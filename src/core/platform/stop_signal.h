@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 
 namespace tarvelin {
 
@@ -26,11 +27,13 @@ class TStopSignal {
     bool WaitFor(std::chrono::milliseconds time) const;
 
     // What a platform wait watches besides its own handle: readable while the signal is raised.
-    long WaitHandle() const;
+    std::intptr_t WaitHandle() const;
 
   private:
-    int readEnd_ = -1;
-    int writeEnd_ = -1;
+    // The two ends of a pipe here, of a connected pair of sockets on Windows, where a socket wait
+    // can watch only sockets.
+    std::intptr_t readEnd_ = -1;
+    std::intptr_t writeEnd_ = -1;
     // Read by the run's thread, written by another thread or a signal handler: lock-free, so
     // that a handler may touch it.
     std::atomic<bool> raised_{false};

@@ -19,15 +19,15 @@ TStopSignal::TStopSignal() {
 }
 
 TStopSignal::~TStopSignal() {
-    ::close(readEnd_);
-    ::close(writeEnd_);
+    ::close(static_cast<int>(readEnd_));
+    ::close(static_cast<int>(writeEnd_));
 }
 
 void TStopSignal::Raise() {
     raised_.store(true);
     const char byte = 1;
     // A full pipe is as raised as one byte in it.
-    [[maybe_unused]] const ssize_t written = ::write(writeEnd_, &byte, 1);
+    [[maybe_unused]] const ssize_t written = ::write(static_cast<int>(writeEnd_), &byte, 1);
 }
 
 bool TStopSignal::IsRaised() const {
@@ -36,7 +36,7 @@ bool TStopSignal::IsRaised() const {
 
 void TStopSignal::Reset() {
     char bytes[64];
-    while (::read(readEnd_, bytes, sizeof bytes) > 0) {
+    while (::read(static_cast<int>(readEnd_), bytes, sizeof bytes) > 0) {
     }
     raised_.store(false);
 }
@@ -49,7 +49,7 @@ bool TStopSignal::WaitFor(std::chrono::milliseconds time) const {
         if (left.count() <= 0) {
             return true;
         }
-        pollfd entry{readEnd_, POLLIN, 0};
+        pollfd entry{static_cast<int>(readEnd_), POLLIN, 0};
         const int wait = static_cast<int>(std::min<long long>(left.count(), 1 << 30));
         if (::poll(&entry, 1, wait) > 0) {
             return false;
@@ -58,7 +58,7 @@ bool TStopSignal::WaitFor(std::chrono::milliseconds time) const {
     return false;
 }
 
-long TStopSignal::WaitHandle() const {
+std::intptr_t TStopSignal::WaitHandle() const {
     return readEnd_;
 }
 

@@ -32,9 +32,11 @@ std::string NamePiece(std::string value) {
 
 std::string CardFileName(const std::string& Path, const TQSLFields& fields,
                          const std::string& FileFormat) {
-    return Path + platform::PathSeparator + NamePiece(fields.Callsign) + "_" +
-           NamePiece(fields.Date) + "_" + NamePiece(fields.Time) + "_" + NamePiece(fields.Band) +
-           "_" + NamePiece(fields.Mode) + "." + FileFormat;
+    return Path + platform::PathSeparator +
+           platform::AcceptableFileName(NamePiece(fields.Callsign) + "_" + NamePiece(fields.Date) +
+                                        "_" + NamePiece(fields.Time) + "_" +
+                                        NamePiece(fields.Band) + "_" + NamePiece(fields.Mode) +
+                                        "." + FileFormat);
 }
 
 void TDownloadRun::Fail(TMsg message, TEditBox focus) {

@@ -4,16 +4,13 @@
 #include "platform/stop_signal.h"
 #include "scripted_server.h"
 
-#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 using namespace tarvelin;
+using namespace tarvelin::testing;
 using tarvelin::testing::TestCertificate;
 using tarvelin::testing::TScriptedServer;
 
@@ -259,34 +256,28 @@ TEST(THTTPSend, AStopEndsAStalledExchangeAtOnce) {
 TEST(THTTPSend, AHandshakeThatTricklesEndsByTheExchangesLimit) {
     // A server that opens a TLS record of 16 KiB and sends it a byte every 50 ms: each byte would
     // start the wait for data afresh, so only the exchange's own limit can end the handshake.
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 1), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    int port = 0;
+    TRawSocket listener = ListenOnLoopback(1, port);
     std::atomic<bool> done = false;
     std::thread trickler([&] {
-        const int peer = ::accept(listener, nullptr, nullptr);
+        TRawSocket peer = AcceptPeer(listener);
         const char header[] = {0x16, 0x03, 0x03, 0x40, 0x00};
-        bool open = ::send(peer, header, sizeof header, MSG_NOSIGNAL) == sizeof header;
+        bool open = SendAll(peer, header, sizeof header);
         while (open && !done) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the trickle's pace
-            open = ::send(peer, "x", 1, MSG_NOSIGNAL) == 1;
+            open = SendAll(peer, "x", 1);
         }
-        ::close(peer);
+        CloseRaw(peer);
     });
     THTTPSend http = Client(200);
     http.ExchangeLimit = 600;
     const auto start = std::chrono::steady_clock::now();
     const THTTPResult result =
-        http.Exchange("GET", "https://localhost:" + std::to_string(ntohs(address.sin_port)) + "/");
+        http.Exchange("GET", "https://localhost:" + std::to_string(port) + "/");
     const auto took = std::chrono::steady_clock::now() - start;
     done = true;
     trickler.join();
-    ::close(listener);
+    CloseRaw(listener);
     EXPECT_EQ(result.End, TExchangeEnd::NoConnection);
     EXPECT_LT(took, std::chrono::seconds(5));
 }

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "i18n/message_catalogue.h"
 #include "i18n/translation.h"
+#include "msgfmt.h"
+#include "platform/files.h"
 #include "temp_dir.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 
 using namespace tarvelin;
+using tarvelin::testing::Msgfmt;
 using tarvelin::testing::TTempDir;
 namespace fs = std::filesystem;
 
@@ -26,8 +30,7 @@ std::string Entry(const std::string& reference, const std::string& id, const std
 std::string CompileMo(const TTempDir& dir, const std::string& name, const std::string& po) {
     const std::string source = dir.Write(name + ".src.po", po);
     const std::string target = (dir.Path() / name).string();
-    const std::string command = "msgfmt -o '" + target + "' '" + source + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(Msgfmt(source, target), 0);
     return target;
 }
 
@@ -74,19 +77,29 @@ TEST(ChooseLanguage, OptionsThenLangThenLocale) {
 }
 
 TEST(TranslationCandidates, TheFifteenPlacesInOrder) {
-    const auto candidates = TranslationCandidates("/D", "tarvelin.exe", "es_ES", ".po");
+    // The paths as this system writes them.
+    const auto N = [](std::string path) {
+        std::replace(path.begin(), path.end(), '/', platform::PathSeparator);
+        return path;
+    };
+    const auto candidates = TranslationCandidates(N("/D"), "tarvelin.exe", "es_ES", ".po");
     ASSERT_EQ(candidates.size(), 15u);
-    EXPECT_EQ(candidates[0], "/D/es_ES/tarvelin.po");
-    EXPECT_EQ(candidates[1], "/D/languages/es_ES/tarvelin.po");
-    EXPECT_EQ(candidates[3], "/D/locale/es_ES/LC_MESSAGES/tarvelin.po");
-    EXPECT_EQ(candidates[5], "/D/languages/es/tarvelin.po");
-    EXPECT_EQ(candidates[8], "/D/tarvelin.es_ES.po");
-    EXPECT_EQ(candidates[9], "/D/locale/tarvelin.es_ES.po");
-    EXPECT_EQ(candidates[10], "/D/languages/tarvelin.es_ES.po");
-    EXPECT_EQ(candidates[11], "/D/tarvelin.es.po");
-    EXPECT_EQ(candidates[14], "/D/tarvelin.po");
-    EXPECT_EQ(TranslationCandidates("/D/", "tarvelin", "", ".mo"),
-              std::vector<std::string>{"/D/tarvelin.mo"});
+    EXPECT_EQ(candidates[0], N("/D/es_ES/tarvelin.po"));
+    EXPECT_EQ(candidates[1], N("/D/languages/es_ES/tarvelin.po"));
+    EXPECT_EQ(candidates[3], N("/D/locale/es_ES/LC_MESSAGES/tarvelin.po"));
+    EXPECT_EQ(candidates[5], N("/D/languages/es/tarvelin.po"));
+    EXPECT_EQ(candidates[8], N("/D/tarvelin.es_ES.po"));
+    EXPECT_EQ(candidates[9], N("/D/locale/tarvelin.es_ES.po"));
+    EXPECT_EQ(candidates[10], N("/D/languages/tarvelin.es_ES.po"));
+    EXPECT_EQ(candidates[11], N("/D/tarvelin.es.po"));
+    EXPECT_EQ(candidates[14], N("/D/tarvelin.po"));
+    EXPECT_EQ(TranslationCandidates(N("/D/"), "tarvelin", "", ".mo"),
+              std::vector<std::string>{N("/D/tarvelin.mo")});
+#ifdef _WIN32
+    // Either separator ends a folder here.
+    EXPECT_EQ(TranslationCandidates("C:/D/", "tarvelin", "", ".mo"),
+              std::vector<std::string>{"C:/D/tarvelin.mo"});
+#endif
 }
 
 TEST(FindTranslations, WhichFileWins) {
@@ -134,7 +147,8 @@ TEST(FindTranslations, WhichFileWins) {
         }
         const TFoundTranslations found =
             FindTranslations(dir.Path().string(), "tarvelin", c.language);
-        EXPECT_EQ(found.ProgramFile, c.found.empty() ? "" : (dir.Path() / c.found).string())
+        EXPECT_EQ(found.ProgramFile,
+                  c.found.empty() ? "" : (dir.Path() / fs::path(c.found).make_preferred()).string())
             << c.name;
         EXPECT_EQ(found.Program != nullptr, !c.found.empty()) << c.name;
     }

@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 using namespace tarvelin;
 using namespace tarvelin::testing;
@@ -50,6 +52,8 @@ TEST(FileStore, TargetThatCannotBeCreatedRaises) {
                 ThrowsMessage<EFOpenError>(StrEq("Unable to open file \"" + target + "\"")));
 }
 
+// Windows has no limit of a process's file size to stand in for a full disk.
+#ifndef _WIN32
 TEST(FileStore, WriteErrorRemovesThePartAndKeepsTheOldFile) {
     TTempDir dir;
     const std::string target = dir.Write("card.jpg", "old card");
@@ -65,6 +69,7 @@ TEST(FileStore, WriteErrorRemovesThePartAndKeepsTheOldFile) {
     EXPECT_EQ(ReadWholeFile(target), "old card");
     EXPECT_EQ(Files(dir.Path()), std::vector<std::string>{"card.jpg"});
 }
+#endif
 
 TEST(FileStore, OnlyLeftoversNoLiveWriterCanOwnAreRemoved) {
     TTempDir dir;

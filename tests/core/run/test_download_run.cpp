@@ -2,6 +2,7 @@
 #include "base/errors.h"
 #include "fake_eqsl.h"
 #include "platform/file_lock.h"
+#include "platform/files.h"
 #include "recording_window.h"
 #include "run/download_run.h"
 #include "scaled_clock.h"
@@ -67,10 +68,42 @@ std::string CardName(const TContact& c) {
 
 } // namespace
 
+TEST(CardNaming, NamesWindowsRefusesGetADash) {
+    const struct {
+        std::string name, accepted;
+    } cases[] = {
+        {"EA1XYZ_20240105_1730_20M_SSB.jpg", "EA1XYZ_20240105_1730_20M_SSB.jpg"},
+        {"CON.jpg", "CON-.jpg"},
+        {"con", "con-"},
+        {"Nul.X_20240105_1730_20M_SSB.jpg", "Nul-.X_20240105_1730_20M_SSB.jpg"},
+        {"AUX .jpg", "AUX -.jpg"},
+        {"COM1.png", "COM1-.png"},
+        {"lpt9.jpg", "lpt9-.jpg"},
+        {"COM0.jpg", "COM0.jpg"},
+        {"LPT10.jpg", "LPT10.jpg"},
+        {"CONSOLE.jpg", "CONSOLE.jpg"},
+        {"AUX_20240105_1730_20M_SSB.jpg", "AUX_20240105_1730_20M_SSB.jpg"},
+        {"card.", "card.-"},
+        {"card ", "card -"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::WindowsAcceptableFileName(c.name), c.accepted) << c.name;
+    }
+    TQSLFields f{"CON.", "20120315", "2012", "03",  "15",
+                 "0930", "09",       "30",   "20M", "SSB:FT8*?|\"x"};
+#ifdef _WIN32
+    EXPECT_EQ(CardFileName("C:\\qsl", f, "jpg"),
+              "C:\\qsl\\CON-._20120315_0930_20M_SSB-FT8----x.jpg");
+#else
+    EXPECT_EQ(CardFileName("/qsl", f, "jpg"), "/qsl/CON._20120315_0930_20M_SSB:FT8*?|\"x.jpg");
+#endif
+}
+
 TEST(CardNaming, FileNameAndAddressOfARecord) {
     TQSLFields f{"Q1XYZ-P", "20120315", "2012", "03", "15", "0930", "09", "30", "20M", "SSB"};
-    EXPECT_EQ(CardFileName("/qsl", f, "jpg"), "/qsl/Q1XYZ-P_20120315_0930_20M_SSB.jpg");
-    EXPECT_EQ(CardFileName("/qsl/", f, "png"), "/qsl//Q1XYZ-P_20120315_0930_20M_SSB.png");
+    const std::string sep(1, platform::PathSeparator);
+    EXPECT_EQ(CardFileName("/qsl", f, "jpg"), "/qsl" + sep + "Q1XYZ-P_20120315_0930_20M_SSB.jpg");
+    EXPECT_EQ(CardFileName("/qsl/", f, "png"), "/qsl/" + sep + "Q1XYZ-P_20120315_0930_20M_SSB.png");
     TEQSLSession service;
     service.ServiceRoot = "http://h";
     EXPECT_EQ(service.CardURL("AG5R", f),
@@ -87,7 +120,7 @@ TEST(CardNaming, FileNameAndAddressOfARecord) {
                    "2/M",
                    "SS\x01"
                    "B"};
-    EXPECT_EQ(CardFileName("/qsl", odd, "jpg"), "/qsl/A-B-C__093015_2-M_SS-B.jpg");
+    EXPECT_EQ(CardFileName("/qsl", odd, "jpg"), "/qsl" + sep + "A-B-C__093015_2-M_SS-B.jpg");
     EXPECT_EQ(service.CardURL("a g", odd),
               "http://h/qslcard/DisplayeQSL.cfm?Callsign=A%2FB%5CC&VisitorCallsign="
               "a%20g&QSODate=--%2009:30:00.0&Band=2%2FM&Mode=SS%01B");

@@ -3,20 +3,19 @@
 // stored card intact, and the next run fetches exactly the missing cards.
 #include "base/errors.h"
 #include "fake_eqsl.h"
+#include "raw_socket.h"
 #include "recording_window.h"
 #include "run/download_run.h"
 #include "scaled_clock.h"
 #include "temp_dir.h"
 
 #include <csignal>
-#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
-#include <spawn.h>
+#ifndef _WIN32
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#endif
 
 using namespace tarvelin;
 using namespace tarvelin::testing;
@@ -143,6 +142,8 @@ TEST_F(FaultRun, ServiceFailingAtEveryStage) {
     EXPECT_EQ(faults, 10);
 }
 
+// Windows has no limit of a process's file size to stand in for a full disk.
+#ifndef _WIN32
 TEST_F(FaultRun, DiskFullWhileACardIsWritten) {
     // Cards of 20 KB do not fit: a file size limit stands in for a full disk.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -158,31 +159,21 @@ TEST_F(FaultRun, DiskFullWhileACardIsWritten) {
     EXPECT_TRUE(stored.empty());
     NextRunFetchesExactlyTheMissing(stored);
 }
+#endif
 
 TEST_F(FaultRun, KilledInTheMiddleOfACardDownload) {
     // The run goes on in a program of its own, which is killed while the fourth image is on its
     // way.
     service.SetFault(imagePaths[3], {.Body = Image(3), .Stall = true});
-    const std::string programFolder = program.Path().string() + "/";
-    std::vector<std::string> args = {TARVELIN_DOWNLOAD_TOOL, service.Root(), "AG5R", "secret",
-                                     folder.string(),        programFolder};
-    std::vector<char*> argv;
-    for (std::string& arg : args) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-    ASSERT_EQ(posix_spawn(&child, argv[0], &quiet, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&quiet);
+    const std::string programFolder =
+        program.Path().string() + static_cast<char>(fs::path::preferred_separator);
+    TChildProgram child(
+        {TARVELIN_DOWNLOAD_TOOL, service.Root(), "AG5R", "secret", folder.string(), programFolder});
+    ASSERT_TRUE(child.Started());
     const bool reached = service.WaitForRequests(imagePaths[3], 1, 30000);
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
+    const bool killed = child.Kill();
     ASSERT_TRUE(reached);
-    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_TRUE(killed);
     service.ClearFault(imagePaths[3]);
     const std::vector<int> stored = StoredCards();
     EXPECT_EQ(stored, (std::vector<int>{0, 1, 2}));

@@ -1,0 +1,105 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/process.h"
+#include "platform/stop_signal.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <io.h>
+#include <windows.h>
+
+// Error Reporting's call, in kernel32; MinGW's header for it does not compile on its own.
+extern "C" HRESULT WINAPI WerSetFlags(DWORD flags);
+
+namespace tarvelin::platform {
+
+// Windows writes no core file; what reaches a crash report is what Error Reporting collects, and
+// it is told to leave the heap, where the password lives, out of it.
+void DisableCoreDumps() {
+    // WER_FAULT_REPORTING_FLAG_NOHEAP, which MinGW's headers do not name.
+    constexpr DWORD NoHeap = 1;
+    ::WerSetFlags(NoHeap);
+}
+
+namespace {
+
+bool GoesSomewhere(DWORD which) {
+    const HANDLE handle = ::GetStdHandle(which);
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE &&
+           ::GetFileType(handle) != FILE_TYPE_UNKNOWN;
+}
+
+UINT startersCodePage = 0;
+
+void GiveBackCodePage() {
+    ::SetConsoleOutputCP(startersCodePage);
+}
+
+} // namespace
+
+void UseStartersConsole() {
+    const bool outputGoes = GoesSomewhere(STD_OUTPUT_HANDLE);
+    const bool errorsGo = GoesSomewhere(STD_ERROR_HANDLE);
+    if ((!outputGoes || !errorsGo) && ::AttachConsole(ATTACH_PARENT_PROCESS)) {
+        if (!outputGoes) {
+            std::freopen("CONOUT$", "w", stdout);
+        }
+        if (!errorsGo) {
+            std::freopen("CONOUT$", "w", stderr);
+        }
+    }
+    // The texts are UTF-8; the console shows them so only when told, and the starter gets its own
+    // code page back when the program ends.
+    startersCodePage = ::GetConsoleOutputCP();
+    if (startersCodePage != 0 && startersCodePage != CP_UTF8 && ::SetConsoleOutputCP(CP_UTF8)) {
+        std::atexit(GiveBackCodePage);
+    }
+}
+
+bool IsTerminal(std::FILE* stream) {
+    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));
+    DWORD mode = 0;
+    if (handle == INVALID_HANDLE_VALUE || !::GetConsoleMode(handle, &mode)) {
+        return false;
+    }
+    // The line is redrawn in place with terminal sequences, which a console follows only when
+    // asked to; one that cannot gets the lines of a log instead.
+    return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
+           ::SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+
+namespace {
+
+std::atomic<TStopSignal*> stopOnInterrupt{nullptr};
+// Set when the run that the hook guards is over.
+HANDLE runOver = nullptr;
+
+// Runs on a thread of its own that the system starts for the event.
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+    TStopSignal* stop = stopOnInterrupt.load();
+    if (stop == nullptr) {
+        return FALSE;
+    }
+    stop->Raise();
+    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
+        // The system ends the process as soon as this returns, and at the latest after five
+        // seconds: the run gets that time to end its card and let go of its files.
+        ::WaitForSingleObject(runOver, 4500);
+    }
+    return TRUE;
+}
+
+} // namespace
+
+TStopOnInterrupt::TStopOnInterrupt(TStopSignal& stop) {
+    runOver = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    stopOnInterrupt.store(&stop);
+    ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
+TStopOnInterrupt::~TStopOnInterrupt() {
+    ::SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
+    stopOnInterrupt.store(nullptr);
+    ::SetEvent(runOver);
+}
+
+} // namespace tarvelin::platform
