@@ -43,6 +43,10 @@ int main(int argc, char* argv[]) {
         arguments << QString::fromLocal8Bit(argv[i]);
     }
     const TCommandLine line = TCommandLine::Parse(arguments);
+    // The window needs no console; what prints goes where the starter looks.
+    if (line.Help || line.Version || line.Download) {
+        tarvelin::platform::UseStartersConsole();
+    }
     if (line.Help) {
         std::fputs(qPrintable(HelpText()), stdout);
         return 0;
