@@ -2,13 +2,10 @@
 // The program started with --download, as a timer starts it: a real process, the fake service,
 // the settings and the keyring entry that the window saves.
 #include "fake_eqsl.h"
-#include "headless_download.h"
-#include "main_window.h"
 #include "password_store.h"
-#include "scripted_dialogs.h"
+#include "saved_settings.h"
 #include "settings/ini_file.h"
 #include "temp_dir.h"
-#include "ui_main_window.h"
 
 #include <QFile>
 #include <QProcess>
@@ -67,12 +64,7 @@ class HeadlessDownload : public ::testing::Test {
 
     // What the window leaves when "Save my data" is ticked at closing, pointed at the fake.
     void SaveAsTheWindowDoes() {
-        TScriptedDialogs dialogs;
-        TFormMain form;
-        form.ui->txtUser->setText("AG5R");
-        form.ui->txtPassword->setText("secret");
-        form.ui->txtPath->setText(QString::fromStdString(cards.string()));
-        form.WriteConfFile(ConfFile());
+        TSavedSettings::Save(ConfFile(), "AG5R", "secret", QString::fromStdString(cards.string()));
         tarvelin::TIniFile(ConfFile().toStdString())
             .WriteString("Preferences", "ServiceRoot", service.Root());
     }
