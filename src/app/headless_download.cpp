@@ -28,9 +28,9 @@ int ExitStatus(tarvelin::TRunEnd end) {
         return 0;
     case tarvelin::TRunEnd::CardsFailed:
         return 1;
-    case tarvelin::TRunEnd::InputsRefused:
+    case tarvelin::TRunEnd::InputsNotAccepted:
     case tarvelin::TRunEnd::Busy:
-    case tarvelin::TRunEnd::LoginRefused:
+    case tarvelin::TRunEnd::NoInbox:
     case tarvelin::TRunEnd::Unreachable:
     case tarvelin::TRunEnd::KeptRefusing:
     case tarvelin::TRunEnd::Stopped:
