@@ -10,7 +10,6 @@
 #include "base/text_lines.h"
 #include "fake_eqsl.h"
 #include "http/http_send.h"
-#include "inbox_generator.h"
 #include "main_window.h"
 #include "run/download_run.h"
 #include "saved_settings.h"
@@ -150,12 +149,13 @@ void PacedRun(std::size_t cards, int perMinute, testing::TFakeEQSL::TRefusal ref
 
 void SecondRun(std::size_t records, const fs::path& work) {
     testing::TFakeEQSL service;
-    service.SetInbox(bench::Inbox(records));
+    const std::vector<testing::TContact> contacts = testing::GeneratedContacts(records);
+    service.SetInbox(testing::InboxExport(contacts));
     const fs::path cards = work / "all-present";
     fs::create_directories(cards);
     TQSLFields fields;
-    for (std::size_t i = 0; i < records; ++i) {
-        ReadQSLFields(bench::InboxRecordLine(i), fields);
+    for (const testing::TContact& contact : contacts) {
+        ReadQSLFields(testing::RecordLine(contact), fields);
         std::ofstream(CardFileName(cards.string(), fields, "jpg")) << "x";
     }
     const QString conf = SettingsFileName();

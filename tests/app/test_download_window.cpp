@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "desktop.h"
 #include "fake_eqsl.h"
+#include "inbox_builder.h"
 #include "main_window.h"
 #include "main_window_widgets.h"
 #include "password_store.h"
@@ -22,29 +23,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string Record =
-    "<CALL:%1>%2<QSO_DATE:8>20240105<TIME_ON:4>1730<BAND:3>20M<MODE:3>SSB<EOR>\r\n";
-
 std::string Call(int i) {
     return "EA" + std::to_string(i) + "XYZ";
 }
 
-std::string CardName(int i) {
-    return Call(i) + "_20240105_1730_20M_SSB.jpg";
+TContact Contact(int i) {
+    return {Call(i), "20240105", "1730", "20M", "SSB"};
+}
+
+std::string CardFile(int i) {
+    return CardName(Contact(i));
 }
 
 // A service with three cards, and the window filled in for it.
 class DownloadWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        for (int i = 1; i <= 3; ++i) {
-            adif += QString::fromStdString(Record)
-                        .arg(Call(i).size())
-                        .arg(QString::fromStdString(Call(i)))
-                        .toStdString();
-            service.AddCard({Call(i), "2024-01-05 17:30:00.0", "20M", "SSB", FakeJpeg(Call(i))});
-        }
-        service.SetInbox(adif);
+        const std::vector<TContact> contacts = {Contact(1), Contact(2), Contact(3)};
+        adif = InboxExport(contacts);
+        Serve(service, contacts);
         tarvelin::TIniFile(SettingsFileName().toStdString())
             .WriteString("Preferences", "ServiceRoot", service.Root());
         form.FormCreate();
@@ -73,7 +70,7 @@ class DownloadWindowTest : public ::testing::Test {
         return QTest::qWaitFor([&] { return !form.IsRunning(); }, timeoutMs);
     }
 
-    std::string adif = "<EOH>\r\n";
+    std::string adif;
     TFakeEQSL service;
     TTempDir folder;
     TScriptedDialogs dialogs;
@@ -87,7 +84,7 @@ TEST_F(DownloadWindowTest, TheDownloadButtonFetchesTheMissingCards) {
     ASSERT_TRUE(RunEnds());
 
     for (int i = 1; i <= 3; ++i) {
-        EXPECT_EQ(ReadWholeFile(folder.Path() / CardName(i)), FakeJpeg(Call(i)));
+        EXPECT_EQ(ReadWholeFile(folder.Path() / CardFile(i)), FakeJpeg(Call(i)));
     }
     const fs::path inbox = (ProgramFolder() + "inbox.tmp").toStdString();
     EXPECT_EQ(ReadWholeFile(inbox), adif);
@@ -96,7 +93,7 @@ TEST_F(DownloadWindowTest, TheDownloadButtonFetchesTheMissingCards) {
     EXPECT_EQ(Widgets(form).ProgressBar->value(), 3);
     EXPECT_TRUE(dialogs.Shown.isEmpty());
 
-    fs::remove(folder.Path() / CardName(2));
+    fs::remove(folder.Path() / CardFile(2));
     const auto before = service.Requests().size();
     QTest::mouseClick(Widgets(form).DownloadButton, Qt::LeftButton);
     ASSERT_TRUE(RunEnds());
@@ -175,7 +172,7 @@ TEST_F(DownloadWindowTest, TheWindowStaysAliveDuringARunAndStopEndsIt) {
     QTest::mouseClick(Widgets(form).DownloadButton, Qt::LeftButton);
     ASSERT_TRUE(RunEnds());
     for (int i = 1; i <= 3; ++i) {
-        EXPECT_EQ(ReadWholeFile(folder.Path() / CardName(i)), FakeJpeg(Call(i)));
+        EXPECT_EQ(ReadWholeFile(folder.Path() / CardFile(i)), FakeJpeg(Call(i)));
     }
 }
 
@@ -204,6 +201,6 @@ TEST_F(DownloadWindowTest, AFailedCardShowsItsBoxAndTheRunGoesOn) {
     EXPECT_TRUE(dialogs.Shown[0].startsWith("test_download_window|I cant download " +
                                             QString::fromStdString(service.Root())));
     EXPECT_EQ(Widgets(form).StatusLine->text(), "Download QSL from EA3XYZ  (3/3)...");
-    EXPECT_TRUE(QFile::exists(QString::fromStdString((folder.Path() / CardName(3)).string())));
+    EXPECT_TRUE(QFile::exists(QString::fromStdString((folder.Path() / CardFile(3)).string())));
     EXPECT_FALSE(Widgets(form).ProgressBar->isTextVisible()); // the time left goes with the run
 }

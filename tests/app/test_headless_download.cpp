@@ -2,6 +2,7 @@
 // The program started with --download, as a timer starts it: a real process, the fake service,
 // the settings and the keyring entry that the window saves.
 #include "fake_eqsl.h"
+#include "inbox_builder.h"
 #include "password_store.h"
 #include "saved_settings.h"
 #include "settings/ini_file.h"
@@ -38,21 +39,18 @@ std::string Call(int i) {
     return "OH" + std::to_string(i) + "TAR";
 }
 
-std::string CardName(int i) {
-    return Call(i) + "_20240105_1730_20M_SSB.jpg";
+TContact Contact(int i) {
+    return {Call(i), "20240105", "1730", "20M", "SSB"};
+}
+
+std::string CardFile(int i) {
+    return CardName(Contact(i));
 }
 
 class HeadlessDownload : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string adif = "<EOH>\r\n";
-        for (int i = 1; i <= 3; ++i) {
-            adif += "<CALL:6>" + Call(i) +
-                    "<QSO_DATE:8>20240105<TIME_ON:4>1730<BAND:3>20M<MODE:3>SSB<EOR>\r\n";
-            images.push_back(service.AddCard(
-                {Call(i), "2024-01-05 17:30:00.0", "20M", "SSB", FakeJpeg(Call(i))}));
-        }
-        service.SetInbox(adif);
+        images = Serve(service, {Contact(1), Contact(2), Contact(3)});
         fs::copy_file(TARVELIN_PROGRAM, program.Path() / "tarvelin");
         fs::create_directories(cards);
     }
@@ -109,7 +107,7 @@ TEST_F(HeadlessDownload, ARunWithTheSavedDataStoresEveryCard) {
     SaveAsTheWindowDoes();
     const TResult result = Run();
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(Files(), (std::vector<std::string>{CardName(1), CardName(2), CardName(3)}));
+    EXPECT_EQ(Files(), (std::vector<std::string>{CardFile(1), CardFile(2), CardFile(3)}));
     EXPECT_NE(result.out.find("Login to eQSL site...\n"), std::string::npos);
     EXPECT_NE(result.out.find("Download QSL from " + Call(3) + "  (3/3)...\n"), std::string::npos);
     EXPECT_EQ(result.err, "");
@@ -124,14 +122,14 @@ TEST_F(HeadlessDownload, AFailedCardIsOnStandardErrorAndExitsWithOne) {
                               "/qslcard/DisplayeQSL.cfm?Callsign=" + Call(2)),
               std::string::npos)
         << result.err;
-    EXPECT_EQ(Files(), (std::vector<std::string>{CardName(1), CardName(3)}));
+    EXPECT_EQ(Files(), (std::vector<std::string>{CardFile(1), CardFile(3)}));
 }
 
 // In a log (standard output not a terminal) each step is one line: a card already in the folder
 // makes none, a wait shows its first count only, and a summary ends the run.
 TEST_F(HeadlessDownload, ALogGetsOneLinePerStepAndASummary) {
     SaveAsTheWindowDoes();
-    std::ofstream(cards / CardName(1), std::ios::binary) << FakeJpeg(Call(1));
+    std::ofstream(cards / CardFile(1), std::ios::binary) << FakeJpeg(Call(1));
     service.SetFault(images[1], {.Status = 404, .Body = "gone"});
     service.SetFault(images[2], {.Status = 429, .Body = "wait", .RetryAfter = "1", .Times = 1});
     const TResult result = Run();
@@ -154,7 +152,7 @@ TEST_F(HeadlessDownload, ALogGetsOneLinePerStepAndASummary) {
     EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
                             [&](const auto& r) { return r.Path == images[2]; }),
               2);
-    EXPECT_EQ(Files(), (std::vector<std::string>{CardName(1), CardName(3)}));
+    EXPECT_EQ(Files(), (std::vector<std::string>{CardFile(1), CardFile(3)}));
 }
 
 // On a terminal both streams share the screen: a failed card or an error that ends the run starts
@@ -167,7 +165,7 @@ TEST_F(HeadlessDownload, OnATerminalMessagesStartOnALineOfTheirOwn) {
         int status;
         std::string last;
     };
-    const std::string cardTwo = (cards / CardName(2)).string();
+    const std::string cardTwo = (cards / CardFile(2)).string();
     for (const Case& c : {
              Case{[&] { service.SetFault(images[1], {.Status = 404, .Body = "gone"}); },
                   "I cant download " + service.Root() +
@@ -237,7 +235,7 @@ TEST_F(HeadlessDownload, SigtermStopsTheRunWithoutAPartialFile) {
     ASSERT_TRUE(process.waitForFinished(5000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 2);
-    EXPECT_EQ(Files(), std::vector<std::string>{CardName(1)});
+    EXPECT_EQ(Files(), std::vector<std::string>{CardFile(1)});
     EXPECT_NE(process.readAllStandardOutput().toStdString().find(
                   "Stopped: 1 QSLs stored, 2 still to fetch."),
               std::string::npos);

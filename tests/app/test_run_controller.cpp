@@ -2,6 +2,7 @@
 // The run controller between a run on its own thread and the window's thread: what the run
 // reports arrives as signals on the window's thread, in order, and the run waits for its boxes.
 #include "fake_eqsl.h"
+#include "inbox_builder.h"
 #include "run_controller.h"
 #include "temp_dir.h"
 
@@ -159,9 +160,7 @@ TEST_F(RunController, StopEndsARunThatTheServiceHolds) {
 // outlives the controller.
 TEST_F(RunController, AControllerGoingAwayStopsItsRun) {
     TFakeEQSL service;
-    service.SetInbox("<EOH>\r\n<CALL:6>EA1XYZ<QSO_DATE:8>20240105<TIME_ON:4>1730<BAND:3>20M"
-                     "<MODE:3>SSB<EOR>\r\n");
-    service.AddCard({"EA1XYZ", "2024-01-05 17:30:00.0", "20M", "SSB", FakeJpeg("EA1XYZ")});
+    Serve(service, GeneratedContacts(1));
     service.SetFault("/qslcard/DisplayeQSL.cfm", {.Stall = true});
     TTempDir cards;
     auto owned = std::make_unique<TRunController>();

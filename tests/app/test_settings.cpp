@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "fake_eqsl.h"
+#include "inbox_builder.h"
 #include "saved_settings.h"
 #include "settings_fixture.h"
 #include "tarvelin_application.h"
@@ -95,9 +96,7 @@ TEST_F(SettingsTest, ValuesThatWouldNotComeBackAreNotSavedAndTheRestIs) {
 // types the password, downloads, and may save again or forget.
 TEST_F(SettingsTest, SavedDataWithoutItsPasswordLeavesTheBoxesOpen) {
     TFakeEQSL service;
-    service.AddCard({"EA1XYZ", "2024-01-05 17:30:00.0", "20M", "SSB", FakeJpeg("EA1XYZ")});
-    service.SetInbox("<EOH>\r\n<CALL:6>EA1XYZ<QSO_DATE:8>20240105<TIME_ON:4>1730<BAND:3>20M"
-                     "<MODE:3>SSB<EOR>\r\n");
+    Serve(service, {{"EA1XYZ", "20240105", "1730", "20M", "SSB"}});
     tarvelin::testing::TTempDir cards;
     const std::string root = "ServiceRoot=" + service.Root() + "\r\n";
     const QString folder = QString::fromStdString(cards.Path().string());
