@@ -23,16 +23,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Call(int i) {
-    return "EA" + std::to_string(i) + "XYZ";
-}
-
 TContact Contact(int i) {
-    return {Call(i), "20240105", "1730", "20M", "SSB"};
-}
-
-std::string CardFile(int i) {
-    return CardName(Contact(i));
+    return NumberedContact("EA#XYZ", i);
 }
 
 // A service with three cards, and the window filled in for it.
@@ -84,7 +76,7 @@ TEST_F(DownloadWindowTest, TheDownloadButtonFetchesTheMissingCards) {
     ASSERT_TRUE(RunEnds());
 
     for (int i = 1; i <= 3; ++i) {
-        EXPECT_EQ(ReadWholeFile(folder.Path() / CardFile(i)), FakeJpeg(Call(i)));
+        EXPECT_EQ(ReadWholeFile(folder.Path() / CardName(Contact(i))), FakeJpeg(Contact(i).Call));
     }
     const fs::path inbox = (ProgramFolder() + "inbox.tmp").toStdString();
     EXPECT_EQ(ReadWholeFile(inbox), adif);
@@ -93,7 +85,7 @@ TEST_F(DownloadWindowTest, TheDownloadButtonFetchesTheMissingCards) {
     EXPECT_EQ(Widgets(form).ProgressBar->value(), 3);
     EXPECT_TRUE(dialogs.Shown.isEmpty());
 
-    fs::remove(folder.Path() / CardFile(2));
+    fs::remove(folder.Path() / CardName(Contact(2)));
     const auto before = service.Requests().size();
     QTest::mouseClick(Widgets(form).DownloadButton, Qt::LeftButton);
     ASSERT_TRUE(RunEnds());
@@ -105,7 +97,7 @@ TEST_F(DownloadWindowTest, TheDownloadButtonFetchesTheMissingCards) {
             cardPages.push_back(request->Query.find("Callsign")->second);
         }
     }
-    EXPECT_EQ(cardPages, std::vector<std::string>{Call(2)});
+    EXPECT_EQ(cardPages, std::vector<std::string>{Contact(2).Call});
     EXPECT_EQ(Widgets(form).StatusLine->text(), "QSL from EA3XYZ already exists. No download.");
 }
 
@@ -172,7 +164,7 @@ TEST_F(DownloadWindowTest, TheWindowStaysAliveDuringARunAndStopEndsIt) {
     QTest::mouseClick(Widgets(form).DownloadButton, Qt::LeftButton);
     ASSERT_TRUE(RunEnds());
     for (int i = 1; i <= 3; ++i) {
-        EXPECT_EQ(ReadWholeFile(folder.Path() / CardFile(i)), FakeJpeg(Call(i)));
+        EXPECT_EQ(ReadWholeFile(folder.Path() / CardName(Contact(i))), FakeJpeg(Contact(i).Call));
     }
 }
 
@@ -201,6 +193,7 @@ TEST_F(DownloadWindowTest, AFailedCardShowsItsBoxAndTheRunGoesOn) {
     EXPECT_TRUE(dialogs.Shown[0].startsWith("test_download_window|I cant download " +
                                             QString::fromStdString(service.Root())));
     EXPECT_EQ(Widgets(form).StatusLine->text(), "Download QSL from EA3XYZ  (3/3)...");
-    EXPECT_TRUE(QFile::exists(QString::fromStdString((folder.Path() / CardFile(3)).string())));
+    EXPECT_TRUE(
+        QFile::exists(QString::fromStdString((folder.Path() / CardName(Contact(3))).string())));
     EXPECT_FALSE(Widgets(form).ProgressBar->isTextVisible()); // the time left goes with the run
 }

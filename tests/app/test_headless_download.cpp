@@ -35,16 +35,8 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-std::string Call(int i) {
-    return "OH" + std::to_string(i) + "TAR";
-}
-
 TContact Contact(int i) {
-    return {Call(i), "20240105", "1730", "20M", "SSB"};
-}
-
-std::string CardFile(int i) {
-    return CardName(Contact(i));
+    return NumberedContact("OH#TAR", i);
 }
 
 class HeadlessDownload : public ::testing::Test {
@@ -107,9 +99,11 @@ TEST_F(HeadlessDownload, ARunWithTheSavedDataStoresEveryCard) {
     SaveAsTheWindowDoes();
     const TResult result = Run();
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(Files(), (std::vector<std::string>{CardFile(1), CardFile(2), CardFile(3)}));
+    EXPECT_EQ(Files(), (std::vector<std::string>{CardName(Contact(1)), CardName(Contact(2)),
+                                                 CardName(Contact(3))}));
     EXPECT_NE(result.out.find("Login to eQSL site...\n"), std::string::npos);
-    EXPECT_NE(result.out.find("Download QSL from " + Call(3) + "  (3/3)...\n"), std::string::npos);
+    EXPECT_NE(result.out.find("Download QSL from " + Contact(3).Call + "  (3/3)...\n"),
+              std::string::npos);
     EXPECT_EQ(result.err, "");
 }
 
@@ -119,17 +113,17 @@ TEST_F(HeadlessDownload, AFailedCardIsOnStandardErrorAndExitsWithOne) {
     const TResult result = Run();
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find("I cant download " + service.Root() +
-                              "/qslcard/DisplayeQSL.cfm?Callsign=" + Call(2)),
+                              "/qslcard/DisplayeQSL.cfm?Callsign=" + Contact(2).Call),
               std::string::npos)
         << result.err;
-    EXPECT_EQ(Files(), (std::vector<std::string>{CardFile(1), CardFile(3)}));
+    EXPECT_EQ(Files(), (std::vector<std::string>{CardName(Contact(1)), CardName(Contact(3))}));
 }
 
 // In a log (standard output not a terminal) each step is one line: a card already in the folder
 // makes none, a wait shows its first count only, and a summary ends the run.
 TEST_F(HeadlessDownload, ALogGetsOneLinePerStepAndASummary) {
     SaveAsTheWindowDoes();
-    std::ofstream(cards / CardFile(1), std::ios::binary) << FakeJpeg(Call(1));
+    std::ofstream(cards / CardName(Contact(1)), std::ios::binary) << FakeJpeg(Contact(1).Call);
     service.SetFault(images[1], {.Status = 404, .Body = "gone"});
     service.SetFault(images[2], {.Status = 429, .Body = "wait", .RetryAfter = "1", .Times = 1});
     const TResult result = Run();
@@ -147,12 +141,12 @@ TEST_F(HeadlessDownload, ALogGetsOneLinePerStepAndASummary) {
                     "fetch."));
     EXPECT_THAT(Lines(result.err),
                 ElementsAre(StartsWith("I cant download " + service.Root() +
-                                       "/qslcard/DisplayeQSL.cfm?Callsign=" + Call(2))));
+                                       "/qslcard/DisplayeQSL.cfm?Callsign=" + Contact(2).Call)));
     const auto requests = service.Requests();
     EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
                             [&](const auto& r) { return r.Path == images[2]; }),
               2);
-    EXPECT_EQ(Files(), (std::vector<std::string>{CardFile(1), CardFile(3)}));
+    EXPECT_EQ(Files(), (std::vector<std::string>{CardName(Contact(1)), CardName(Contact(3))}));
 }
 
 // On a terminal both streams share the screen: a failed card or an error that ends the run starts
@@ -165,11 +159,11 @@ TEST_F(HeadlessDownload, OnATerminalMessagesStartOnALineOfTheirOwn) {
         int status;
         std::string last;
     };
-    const std::string cardTwo = (cards / CardFile(2)).string();
+    const std::string cardTwo = (cards / CardName(Contact(2))).string();
     for (const Case& c : {
              Case{[&] { service.SetFault(images[1], {.Status = 404, .Body = "gone"}); },
                   "I cant download " + service.Root() +
-                      "/qslcard/DisplayeQSL.cfm?Callsign=" + Call(2),
+                      "/qslcard/DisplayeQSL.cfm?Callsign=" + Contact(2).Call,
                   1, "2 QSLs stored, 0 already there, 1 could not be fetched, 1 still to fetch."},
              Case{[&] { fs::create_directory(cardTwo); }, "Unable to open file \"" + cardTwo, 2,
                   ""},
@@ -227,7 +221,7 @@ TEST_F(HeadlessDownload, WithoutSavedDataItSaysWhatToDo) {
 
 TEST_F(HeadlessDownload, SigtermStopsTheRunWithoutAPartialFile) {
     SaveAsTheWindowDoes();
-    service.SetFault(images[1], {.Body = FakeJpeg(Call(2)), .Stall = true});
+    service.SetFault(images[1], {.Body = FakeJpeg(Contact(2).Call), .Stall = true});
     QProcess process;
     Start(process);
     ASSERT_TRUE(service.WaitForRequests(images[1], 1, 30000));
@@ -235,7 +229,7 @@ TEST_F(HeadlessDownload, SigtermStopsTheRunWithoutAPartialFile) {
     ASSERT_TRUE(process.waitForFinished(5000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 2);
-    EXPECT_EQ(Files(), std::vector<std::string>{CardFile(1)});
+    EXPECT_EQ(Files(), std::vector<std::string>{CardName(Contact(1))});
     EXPECT_NE(process.readAllStandardOutput().toStdString().find(
                   "Stopped: 1 QSLs stored, 2 still to fetch."),
               std::string::npos);

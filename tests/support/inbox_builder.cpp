@@ -40,6 +40,13 @@ std::vector<TContact> GeneratedContacts(std::size_t count) {
     return contacts;
 }
 
+TContact NumberedContact(const std::string& pattern, int number, const TContact& shape) {
+    TContact contact = shape;
+    contact.Call = pattern;
+    contact.Call.replace(pattern.find('#'), 1, std::to_string(number));
+    return contact;
+}
+
 std::string RecordLine(const TContact& contact) {
     const auto field = [](const char* name, const std::string& value) {
         return value.empty() ? std::string() : Tag(name, value);

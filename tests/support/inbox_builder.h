@@ -23,6 +23,11 @@ struct TContact {
 TContact GeneratedContact(std::size_t index);
 std::vector<TContact> GeneratedContacts(std::size_t count);
 
+// A contact of a test's own numbered series: the call is pattern with its "#" replaced by the
+// number, the rest as in shape.
+TContact NumberedContact(const std::string& pattern, int number,
+                         const TContact& shape = {"", "20240105", "1730", "20M", "SSB"});
+
 // The export's record of a contact in the shape eQSL writes it, the fields the program reads among
 // those it passes over, without its line end. An empty field is left out of the record. No field
 // but the mode's own ends in "MODE", so the card is asked for with the contact's mode.

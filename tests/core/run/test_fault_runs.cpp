@@ -28,17 +28,11 @@ namespace {
 constexpr int Cards = 5;
 constexpr int ShortTimeout = 300;
 
-std::string Call(int i) {
-    return "F" + std::to_string(i) + "AULT";
-}
 TContact Contact(int i) {
-    return {Call(i), "20230405", "1200", "40M", "CW"};
-}
-std::string CardFile(int i) {
-    return CardName(Contact(i));
+    return NumberedContact("F#AULT", i, {"", "20230405", "1200", "40M", "CW"});
 }
 std::string Image(int i) {
-    return FakeJpeg(Call(i) + std::string(20000, static_cast<char>('a' + i)));
+    return FakeJpeg(Contact(i).Call + std::string(20000, static_cast<char>('a' + i)));
 }
 
 class FaultRun : public ::testing::Test {
@@ -65,7 +59,7 @@ class FaultRun : public ::testing::Test {
             const std::string name = entry.path().filename().string();
             int index = -1;
             for (int i = 0; i < Cards; ++i) {
-                index = name == CardFile(i) ? i : index;
+                index = name == CardName(Contact(i)) ? i : index;
             }
             EXPECT_GE(index, 0) << "stray file " << name;
             if (index >= 0) {
@@ -91,7 +85,7 @@ class FaultRun : public ::testing::Test {
         std::vector<std::string> missing;
         for (int i = 0; i < Cards; ++i) {
             if (std::find(before.begin(), before.end(), i) == before.end()) {
-                missing.push_back(Call(i));
+                missing.push_back(Contact(i).Call);
             }
         }
         EXPECT_EQ(asked, missing);
