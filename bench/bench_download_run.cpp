@@ -10,15 +10,18 @@
 #include "base/text_lines.h"
 #include "fake_eqsl.h"
 #include "http/http_send.h"
-#include "inbox_generator.h"
 #include "main_window.h"
 #include "run/download_run.h"
+#include "saved_settings.h"
 #include "scaled_clock.h"
 #include "served_inbox.h"
+#include "settings/ini_file.h"
+#include "status_line.h"
 #include "tarvelin_application.h"
-#include "ui_main_window.h"
 
 #include <QEventLoop>
+#include <QLineEdit>
+#include <QPushButton>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -146,34 +149,37 @@ void PacedRun(std::size_t cards, int perMinute, testing::TFakeEQSL::TRefusal ref
 
 void SecondRun(std::size_t records, const fs::path& work) {
     testing::TFakeEQSL service;
-    service.SetInbox(bench::Inbox(records));
+    const std::vector<testing::TContact> contacts = testing::GeneratedContacts(records);
+    service.SetInbox(testing::InboxExport(contacts));
     const fs::path cards = work / "all-present";
     fs::create_directories(cards);
     TQSLFields fields;
-    for (std::size_t i = 0; i < records; ++i) {
-        ReadQSLFields(bench::InboxRecordLine(i), fields);
+    for (const testing::TContact& contact : contacts) {
+        ReadQSLFields(testing::RecordLine(contact), fields);
         std::ofstream(CardFileName(cards.string(), fields, "jpg")) << "x";
     }
+    const QString conf = SettingsFileName();
+    TIniFile(conf.toStdString()).WriteString("Preferences", "ServiceRoot", service.Root());
     TFormMain form;
-    form.Session.ServiceRoot = service.Root();
     form.FormCreate();
     form.show();
-    form.ui->txtUser->setText("AG5R");
-    form.ui->txtPassword->setText("secret");
-    form.ui->txtPath->setText(QString::fromStdString(cards.string()));
+    const auto edit = [&](const char* name) { return form.findChild<QLineEdit*>(name); };
+    edit("txtUser")->setText("AG5R");
+    edit("txtPassword")->setText("secret");
+    edit("txtPath")->setText(QString::fromStdString(cards.string()));
     QEventLoop finished;
     QObject::connect(&form, &TFormMain::RunFinished, &finished, &QEventLoop::quit);
     const auto start = Clock::now();
-    form.OnDownloadClicked();
+    form.findChild<QPushButton*>("DownloadButton")->click();
     finished.exec();
     const double seconds = Seconds(Clock::now() - start);
     std::cout << "second run, " << records
               << " records all present, offscreen window, updates as fast as it shows them:\n"
               << "  " << static_cast<double>(records) / seconds << " records per second ("
-              << seconds << " s, last status: \"" << form.ui->StatusLine->text().toStdString()
-              << "\")\n";
+              << seconds << " s, last status: \""
+              << form.findChild<TStatusLine*>("StatusLine")->text().toStdString() << "\")\n";
     form.close();
-    fs::remove(form.ConfFileName.toStdString());
+    fs::remove(conf.toStdString());
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "inbox/inbox_reader.h"
-#include "inbox_generator.h"
+#include "inbox_builder.h"
 
 #include <benchmark/benchmark.h>
 #include <string>
@@ -11,7 +11,7 @@ namespace {
 void BM_ReadQSLFields(benchmark::State& state) {
     std::vector<std::string> lines;
     for (std::size_t i = 0; i < 10'000; ++i) {
-        lines.push_back(tarvelin::bench::InboxRecordLine(i));
+        lines.push_back(tarvelin::testing::RecordLine(tarvelin::testing::GeneratedContact(i)));
     }
     tarvelin::TQSLFields fields;
     std::size_t next = 0;

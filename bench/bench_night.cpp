@@ -126,7 +126,7 @@ std::vector<TScenario> Scenarios() {
     return {
         {"random", 2000, 6, 0.02, {429, 503}, true, std::nullopt, 0, 1.1, std::nullopt},
         {"strict", 1000, 3, 0, {}, false, std::nullopt, 0, 1.15, 0.05},
-        {"night", 5000, 6, 0.01, {503}, false, TOutage::Refused, 3, 1.1, std::nullopt},
+        {"night", 5000, 6, 0.01, {503}, false, TOutage::NoConnection, 3, 1.1, std::nullopt},
         {"night-stalled", 5000, 6, 0.01, {503}, false, TOutage::Stalled, 3, 1.1, std::nullopt},
     };
 }
@@ -157,11 +157,11 @@ const char* EndName(TRunEnd end) {
         return "done";
     case TRunEnd::CardsFailed:
         return "done, some cards failed";
-    case TRunEnd::InputsRefused:
+    case TRunEnd::InputsNotAccepted:
         return "inputs refused";
     case TRunEnd::Busy:
         return "busy";
-    case TRunEnd::LoginRefused:
+    case TRunEnd::NoInbox:
         return "login refused";
     case TRunEnd::Unreachable:
         return "service unreachable";
@@ -189,8 +189,8 @@ std::string Describe(const TScenario& s) {
     }
     if (s.Outage) {
         text << ", away for " << OutageLength.count() << " s in the middle ("
-             << (*s.Outage == TOutage::Refused ? "connections refused"
-                                               : "requests held without a byte")
+             << (*s.Outage == TOutage::NoConnection ? "connections refused"
+                                                    : "requests held without a byte")
              << ")";
     }
     if (s.CutCards > 0) {
@@ -433,7 +433,7 @@ void OutagePhases(double factor, const fs::path& work) {
             for (const auto& request : service.Requests()) {
                 if (request.Path == CardPagePath) {
                     outageStart = request.Time + cardsBefore * Pause + std::chrono::seconds(offset);
-                    service.SetOutage(TOutage::Refused, scaled, *outageStart, OutageLength);
+                    service.SetOutage(TOutage::NoConnection, scaled, *outageStart, OutageLength);
                     break;
                 }
             }

@@ -2,7 +2,7 @@
 // inbox_tool generate N FILE   writes an eQSL-shaped export with N records
 // inbox_tool count FILE        prints the record count and the peak resident memory
 #include "inbox/inbox_reader.h"
-#include "inbox_generator.h"
+#include "inbox_builder.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,9 +21,9 @@ long PeakResidentKiB() {
 
 int Generate(std::size_t records, const char* path) {
     std::ofstream out(path, std::ios::binary);
-    out << tarvelin::bench::InboxHeader();
+    out << tarvelin::testing::InboxHeader();
     for (std::size_t i = 0; i < records; ++i) {
-        out << tarvelin::bench::InboxRecordLine(i) << "\r\n";
+        out << tarvelin::testing::RecordLine(tarvelin::testing::GeneratedContact(i)) << "\r\n";
     }
     return out ? 0 : 1;
 }

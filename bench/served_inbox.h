@@ -2,16 +2,13 @@
 #pragma once
 
 #include "fake_eqsl.h"
+#include "inbox_builder.h"
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace tarvelin::bench {
-
-// An export of N generated records, header included.
-std::string Inbox(std::size_t records);
 
 // Where the service shows each card: its display page and the path of its image.
 struct TServedCards {
@@ -19,9 +16,9 @@ struct TServedCards {
     std::vector<std::string> Images;
 };
 
-// Gives the service an inbox of N generated records and a card for each, with image(i) as the
+// Gives the service an inbox of N generated contacts and a card for each, with image(i) as the
 // bytes of card i.
 TServedCards Serve(testing::TFakeEQSL& service, std::size_t cards,
-                   const std::function<std::string(std::size_t)>& image);
+                   const testing::TCardImage& image);
 
 } // namespace tarvelin::bench

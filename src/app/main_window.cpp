@@ -5,6 +5,7 @@
 #include "dialogs.h"
 #include "http/connection.h"
 #include "i18n/message_catalogue.h"
+#include "run_controller.h"
 #include "saved_settings.h"
 #include "tarvelin_application.h"
 #include "ui_main_window.h"
@@ -15,7 +16,6 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QProxyStyle>
-#include <QThread>
 #include <stdexcept>
 #include <utility>
 
@@ -44,10 +44,7 @@ class TStarPasswordStyle : public QProxyStyle {
 } // namespace
 
 TFormMain::TFormMain(QWidget* parent)
-    : QMainWindow(parent), ui(new Ui::TFormMain),
-      run_(*this, Session, ProgramFolder().toStdString(), steadyClock_, stop_) {
-    Session.ServiceRoot = TARVELIN_SERVICE_ROOT;
-    run_.Pace.Pause = TSavedSettings::BuiltInPause();
+    : QMainWindow(parent), ui(new Ui::TFormMain), run_(new TRunController(this)) {
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
@@ -69,7 +66,6 @@ TFormMain::TFormMain(QWidget* parent)
          {static_cast<QWidget*>(ui->ProgressBar), static_cast<QWidget*>(ui->StatusLine)}) {
         passive->setFocusPolicy(Qt::NoFocus);
     }
-    ShowPending();
     move(CentredOnDesktop(size()));
 
     // Connected only now: building the window from its resource raises no change events.
@@ -88,18 +84,22 @@ TFormMain::TFormMain(QWidget* parent)
     // The folder in the path box may come into being at any time: looked at when the menu opens.
     connect(ui->ToolsMenu, &QMenu::aboutToShow, this, &TFormMain::UpdateToolsMenu);
     UpdateToolsMenu();
+
+    connect(run_, &TRunController::StatusChanged, this, &TFormMain::ShowStatus);
+    connect(run_, &TRunController::ProgressChanged, this, &TFormMain::ShowProgress);
+    connect(run_, &TRunController::TimeLeftChanged, this, &TFormMain::ShowTimeLeft);
+    connect(run_, &TRunController::BoxWanted, this, &TFormMain::ShowBox);
+    connect(run_, &TRunController::FocusWanted, this, &TFormMain::MoveFocus);
+    connect(run_, &TRunController::Finished, this, &TFormMain::OnRunFinished);
 }
 
+// The controller goes first: a run still on ends before the widgets it reports to.
 TFormMain::~TFormMain() {
-    if (worker_.joinable()) {
-        {
-            const std::lock_guard<std::mutex> guard(boxLock_);
-            closing_ = true;
-        }
-        boxClosed_.notify_all();
-        stop_.Raise();
-        worker_.join();
-    }
+    delete run_;
+}
+
+bool TFormMain::IsRunning() const {
+    return run_->IsRunning();
 }
 
 void TFormMain::FormCreate() {
@@ -116,22 +116,21 @@ void TFormMain::FormCreate() {
     ui->DownloadButton->setText(Text(TMsg::DownloadCaption));
     ui->StatusLine->ShowText(QString());
     setMaximumSize(size());
-    ConfFileName = SettingsFileName();
-    if (QFileInfo::exists(ConfFileName)) {
-        ReadConfFile(ConfFileName);
+    const QString confFile = SettingsFileName();
+    if (QFileInfo::exists(confFile)) {
+        ReadConfFile(confFile);
     }
 }
 
 // "Save my data" locks the boxes only over a saved call sign whose password could be had: the user
 // could not type it into locked boxes. Otherwise they stay open and the status line says why.
-bool TFormMain::ReadConfFile(const QString& fileName) {
+void TFormMain::ReadConfFile(const QString& fileName) {
     const TSavedSettings saved = TSavedSettings::Read(fileName);
-    Session.ServiceRoot = saved.ServiceRoot.value_or(Session.ServiceRoot);
-    run_.Pace.Pause = saved.Pause(TSavedSettings::BuiltInPause());
+    run_->Configure(saved.RunSetup());
     ui->txtUser->setText(saved.User);
     ui->txtPath->setText(saved.Path);
     if (saved.User.isEmpty()) {
-        return true;
+        return;
     }
     const TPasswordStore::TLookup password = TSavedSettings::Password(fileName, saved);
     if (password.password && !password.password->isEmpty()) {
@@ -140,7 +139,6 @@ bool TFormMain::ReadConfFile(const QString& fileName) {
     } else {
         ui->StatusLine->ShowText(PasswordMissingText(password));
     }
-    return true;
 }
 
 QString TFormMain::PasswordMissingText(const TPasswordStore::TLookup& lookup) {
@@ -178,7 +176,7 @@ QString TFormMain::UnsavedValueText(const QString& label, tarvelin::TValueFault 
 }
 
 // A value that could not be saved is told; the others are saved all the same.
-bool TFormMain::WriteConfFile(const QString& fileName) {
+void TFormMain::WriteConfFile(const QString& fileName) {
     const TSavedSettings::TSaveResult saved = TSavedSettings::Save(
         fileName, ui->txtUser->text(), ui->txtPassword->text(), ui->txtPath->text());
     for (const auto& [fault, label] : {std::pair{saved.user, ui->UserLabel->text()},
@@ -190,7 +188,6 @@ bool TFormMain::WriteConfFile(const QString& fileName) {
     if (!saved.passwordSaved) {
         Dialogs().ShowMessage(this, ApplicationTitle(), KeyringErrorText(saved.keyringError));
     }
-    return true;
 }
 
 void TFormMain::UpdateSaveDataEnabled() {
@@ -222,8 +219,8 @@ void TFormMain::OnExitClicked() {
 }
 
 void TFormMain::OnDownloadClicked() {
-    if (worker_.joinable()) {
-        stop_.Raise();
+    if (run_->IsRunning()) {
+        run_->Stop();
         ui->DownloadButton->setEnabled(false); // until the run has ended, within moments
         return;
     }
@@ -234,35 +231,20 @@ void TFormMain::StartRun() {
     const tarvelin::TRunInputs inputs{ui->txtUser->text().toStdString(),
                                       ui->txtPassword->text().toStdString(),
                                       ui->txtPath->text().toStdString()};
-    // The checks answer at once, here; only a run that can start gets a thread.
-    if (!run_.InputsAccepted(inputs)) {
-        return;
+    if (run_->Start(inputs)) {
+        ShowRunning(true);
     }
-    stop_.Reset();
-    ShowRunning(true);
-    worker_ = std::thread([this, inputs] {
-        QString error;
-        try {
-            run_.Run(inputs);
-        } catch (const std::exception& failure) {
-            error = QString::fromUtf8(failure.what());
-        }
-        QMetaObject::invokeMethod(
-            this, [this, error] { OnRunFinished(error); }, Qt::QueuedConnection);
-    });
 }
 
-// The error a run ended with reaches the one error report here, outside any signal.
-void TFormMain::OnRunFinished(const QString& error) {
-    worker_.join();
-    ShowPending();
+// The error a run ended with reaches the one error report here, once the run is over.
+void TFormMain::OnRunFinished(const TRunFinish& finish) {
     ShowRunning(false);
-    if (const std::optional<TEditBox> focus = std::exchange(pendingFocus_, std::nullopt)) {
-        SetFocus(*focus);
+    if (finish.Focus) {
+        MoveFocus(*finish.Focus);
     }
     emit RunFinished();
-    if (!error.isEmpty()) {
-        TTarvelinApplication::ReportError(std::runtime_error(error.toStdString()));
+    if (!finish.Error.isEmpty()) {
+        TTarvelinApplication::ReportError(std::runtime_error(finish.Error.toStdString()));
     }
     if (closeAfterRun_) {
         close();
@@ -347,9 +329,9 @@ void TFormMain::UpdateToolsMenu() {
 void TFormMain::closeEvent(QCloseEvent* event) {
     // During a run the run is stopped first; its end closes the window again.
     event->ignore();
-    if (worker_.joinable()) {
+    if (run_->IsRunning()) {
         closeAfterRun_ = true;
-        stop_.Raise();
+        run_->Stop();
         return;
     }
     // A settings file that cannot be written is reported, and the window stays open.
@@ -381,103 +363,29 @@ QLineEdit* TFormMain::Edit(TEditBox box) const {
     return ui->txtPath;
 }
 
-void TFormMain::SchedulePending(std::unique_lock<std::mutex>& guard) {
-    if (QThread::currentThread() == thread()) {
-        guard.unlock();
-        ShowPending();
-    } else if (!showScheduled_) {
-        showScheduled_ = true;
-        QMetaObject::invokeMethod(this, &TFormMain::ShowPending, Qt::QueuedConnection);
+void TFormMain::ShowStatus(const QString& text) {
+    ui->StatusLine->ShowText(text);
+}
+
+void TFormMain::ShowProgress(int minimum, int maximum, int position) {
+    ui->ProgressBar->setRange(minimum, maximum);
+    ui->ProgressBar->setValue(position);
+}
+
+void TFormMain::ShowTimeLeft(std::optional<std::chrono::seconds> left) {
+    ui->ProgressBar->setTextVisible(left.has_value());
+    if (left) {
+        ui->ProgressBar->setFormat(QString::fromStdString(tarvelin::TimeLeftText(*left)));
     }
 }
 
-void TFormMain::ShowPending() {
-    std::unique_lock<std::mutex> guard(pendingLock_);
-    showScheduled_ = false;
-    const std::optional<std::string> status = std::exchange(pendingStatus_, std::nullopt);
-    const auto timeLeft = std::exchange(pendingTimeLeft_, std::nullopt);
-    const tarvelin::TProgressRange progress = progress_;
-    progressChanged_ = false;
-    guard.unlock();
-    if (status) {
-        ui->StatusLine->ShowText(QString::fromStdString(*status));
-    }
-    ui->ProgressBar->setRange(progress.Min(), progress.Max());
-    ui->ProgressBar->setValue(progress.Position());
-    if (timeLeft) {
-        ui->ProgressBar->setTextVisible(timeLeft->has_value());
-        if (*timeLeft) {
-            ui->ProgressBar->setFormat(QString::fromStdString(tarvelin::TimeLeftText(**timeLeft)));
-        }
-    }
+void TFormMain::ShowBox(const QString& text) {
+    Dialogs().ShowMessage(this, ApplicationTitle(), text);
 }
 
-void TFormMain::Messages(const std::string& MyText) {
-    std::unique_lock<std::mutex> guard(pendingLock_);
-    pendingStatus_ = MyText;
-    SchedulePending(guard);
-}
-
-// From the run's thread the box is shown on this one, and the run waits until it is closed.
-void TFormMain::ShowMessage(const std::string& text) {
-    const QString message = QString::fromStdString(text);
-    if (QThread::currentThread() == thread()) {
-        Dialogs().ShowMessage(this, ApplicationTitle(), message);
-        return;
-    }
-    std::unique_lock<std::mutex> guard(boxLock_);
-    const int before = boxesShown_;
-    QMetaObject::invokeMethod(
-        this,
-        [this, message] {
-            ShowPending(); // the status the box belongs to
-            Dialogs().ShowMessage(this, ApplicationTitle(), message);
-            {
-                const std::lock_guard<std::mutex> closed(boxLock_);
-                ++boxesShown_;
-            }
-            boxClosed_.notify_all();
-        },
-        Qt::QueuedConnection);
-    boxClosed_.wait(guard, [&] { return boxesShown_ != before || closing_; });
-}
-
-// A run's focus move waits for the run's end: until then the boxes are closed to input.
-void TFormMain::SetFocus(TEditBox box) {
-    if (QThread::currentThread() != thread()) {
-        const std::lock_guard<std::mutex> guard(pendingLock_);
-        pendingFocus_ = box;
-        return;
-    }
+void TFormMain::MoveFocus(TEditBox box) {
     QLineEdit* edit = Edit(box);
     if (edit->isEnabled()) {
         edit->setFocus(Qt::OtherFocusReason);
     }
-}
-
-void TFormMain::ProgressSetMin(int value) {
-    std::unique_lock<std::mutex> guard(pendingLock_);
-    progress_.SetMin(value);
-    SchedulePending(guard);
-}
-
-void TFormMain::ProgressSetMax(int value) {
-    std::unique_lock<std::mutex> guard(pendingLock_);
-    progress_.SetMax(value);
-    SchedulePending(guard);
-}
-
-void TFormMain::ProgressStepBy(int delta) {
-    std::unique_lock<std::mutex> guard(pendingLock_);
-    progress_.StepBy(delta);
-    SchedulePending(guard);
-}
-
-// The bar is repainted by the event loop, which keeps running during a run.
-void TFormMain::ProgressRefresh() {}
-
-void TFormMain::TimeLeft(std::optional<std::chrono::seconds> left) {
-    std::unique_lock<std::mutex> guard(pendingLock_);
-    pendingTimeLeft_ = left;
-    SchedulePending(guard);
 }

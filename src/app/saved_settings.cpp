@@ -35,6 +35,13 @@ tarvelin::TDuration TSavedSettings::BuiltInPause() {
     return tarvelin::TDuration(static_cast<long>(TARVELIN_CARD_PAUSE * 1000));
 }
 
+TRunSetup TSavedSettings::RunSetup() const {
+    TRunSetup setup;
+    setup.Session.ServiceRoot = ServiceRoot.value_or(TARVELIN_SERVICE_ROOT);
+    setup.Pace.Pause = Pause(BuiltInPause());
+    return setup;
+}
+
 TPasswordStore::TLookup TSavedSettings::Password(const QString& fileName,
                                                  const TSavedSettings& saved) {
     TPasswordStore::TLookup lookup = TPasswordStore(fileName).Lookup();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "eqsl/eqsl_session.h"
 #include "password_store.h"
 #include "run/card_pace.h"
 #include "settings/ini_file.h"
@@ -8,6 +9,13 @@
 #include <QString>
 #include <optional>
 #include <string>
+
+// What a run goes by besides its three inputs: the session with the service (its address) and
+// the pace of the card pages.
+struct TRunSetup {
+    tarvelin::TEQSLSession Session;
+    tarvelin::TPaceRules Pace;
+};
 
 // The saved settings: config.ini beside the program and the password in the system keyring, as
 // the window and the run without a window read and write them.
@@ -24,6 +32,9 @@ struct TSavedSettings {
     // The pause between two cards: CardPause can only make it longer than the built-in one.
     tarvelin::TDuration Pause(tarvelin::TDuration builtIn) const;
     static tarvelin::TDuration BuiltInPause();
+    // The session and pace of a run, for the window and the run without a window alike: the
+    // built-in service address and pause unless this file sets others.
+    TRunSetup RunSetup() const;
 
     // The saved password: the keyring's entry for this settings file, else the legacy value; when
     // neither is there, why.

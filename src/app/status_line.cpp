@@ -36,9 +36,8 @@ void TStatusLine::ShowText(const QString& text) {
     setText(text);
     Layout();
     resize(sizeHint());
-    // The run keeps the event loop waiting, so the text is painted here and now, including the
-    // part a shorter text uncovers.
-    parentWidget()->repaint(before.united(geometry()));
+    // A shorter text uncovers part of the window, which the label alone would leave as it was.
+    parentWidget()->update(before.united(geometry()));
 }
 
 void TStatusLine::paintEvent(QPaintEvent*) {

@@ -5,14 +5,14 @@
 #include <QTextLayout>
 
 // The one-line status text. It shapes each text once, for both its width and its painting, since
-// a run shows two texts per card and repaints them at once, for inboxes of many thousand cards.
+// a run shows two texts per card, for inboxes of many thousand cards.
 class TStatusLine : public QLabel {
     Q_OBJECT
 
   public:
     explicit TStatusLine(QWidget* parent = nullptr);
 
-    // Shows the text on one line, the label as wide as the text, painted before returning.
+    // Shows the text on one line, the label as wide as the text.
     void ShowText(const QString& text);
 
     QSize sizeHint() const override;

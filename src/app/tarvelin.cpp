@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "command_line.h"
 #include "desktop.h"
 #include "headless_download.h"
 #include "platform/process.h"

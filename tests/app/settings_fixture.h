@@ -3,10 +3,10 @@
 
 #include "desktop.h"
 #include "main_window.h"
+#include "main_window_widgets.h"
 #include "password_store.h"
 #include "scripted_dialogs.h"
 #include "temp_dir.h"
-#include "ui_main_window.h"
 
 #include <QFile>
 #include <QTest>
@@ -45,9 +45,9 @@ class SettingsTest : public ::testing::Test {
 
     static void Fill(TFormMain& form, const QString& user, const QString& password,
                      const QString& path) {
-        QTest::keyClicks(form.ui->txtUser, user);
-        QTest::keyClicks(form.ui->txtPassword, password);
-        QTest::keyClicks(form.ui->txtPath, path);
+        QTest::keyClicks(Widgets(form).txtUser, user);
+        QTest::keyClicks(Widgets(form).txtPassword, password);
+        QTest::keyClicks(Widgets(form).txtPath, path);
     }
 
     TScriptedDialogs dialogs;

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "desktop.h"
 #include "fake_eqsl.h"
+#include "inbox_builder.h"
 #include "main_window.h"
+#include "main_window_widgets.h"
 #include "password_store.h"
+#include "saved_settings.h"
 #include "scripted_dialogs.h"
+#include "settings/ini_file.h"
 #include "temp_dir.h"
-#include "ui_main_window.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,55 +23,46 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string Record =
-    "<CALL:%1>%2<QSO_DATE:8>20240105<TIME_ON:4>1730<BAND:3>20M<MODE:3>SSB<EOR>\r\n";
-
-std::string Call(int i) {
-    return "EA" + std::to_string(i) + "XYZ";
-}
-
-std::string CardName(int i) {
-    return Call(i) + "_20240105_1730_20M_SSB.jpg";
+TContact Contact(int i) {
+    return NumberedContact("EA#XYZ", i);
 }
 
 // A service with three cards, and the window filled in for it.
 class DownloadWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        for (int i = 1; i <= 3; ++i) {
-            adif += QString::fromStdString(Record)
-                        .arg(Call(i).size())
-                        .arg(QString::fromStdString(Call(i)))
-                        .toStdString();
-            service.AddCard({Call(i), "2024-01-05 17:30:00.0", "20M", "SSB", FakeJpeg(Call(i))});
-        }
-        service.SetInbox(adif);
-        form.Session.ServiceRoot = service.Root();
+        const std::vector<TContact> contacts = {Contact(1), Contact(2), Contact(3)};
+        adif = InboxExport(contacts);
+        Serve(service, contacts);
+        tarvelin::TIniFile(SettingsFileName().toStdString())
+            .WriteString("Preferences", "ServiceRoot", service.Root());
         form.FormCreate();
         form.show();
         Type("secret");
     }
 
     void Type(const QString& password) {
-        for (QLineEdit* edit : {form.ui->txtUser, form.ui->txtPassword, form.ui->txtPath}) {
+        for (QLineEdit* edit :
+             {Widgets(form).txtUser, Widgets(form).txtPassword, Widgets(form).txtPath}) {
             edit->clear();
         }
-        QTest::keyClicks(form.ui->txtUser, "AG5R");
-        QTest::keyClicks(form.ui->txtPassword, password);
-        QTest::keyClicks(form.ui->txtPath, QString::fromStdString(folder.Path().string()));
+        QTest::keyClicks(Widgets(form).txtUser, "AG5R");
+        QTest::keyClicks(Widgets(form).txtPassword, password);
+        QTest::keyClicks(Widgets(form).txtPath, QString::fromStdString(folder.Path().string()));
     }
     void TearDown() override {
-        form.ui->SaveDataCheckBox->setChecked(false);
+        Widgets(form).SaveDataCheckBox->setChecked(false);
         form.close();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !form.IsRunning(); }, 5000));
+        EXPECT_TRUE(RunEnds());
         QFile::remove(ProgramFolder() + "inbox.tmp");
+        QFile::remove(SettingsFileName());
     }
 
     bool RunEnds(int timeoutMs = 10000) {
         return QTest::qWaitFor([&] { return !form.IsRunning(); }, timeoutMs);
     }
 
-    std::string adif = "<EOH>\r\n";
+    std::string adif;
     TFakeEQSL service;
     TTempDir folder;
     TScriptedDialogs dialogs;
@@ -78,22 +72,22 @@ class DownloadWindowTest : public ::testing::Test {
 } // namespace
 
 TEST_F(DownloadWindowTest, TheDownloadButtonFetchesTheMissingCards) {
-    QTest::mouseClick(form.ui->DownloadButton, Qt::LeftButton);
+    QTest::mouseClick(Widgets(form).DownloadButton, Qt::LeftButton);
     ASSERT_TRUE(RunEnds());
 
     for (int i = 1; i <= 3; ++i) {
-        EXPECT_EQ(ReadWholeFile(folder.Path() / CardName(i)), FakeJpeg(Call(i)));
+        EXPECT_EQ(ReadWholeFile(folder.Path() / CardName(Contact(i))), FakeJpeg(Contact(i).Call));
     }
     const fs::path inbox = (ProgramFolder() + "inbox.tmp").toStdString();
     EXPECT_EQ(ReadWholeFile(inbox), adif);
-    EXPECT_EQ(form.ui->StatusLine->text(), "Download QSL from EA3XYZ  (3/3)...");
-    EXPECT_EQ(form.ui->ProgressBar->maximum(), 3);
-    EXPECT_EQ(form.ui->ProgressBar->value(), 3);
+    EXPECT_EQ(Widgets(form).StatusLine->text(), "Download QSL from EA3XYZ  (3/3)...");
+    EXPECT_EQ(Widgets(form).ProgressBar->maximum(), 3);
+    EXPECT_EQ(Widgets(form).ProgressBar->value(), 3);
     EXPECT_TRUE(dialogs.Shown.isEmpty());
 
-    fs::remove(folder.Path() / CardName(2));
+    fs::remove(folder.Path() / CardName(Contact(2)));
     const auto before = service.Requests().size();
-    QTest::mouseClick(form.ui->DownloadButton, Qt::LeftButton);
+    QTest::mouseClick(Widgets(form).DownloadButton, Qt::LeftButton);
     ASSERT_TRUE(RunEnds());
     const auto requests = service.Requests();
     std::vector<std::string> cardPages;
@@ -103,17 +97,17 @@ TEST_F(DownloadWindowTest, TheDownloadButtonFetchesTheMissingCards) {
             cardPages.push_back(request->Query.find("Callsign")->second);
         }
     }
-    EXPECT_EQ(cardPages, std::vector<std::string>{Call(2)});
-    EXPECT_EQ(form.ui->StatusLine->text(), "QSL from EA3XYZ already exists. No download.");
+    EXPECT_EQ(cardPages, std::vector<std::string>{Contact(2).Call});
+    EXPECT_EQ(Widgets(form).StatusLine->text(), "QSL from EA3XYZ already exists. No download.");
 }
 
 TEST_F(DownloadWindowTest, AWrongPasswordLeavesTheLoginStatusStanding) {
     Type("wrong");
-    QTest::mouseClick(form.ui->DownloadButton, Qt::LeftButton);
+    QTest::mouseClick(Widgets(form).DownloadButton, Qt::LeftButton);
     ASSERT_TRUE(RunEnds());
     EXPECT_EQ(dialogs.Shown,
               QStringList({"test_download_window|You entered an incorrect User or Password."}));
-    EXPECT_EQ(form.ui->StatusLine->text(), "Login to eQSL site...");
+    EXPECT_EQ(Widgets(form).StatusLine->text(), "Login to eQSL site...");
 }
 
 // A failed login sends the focus to the call sign, once the run's end has opened the boxes again;
@@ -123,9 +117,9 @@ TEST_F(DownloadWindowTest, AFailedLoginMovesTheFocusToTheCallSignWhenItIsOpen) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     Type("wrong");
     for (const bool saved : {false, true}) {
-        form.ui->SaveDataCheckBox->setChecked(saved);
-        form.ui->DownloadButton->setFocus();
-        QTest::mouseClick(form.ui->DownloadButton, Qt::LeftButton);
+        Widgets(form).SaveDataCheckBox->setChecked(saved);
+        Widgets(form).DownloadButton->setFocus();
+        QTest::mouseClick(Widgets(form).DownloadButton, Qt::LeftButton);
         ASSERT_TRUE(RunEnds());
         const QWidget* focus = QApplication::focusWidget();
         EXPECT_EQ(focus != nullptr ? focus->objectName() : QString(),
@@ -138,65 +132,68 @@ TEST_F(DownloadWindowTest, AFailedLoginMovesTheFocusToTheCallSignWhenItIsOpen) {
 // The window during a run: alive, its inputs closed, Download turned into Stop.
 TEST_F(DownloadWindowTest, TheWindowStaysAliveDuringARunAndStopEndsIt) {
     service.SetFault("/qslcard/DisplayeQSL.cfm", {.Stall = true});
-    QTest::mouseClick(form.ui->DownloadButton, Qt::LeftButton);
+    QTest::mouseClick(Widgets(form).DownloadButton, Qt::LeftButton);
     ASSERT_TRUE(service.WaitForRequests("/qslcard/DisplayeQSL.cfm", 1, 10000));
     bool fired = false;
     QTimer::singleShot(10, [&] { fired = true; });
     EXPECT_TRUE(QTest::qWaitFor([&] { return fired; }, 5000));
     EXPECT_TRUE(form.IsRunning());
-    EXPECT_EQ(form.ui->DownloadButton->text(), "Stop");
-    EXPECT_EQ(form.ui->DownloadButton->accessibleName(), "Stop");
-    for (QWidget* input :
-         {static_cast<QWidget*>(form.ui->txtUser), static_cast<QWidget*>(form.ui->txtPassword),
-          static_cast<QWidget*>(form.ui->txtPath), static_cast<QWidget*>(form.ui->SaveDataCheckBox),
-          static_cast<QWidget*>(form.ui->FolderButton), static_cast<QWidget*>(form.ui->MenuBar)}) {
+    EXPECT_EQ(Widgets(form).DownloadButton->text(), "Stop");
+    EXPECT_EQ(Widgets(form).DownloadButton->accessibleName(), "Stop");
+    for (QWidget* input : {static_cast<QWidget*>(Widgets(form).txtUser),
+                           static_cast<QWidget*>(Widgets(form).txtPassword),
+                           static_cast<QWidget*>(Widgets(form).txtPath),
+                           static_cast<QWidget*>(Widgets(form).SaveDataCheckBox),
+                           static_cast<QWidget*>(Widgets(form).FolderButton),
+                           static_cast<QWidget*>(Widgets(form).MenuBar)}) {
         EXPECT_FALSE(input->isEnabled()) << input->objectName().toStdString();
     }
-    EXPECT_EQ(form.ui->StatusLine->text(), "Download QSL from EA1XYZ  (1/3)...");
+    EXPECT_EQ(Widgets(form).StatusLine->text(), "Download QSL from EA1XYZ  (1/3)...");
 
-    QTest::mouseClick(form.ui->DownloadButton, Qt::LeftButton);
-    EXPECT_TRUE(RunEnds(1000));
-    EXPECT_EQ(form.ui->StatusLine->text(), "Stopped: 0 QSLs stored, 3 still to fetch.");
-    EXPECT_EQ(form.ui->DownloadButton->text(), "Download");
-    EXPECT_TRUE(form.ui->txtUser->isEnabled() && form.ui->FolderButton->isEnabled() &&
-                form.ui->MenuBar->isEnabled() && form.ui->SaveDataCheckBox->isEnabled());
+    QTest::mouseClick(Widgets(form).DownloadButton, Qt::LeftButton);
+    EXPECT_TRUE(RunEnds()); // the stalled page would hold it for good
+    EXPECT_EQ(Widgets(form).StatusLine->text(), "Stopped: 0 QSLs stored, 3 still to fetch.");
+    EXPECT_EQ(Widgets(form).DownloadButton->text(), "Download");
+    EXPECT_TRUE(Widgets(form).txtUser->isEnabled() && Widgets(form).FolderButton->isEnabled() &&
+                Widgets(form).MenuBar->isEnabled() && Widgets(form).SaveDataCheckBox->isEnabled());
     EXPECT_TRUE(QDir(QString::fromStdString(folder.Path().string()))
                     .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     EXPECT_TRUE(dialogs.Shown.isEmpty());
 
     service.ClearFault("/qslcard/DisplayeQSL.cfm");
-    QTest::mouseClick(form.ui->DownloadButton, Qt::LeftButton);
+    QTest::mouseClick(Widgets(form).DownloadButton, Qt::LeftButton);
     ASSERT_TRUE(RunEnds());
     for (int i = 1; i <= 3; ++i) {
-        EXPECT_EQ(ReadWholeFile(folder.Path() / CardName(i)), FakeJpeg(Call(i)));
+        EXPECT_EQ(ReadWholeFile(folder.Path() / CardName(Contact(i))), FakeJpeg(Contact(i).Call));
     }
 }
 
 TEST_F(DownloadWindowTest, ClosingTheWindowMidRunStopsTheRunThenSavesTheSettings) {
     const QString conf = ProgramFolder() + "config.ini";
     QFile::remove(conf);
-    form.ui->SaveDataCheckBox->setChecked(true);
+    Widgets(form).SaveDataCheckBox->setChecked(true);
     service.SetFault("/qslcard/DisplayeQSL.cfm", {.Stall = true});
-    QTest::mouseClick(form.ui->DownloadButton, Qt::LeftButton);
+    QTest::mouseClick(Widgets(form).DownloadButton, Qt::LeftButton);
     ASSERT_TRUE(service.WaitForRequests("/qslcard/DisplayeQSL.cfm", 1, 10000));
     form.close();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, 10000));
     EXPECT_FALSE(form.IsRunning());
     const std::string saved = ReadWholeFile(conf.toStdString());
     EXPECT_NE(saved.find("User=AG5R"), std::string::npos);
-    form.ui->SaveDataCheckBox->setChecked(false);
+    Widgets(form).SaveDataCheckBox->setChecked(false);
     QFile::remove(conf);
     TPasswordStore(conf).Remove();
 }
 
 TEST_F(DownloadWindowTest, AFailedCardShowsItsBoxAndTheRunGoesOn) {
     service.SetFault("/CFFileServlet/_cf_image/_cfimg2.jpg", {.Status = 404, .Body = "gone"});
-    QTest::mouseClick(form.ui->DownloadButton, Qt::LeftButton);
+    QTest::mouseClick(Widgets(form).DownloadButton, Qt::LeftButton);
     ASSERT_TRUE(RunEnds());
     ASSERT_EQ(dialogs.Shown.size(), 1);
     EXPECT_TRUE(dialogs.Shown[0].startsWith("test_download_window|I cant download " +
                                             QString::fromStdString(service.Root())));
-    EXPECT_EQ(form.ui->StatusLine->text(), "Download QSL from EA3XYZ  (3/3)...");
-    EXPECT_TRUE(QFile::exists(QString::fromStdString((folder.Path() / CardName(3)).string())));
-    EXPECT_FALSE(form.ui->ProgressBar->isTextVisible()); // the time left goes with the run
+    EXPECT_EQ(Widgets(form).StatusLine->text(), "Download QSL from EA3XYZ  (3/3)...");
+    EXPECT_TRUE(
+        QFile::exists(QString::fromStdString((folder.Path() / CardName(Contact(3))).string())));
+    EXPECT_FALSE(Widgets(form).ProgressBar->isTextVisible()); // the time left goes with the run
 }

@@ -2,13 +2,11 @@
 // The program started with --download, as a timer starts it: a real process, the fake service,
 // the settings and the keyring entry that the window saves.
 #include "fake_eqsl.h"
-#include "headless_download.h"
-#include "main_window.h"
+#include "inbox_builder.h"
 #include "password_store.h"
-#include "scripted_dialogs.h"
+#include "saved_settings.h"
 #include "settings/ini_file.h"
 #include "temp_dir.h"
-#include "ui_main_window.h"
 
 #include <QFile>
 #include <QProcess>
@@ -58,25 +56,14 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-std::string Call(int i) {
-    return "OH" + std::to_string(i) + "TAR";
-}
-
-std::string CardName(int i) {
-    return Call(i) + "_20240105_1730_20M_SSB.jpg";
+TContact Contact(int i) {
+    return NumberedContact("OH#TAR", i);
 }
 
 class HeadlessDownload : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string adif = "<EOH>\r\n";
-        for (int i = 1; i <= 3; ++i) {
-            adif += "<CALL:6>" + Call(i) +
-                    "<QSO_DATE:8>20240105<TIME_ON:4>1730<BAND:3>20M<MODE:3>SSB<EOR>\r\n";
-            images.push_back(service.AddCard(
-                {Call(i), "2024-01-05 17:30:00.0", "20M", "SSB", FakeJpeg(Call(i))}));
-        }
-        service.SetInbox(adif);
+        images = Serve(service, {Contact(1), Contact(2), Contact(3)});
         fs::copy_file(TARVELIN_PROGRAM, program.Path() / ProgramName);
         fs::create_directories(cards);
     }
@@ -88,12 +75,7 @@ class HeadlessDownload : public ::testing::Test {
 
     // What the window leaves when "Save my data" is ticked at closing, pointed at the fake.
     void SaveAsTheWindowDoes() {
-        TScriptedDialogs dialogs;
-        TFormMain form;
-        form.ui->txtUser->setText("AG5R");
-        form.ui->txtPassword->setText("secret");
-        form.ui->txtPath->setText(QString::fromStdString(cards.string()));
-        form.WriteConfFile(ConfFile());
+        TSavedSettings::Save(ConfFile(), "AG5R", "secret", QString::fromStdString(cards.string()));
         tarvelin::TIniFile(ConfFile().toStdString())
             .WriteString("Preferences", "ServiceRoot", service.Root());
     }
@@ -138,9 +120,11 @@ TEST_F(HeadlessDownload, ARunWithTheSavedDataStoresEveryCard) {
     SaveAsTheWindowDoes();
     const TResult result = Run();
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(Files(), (std::vector<std::string>{CardName(1), CardName(2), CardName(3)}));
+    EXPECT_EQ(Files(), (std::vector<std::string>{CardName(Contact(1)), CardName(Contact(2)),
+                                                 CardName(Contact(3))}));
     EXPECT_NE(result.out.find("Login to eQSL site...\n"), std::string::npos);
-    EXPECT_NE(result.out.find("Download QSL from " + Call(3) + "  (3/3)...\n"), std::string::npos);
+    EXPECT_NE(result.out.find("Download QSL from " + Contact(3).Call + "  (3/3)...\n"),
+              std::string::npos);
     EXPECT_EQ(result.err, "");
 }
 
@@ -150,17 +134,17 @@ TEST_F(HeadlessDownload, AFailedCardIsOnStandardErrorAndExitsWithOne) {
     const TResult result = Run();
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find("I cant download " + service.Root() +
-                              "/qslcard/DisplayeQSL.cfm?Callsign=" + Call(2)),
+                              "/qslcard/DisplayeQSL.cfm?Callsign=" + Contact(2).Call),
               std::string::npos)
         << result.err;
-    EXPECT_EQ(Files(), (std::vector<std::string>{CardName(1), CardName(3)}));
+    EXPECT_EQ(Files(), (std::vector<std::string>{CardName(Contact(1)), CardName(Contact(3))}));
 }
 
 // In a log (standard output not a terminal) each step is one line: a card already in the folder
 // makes none, a wait shows its first count only, and a summary ends the run.
 TEST_F(HeadlessDownload, ALogGetsOneLinePerStepAndASummary) {
     SaveAsTheWindowDoes();
-    std::ofstream(cards / CardName(1), std::ios::binary) << FakeJpeg(Call(1));
+    std::ofstream(cards / CardName(Contact(1)), std::ios::binary) << FakeJpeg(Contact(1).Call);
     service.SetFault(images[1], {.Status = 404, .Body = "gone"});
     service.SetFault(images[2], {.Status = 429, .Body = "wait", .RetryAfter = "1", .Times = 1});
     const TResult result = Run();
@@ -178,12 +162,12 @@ TEST_F(HeadlessDownload, ALogGetsOneLinePerStepAndASummary) {
                             "fetch."));
     EXPECT_THAT(Lines(result.err),
                 ElementsAre(StartsWith("I cant download " + service.Root() +
-                                       "/qslcard/DisplayeQSL.cfm?Callsign=" + Call(2))));
+                                       "/qslcard/DisplayeQSL.cfm?Callsign=" + Contact(2).Call)));
     const auto requests = service.Requests();
     EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
                             [&](const auto& r) { return r.Path == images[2]; }),
               2);
-    EXPECT_EQ(Files(), (std::vector<std::string>{CardName(1), CardName(3)}));
+    EXPECT_EQ(Files(), (std::vector<std::string>{CardName(Contact(1)), CardName(Contact(3))}));
 }
 
 // A terminal (script(1)) and the process limits (/proc) are Linux's; on Windows the console is
@@ -199,11 +183,11 @@ TEST_F(HeadlessDownload, OnATerminalMessagesStartOnALineOfTheirOwn) {
         int status;
         std::string last;
     };
-    const std::string cardTwo = (cards / CardName(2)).string();
+    const std::string cardTwo = (cards / CardName(Contact(2))).string();
     for (const Case& c : {
              Case{[&] { service.SetFault(images[1], {.Status = 404, .Body = "gone"}); },
                   "I cant download " + service.Root() +
-                      "/qslcard/DisplayeQSL.cfm?Callsign=" + Call(2),
+                      "/qslcard/DisplayeQSL.cfm?Callsign=" + Contact(2).Call,
                   1, "2 QSLs stored, 0 already there, 1 could not be fetched, 1 still to fetch."},
              Case{[&] { fs::create_directory(cardTwo); }, "Unable to open file \"" + cardTwo, 2,
                   ""},
@@ -265,7 +249,7 @@ TEST_F(HeadlessDownload, WithoutSavedDataItSaysWhatToDo) {
 #ifndef _WIN32
 TEST_F(HeadlessDownload, SigtermStopsTheRunWithoutAPartialFile) {
     SaveAsTheWindowDoes();
-    service.SetFault(images[1], {.Body = FakeJpeg(Call(2)), .Stall = true});
+    service.SetFault(images[1], {.Body = FakeJpeg(Contact(2).Call), .Stall = true});
     QProcess process;
     Start(process);
     ASSERT_TRUE(service.WaitForRequests(images[1], 1, 30000));
@@ -273,7 +257,7 @@ TEST_F(HeadlessDownload, SigtermStopsTheRunWithoutAPartialFile) {
     ASSERT_TRUE(process.waitForFinished(5000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 2);
-    EXPECT_EQ(Files(), std::vector<std::string>{CardName(1)});
+    EXPECT_EQ(Files(), std::vector<std::string>{CardName(Contact(1))});
     EXPECT_NE(process.readAllStandardOutput().toStdString().find(
                   "Stopped: 1 QSLs stored, 2 still to fetch."),
               std::string::npos);

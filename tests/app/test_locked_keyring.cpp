@@ -121,12 +121,12 @@ TEST_F(LockedKeyring, TheWindowOpensTheBoxesAndSaysWhy) {
               TPasswordStore::TLookup::Missing);
 
     auto form = Start();
-    EXPECT_FALSE(form->ui->SaveDataCheckBox->isChecked());
-    EXPECT_TRUE(form->ui->txtUser->isEnabled() && form->ui->txtPassword->isEnabled() &&
-                form->ui->txtPath->isEnabled());
-    EXPECT_EQ(form->ui->txtUser->text(), "AG5R");
-    EXPECT_EQ(form->ui->txtPassword->text(), "");
-    EXPECT_EQ(form->ui->StatusLine->text(),
+    EXPECT_FALSE(Widgets(*form).SaveDataCheckBox->isChecked());
+    EXPECT_TRUE(Widgets(*form).txtUser->isEnabled() && Widgets(*form).txtPassword->isEnabled() &&
+                Widgets(*form).txtPath->isEnabled());
+    EXPECT_EQ(Widgets(*form).txtUser->text(), "AG5R");
+    EXPECT_EQ(Widgets(*form).txtPassword->text(), "");
+    EXPECT_EQ(Widgets(*form).StatusLine->text(),
               "Saved password not readable (keyring locked): please, enter your eQSL password.");
 }
 

@@ -2,10 +2,11 @@
 #include "desktop.h"
 #include "i18n/message_catalogue.h"
 #include "main_window.h"
+#include "main_window_widgets.h"
 #include "password_store.h"
+#include "saved_settings.h"
 #include "scripted_dialogs.h"
 #include "temp_dir.h"
-#include "ui_main_window.h"
 
 #include <QApplication>
 #include <QDir>
@@ -14,21 +15,6 @@
 #include <QStyle>
 #include <QTest>
 #include <gtest/gtest.h>
-
-using tarvelin::TEditBox;
-
-namespace {
-
-class TPaintCounter : public QObject {
-  public:
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override {
-        paints += event->type() == QEvent::Paint ? 1 : 0;
-        return false;
-    }
-};
-
-} // namespace
 
 class FormMain : public ::testing::Test {
   protected:
@@ -50,7 +36,7 @@ class FormMain : public ::testing::Test {
 
     TScriptedDialogs dialogs;
     TFormMain form;
-    Ui::TFormMain& ui = *form.ui;
+    const TMainWindowWidgets ui{form};
 };
 
 TEST_F(FormMain, StartStateTextsAndHints) {
@@ -79,7 +65,7 @@ TEST_F(FormMain, StartStateTextsAndHints) {
     EXPECT_EQ(ui.ProgressBar->maximum(), 100);
     EXPECT_EQ(ui.ProgressBar->value(), 0);
     EXPECT_EQ(ui.UserLabel->buddy(), ui.txtUser);
-    EXPECT_EQ(form.ConfFileName,
+    EXPECT_EQ(SettingsFileName(),
               QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + "/config.ini"));
 }
 
@@ -190,62 +176,47 @@ TEST_F(FormMain, FolderDialogSequences) {
     EXPECT_EQ(dialogs.FolderStarts, QStringList({"", "", "/tmp/cards", "/tmp/cards"}));
 }
 
-TEST_F(FormMain, ProgressBarKeepsItsPositionAcrossRuns) {
-    form.ProgressSetMin(0);
-    form.ProgressSetMax(10);
-    for (int i = 0; i < 10; ++i) {
-        form.ProgressStepBy(1);
-    }
-    EXPECT_EQ(ui.ProgressBar->value(), 10);
-    form.ProgressSetMin(0);
-    form.ProgressSetMax(12);
-    EXPECT_EQ(ui.ProgressBar->maximum(), 12);
-    EXPECT_EQ(ui.ProgressBar->value(), 10);
-    for (int i = 0; i < 3; ++i) {
-        form.ProgressStepBy(1);
-    }
-    EXPECT_EQ(ui.ProgressBar->value(), 12);
-    form.ProgressSetMax(5);
-    EXPECT_EQ(ui.ProgressBar->value(), 5);
-    form.ProgressSetMin(8);
-    EXPECT_EQ(ui.ProgressBar->minimum(), 5);
-    EXPECT_EQ(ui.ProgressBar->value(), 5);
-}
-
-TEST_F(FormMain, MessagesPaintsBeforeReturning) {
+// The status line is as wide as its text: a long one reaches past the window's edge, and a shorter
+// one after it gives the room back.
+TEST_F(FormMain, TheStatusLineIsAsWideAsItsText) {
     form.show();
     QCoreApplication::processEvents();
-    TPaintCounter counter;
-    ui.StatusLine->installEventFilter(&counter);
-    form.Messages("Login to eQSL site...");
+    ui.StatusLine->ShowText("Login to eQSL site...");
     EXPECT_EQ(ui.StatusLine->text(), "Login to eQSL site...");
-    EXPECT_GE(counter.paints, 1);
     const int shortWidth = ui.StatusLine->width();
-    form.Messages(std::string(300, 'W'));
+    ui.StatusLine->ShowText(QString(300, 'W'));
     EXPECT_GT(ui.StatusLine->geometry().right(), form.centralWidget()->width());
     EXPECT_GT(ui.StatusLine->width(), shortWidth);
+    ui.StatusLine->ShowText("Login to eQSL site...");
+    EXPECT_EQ(ui.StatusLine->width(), shortWidth);
     form.close();
 }
 
+// A failed check before a run moves the focus to the box at fault, unless "Save my data" keeps
+// that box closed; no run starts.
 TEST_F(FormMain, FocusMovesOnlyToEnabledBoxes) {
     form.show();
     QApplication::setActiveWindow(&form);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    ui.DownloadButton->setFocus();
-    form.SetFocus(TEditBox::txtPassword);
-    EXPECT_TRUE(ui.txtPassword->hasFocus());
     Type(ui.txtUser, "A");
+    ui.DownloadButton->setFocus();
+    ui.DownloadButton->click();
+    EXPECT_TRUE(ui.txtPassword->hasFocus());
     Type(ui.txtPassword, "B");
-    Type(ui.txtPath, "C");
+    Type(ui.txtPath, "/no/such/folder");
     ui.DownloadButton->setFocus();
     ui.SaveDataCheckBox->click();
-    form.SetFocus(TEditBox::txtUser);
+    ui.DownloadButton->click();
     EXPECT_TRUE(ui.DownloadButton->hasFocus());
+    EXPECT_FALSE(form.IsRunning());
+    EXPECT_EQ(dialogs.Shown, QStringList({"test_main_window|Please, enter your eQSL password.",
+                                          "test_main_window|The path does not exist. Please, "
+                                          "check it"}));
     form.close();
 }
 
 TEST_F(FormMain, MessageBoxesCarryTheProgramName) {
-    form.ShowMessage("Please, enter your eQSL user.");
+    ui.DownloadButton->click();
     EXPECT_EQ(dialogs.Shown, QStringList({"test_main_window|Please, enter your eQSL user."}));
 }
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "fake_eqsl.h"
+#include "inbox_builder.h"
 #include "saved_settings.h"
 #include "settings_fixture.h"
 #include "tarvelin_application.h"
@@ -50,8 +51,8 @@ TEST_F(SettingsTest, SavedAtCloseAndBackAtTheNextStart) {
     {
         auto form = Start();
         Fill(*form, "AG5R", "s3cr", "/home/ag5r/QSL");
-        form->ui->txtPassword->setText("s3cr\xc3\xa9t pass");
-        form->ui->SaveDataCheckBox->click();
+        Widgets(*form).txtPassword->setText("s3cr\xc3\xa9t pass");
+        Widgets(*form).SaveDataCheckBox->click();
         form->close();
         EXPECT_FALSE(form->isVisible());
     }
@@ -60,15 +61,15 @@ TEST_F(SettingsTest, SavedAtCloseAndBackAtTheNextStart) {
     EXPECT_EQ(SecretToolLookup(ConfFile()), "s3cr\xc3\xa9t pass");
 
     auto form = Start();
-    EXPECT_EQ(form->ui->txtUser->text(), "AG5R");
-    EXPECT_EQ(form->ui->txtPassword->text(), "s3cr\xc3\xa9t pass");
-    EXPECT_EQ(form->ui->txtPath->text(), "/home/ag5r/QSL");
-    EXPECT_TRUE(form->ui->SaveDataCheckBox->isChecked());
-    EXPECT_TRUE(form->ui->SaveDataCheckBox->isEnabled());
-    EXPECT_FALSE(form->ui->txtUser->isEnabled());
+    EXPECT_EQ(Widgets(*form).txtUser->text(), "AG5R");
+    EXPECT_EQ(Widgets(*form).txtPassword->text(), "s3cr\xc3\xa9t pass");
+    EXPECT_EQ(Widgets(*form).txtPath->text(), "/home/ag5r/QSL");
+    EXPECT_TRUE(Widgets(*form).SaveDataCheckBox->isChecked());
+    EXPECT_TRUE(Widgets(*form).SaveDataCheckBox->isEnabled());
+    EXPECT_FALSE(Widgets(*form).txtUser->isEnabled());
 
     // Unticked at closing: both the file and the password go.
-    form->ui->SaveDataCheckBox->click();
+    Widgets(*form).SaveDataCheckBox->click();
     form->close();
     EXPECT_FALSE(QFile::exists(ConfFile()));
     EXPECT_EQ(SecretToolLookup(ConfFile()), "");
@@ -104,10 +105,10 @@ TEST_F(SettingsTest, ValuesThatWouldNotComeBackAreNotSavedAndTheRestIs) {
         ASSERT_TRUE(TPasswordStore(ConfFile()).Write("pw").ok);
         dialogs.Shown.clear();
         auto form = Start();
-        form->ui->SaveDataCheckBox->click(); // unlock, to type new values
-        form->ui->txtUser->setText(c.user);
-        form->ui->txtPath->setText(c.path);
-        form->ui->SaveDataCheckBox->click();
+        Widgets(*form).SaveDataCheckBox->click(); // unlock, to type new values
+        Widgets(*form).txtUser->setText(c.user);
+        Widgets(*form).txtPath->setText(c.path);
+        Widgets(*form).SaveDataCheckBox->click();
         form->close();
         EXPECT_EQ(ConfText(), "[eQSL_User]\r\n" + c.saved + "\r\n") << c.path.toStdString();
         EXPECT_EQ(dialogs.Shown, QStringList{"test_settings|" + c.shown});
@@ -118,9 +119,7 @@ TEST_F(SettingsTest, ValuesThatWouldNotComeBackAreNotSavedAndTheRestIs) {
 // types the password, downloads, and may save again or forget.
 TEST_F(SettingsTest, SavedDataWithoutItsPasswordLeavesTheBoxesOpen) {
     TFakeEQSL service;
-    service.AddCard({"EA1XYZ", "2024-01-05 17:30:00.0", "20M", "SSB", FakeJpeg("EA1XYZ")});
-    service.SetInbox("<EOH>\r\n<CALL:6>EA1XYZ<QSO_DATE:8>20240105<TIME_ON:4>1730<BAND:3>20M"
-                     "<MODE:3>SSB<EOR>\r\n");
+    Serve(service, {{"EA1XYZ", "20240105", "1730", "20M", "SSB"}});
     tarvelin::testing::TTempDir cards;
     const std::string root = "ServiceRoot=" + service.Root() + "\r\n";
     const QString folder = QString::fromStdString(cards.Path().string());
@@ -142,21 +141,21 @@ TEST_F(SettingsTest, SavedDataWithoutItsPasswordLeavesTheBoxesOpen) {
          }) {
         WriteConf(c.conf.c_str());
         auto form = Start();
-        EXPECT_FALSE(form->ui->SaveDataCheckBox->isChecked());
-        EXPECT_TRUE(form->ui->txtUser->isEnabled() && form->ui->txtPassword->isEnabled() &&
-                    form->ui->txtPath->isEnabled());
-        EXPECT_EQ(form->ui->txtUser->text(), c.user);
-        EXPECT_EQ(form->ui->txtPassword->text(), "");
-        EXPECT_EQ(form->ui->txtPath->text(), c.path);
-        EXPECT_EQ(form->ui->StatusLine->text(), c.status);
+        EXPECT_FALSE(Widgets(*form).SaveDataCheckBox->isChecked());
+        EXPECT_TRUE(Widgets(*form).txtUser->isEnabled() &&
+                    Widgets(*form).txtPassword->isEnabled() && Widgets(*form).txtPath->isEnabled());
+        EXPECT_EQ(Widgets(*form).txtUser->text(), c.user);
+        EXPECT_EQ(Widgets(*form).txtPassword->text(), "");
+        EXPECT_EQ(Widgets(*form).txtPath->text(), c.path);
+        EXPECT_EQ(Widgets(*form).StatusLine->text(), c.status);
 
-        form->ui->txtUser->setText("AG5R");
-        form->ui->txtPath->setText(folder);
-        QTest::keyClicks(form->ui->txtPassword, "secret");
-        EXPECT_TRUE(form->ui->SaveDataCheckBox->isEnabled());
+        Widgets(*form).txtUser->setText("AG5R");
+        Widgets(*form).txtPath->setText(folder);
+        QTest::keyClicks(Widgets(*form).txtPassword, "secret");
+        EXPECT_TRUE(Widgets(*form).SaveDataCheckBox->isEnabled());
         const std::filesystem::path card = cards.Path() / "EA1XYZ_20240105_1730_20M_SSB.jpg";
         std::filesystem::remove(card);
-        form->ui->DownloadButton->click();
+        Widgets(*form).DownloadButton->click();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !form->IsRunning(); }, 10000));
         EXPECT_EQ(tarvelin::testing::ReadWholeFile(card), FakeJpeg("EA1XYZ"));
 
@@ -184,8 +183,8 @@ TEST_F(SettingsTest, UntickedAtClosingForgetsOnlyTheSavedData) {
         WriteConf(c.conf);
         ASSERT_TRUE(TPasswordStore(ConfFile()).Write("pw").ok);
         auto form = Start();
-        ASSERT_TRUE(form->ui->SaveDataCheckBox->isChecked());
-        form->ui->SaveDataCheckBox->click();
+        ASSERT_TRUE(Widgets(*form).SaveDataCheckBox->isChecked());
+        Widgets(*form).SaveDataCheckBox->click();
         form->close();
         EXPECT_FALSE(form->isVisible());
         EXPECT_EQ(QFile::exists(ConfFile()), c.left.has_value()) << c.conf;
@@ -218,17 +217,17 @@ TEST_F(SettingsTest, LegacyPasswordMovesIntoTheKeyring) {
     WriteConf("[eQSL_User]\r\nUser=AG5R\r\nPassword=legacy pw\r\n\r\n[Preferences]\r\nPath=\r\n");
     {
         auto form = Start();
-        EXPECT_EQ(form->ui->txtPassword->text(), "legacy pw");
+        EXPECT_EQ(Widgets(*form).txtPassword->text(), "legacy pw");
         // One of the three is empty: ticked, but the box cannot be unticked.
-        EXPECT_TRUE(form->ui->SaveDataCheckBox->isChecked());
-        EXPECT_FALSE(form->ui->SaveDataCheckBox->isEnabled());
-        EXPECT_FALSE(form->ui->txtPath->isEnabled());
+        EXPECT_TRUE(Widgets(*form).SaveDataCheckBox->isChecked());
+        EXPECT_FALSE(Widgets(*form).SaveDataCheckBox->isEnabled());
+        EXPECT_FALSE(Widgets(*form).txtPath->isEnabled());
         form->close();
     }
     EXPECT_EQ(ConfText(), "[eQSL_User]\r\nUser=AG5R\r\n\r\n[Preferences]\r\nPath=\r\n");
     EXPECT_EQ(SecretToolLookup(ConfFile()), "legacy pw");
     auto form = Start();
-    EXPECT_EQ(form->ui->txtPassword->text(), "legacy pw");
+    EXPECT_EQ(Widgets(*form).txtPassword->text(), "legacy pw");
 }
 
 TEST_F(SettingsTest, EachSettingsFileHasItsOwnPassword) {
@@ -250,12 +249,26 @@ TEST_F(SettingsTest, NoFileAndUntickedCreatesNothing) {
     EXPECT_TRUE(dialogs.Shown.isEmpty());
 }
 
+// The window's run and the run without a window take the service's address and the pause from
+// the same reading of the file.
 TEST_F(SettingsTest, ServiceAddressFromTheSettingsFile) {
-    WriteConf("[Preferences]\r\nServiceRoot=http://127.0.0.1:8080\r\nPath=/q\r\n");
+    TFakeEQSL service;
+    tarvelin::testing::TTempDir cards;
+    WriteConf(("[Preferences]\r\nServiceRoot=" + service.Root() +
+               "\r\nCardPause=20\r\nPath=" + cards.Path().string() + "\r\n")
+                  .c_str());
+    const TRunSetup setup = TSavedSettings::Read(ConfFile()).RunSetup();
+    EXPECT_EQ(setup.Session.ServiceRoot, service.Root());
+    EXPECT_EQ(setup.Pace.Pause, std::chrono::seconds(20));
     auto form = Start();
-    EXPECT_EQ(form->Session.ServiceRoot, "http://127.0.0.1:8080");
+    Fill(*form, "AG5R", "wrong", "");
+    Widgets(*form).DownloadButton->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->IsRunning(); }, 10000));
+    EXPECT_EQ(dialogs.Shown,
+              QStringList({"test_settings|You entered an incorrect User or Password."}));
+    EXPECT_TRUE(service.WaitForRequests("/qslcard/LoginFinish.cfm", 1, 0));
     form->close();
-    EXPECT_TRUE(ConfText().find("ServiceRoot=http://127.0.0.1:8080") != std::string::npos);
+    EXPECT_TRUE(ConfText().find("ServiceRoot=" + service.Root()) != std::string::npos);
 }
 
 TEST_F(SettingsTest, UnreadableFileIsReportedAndTheWindowOpensEmpty) {
@@ -265,13 +278,13 @@ TEST_F(SettingsTest, UnreadableFileIsReportedAndTheWindowOpensEmpty) {
     TTarvelinApplication::Guarded([&] { form.FormCreate(); });
     ASSERT_EQ(dialogs.Shown.size(), 1);
     EXPECT_TRUE(dialogs.Shown[0].contains("Unable to open file \"" + ConfFile() + "\"."));
-    EXPECT_FALSE(form.ui->SaveDataCheckBox->isChecked());
-    EXPECT_EQ(form.ui->txtUser->text(), "");
+    EXPECT_FALSE(Widgets(form).SaveDataCheckBox->isChecked());
+    EXPECT_EQ(Widgets(form).txtUser->text(), "");
 
     // Saving fails the same way at closing: reported, and the window stays open.
     form.show();
     Fill(form, "AG5R", "pw", "/q");
-    form.ui->SaveDataCheckBox->click();
+    Widgets(form).SaveDataCheckBox->click();
     form.close();
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(dialogs.Shown.size(), 2);

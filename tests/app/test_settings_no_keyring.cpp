@@ -12,7 +12,7 @@ TEST_F(SettingsTest, UnreachableKeyringSavesNothingInTheClear) {
     {
         auto form = Start();
         Fill(*form, "AG5R", "never on disk", "/q");
-        form->ui->SaveDataCheckBox->click();
+        Widgets(*form).SaveDataCheckBox->click();
         form->close();
         EXPECT_FALSE(form->isVisible());
     }
@@ -24,20 +24,20 @@ TEST_F(SettingsTest, UnreachableKeyringSavesNothingInTheClear) {
     // The next start cannot have the password either: the boxes stay open, and the status line
     // says why.
     auto form = Start();
-    EXPECT_EQ(form->ui->txtUser->text(), "AG5R");
-    EXPECT_EQ(form->ui->txtPassword->text(), "");
-    EXPECT_FALSE(form->ui->SaveDataCheckBox->isChecked());
-    EXPECT_TRUE(form->ui->txtUser->isEnabled() && form->ui->txtPassword->isEnabled() &&
-                form->ui->txtPath->isEnabled());
+    EXPECT_EQ(Widgets(*form).txtUser->text(), "AG5R");
+    EXPECT_EQ(Widgets(*form).txtPassword->text(), "");
+    EXPECT_FALSE(Widgets(*form).SaveDataCheckBox->isChecked());
+    EXPECT_TRUE(Widgets(*form).txtUser->isEnabled() && Widgets(*form).txtPassword->isEnabled() &&
+                Widgets(*form).txtPath->isEnabled());
     const QRegularExpression why(
         "^Saved password not readable \\(.+\\): please, enter your eQSL password\\.$");
-    EXPECT_TRUE(why.match(form->ui->StatusLine->text()).hasMatch())
-        << form->ui->StatusLine->text().toStdString();
+    EXPECT_TRUE(why.match(Widgets(*form).StatusLine->text()).hasMatch())
+        << Widgets(*form).StatusLine->text().toStdString();
 }
 
 TEST_F(SettingsTest, UnreachableKeyringFallsBackToTheLegacyKey) {
     WriteConf("[eQSL_User]\r\nUser=AG5R\r\nPassword=old\r\n");
     auto form = Start();
-    EXPECT_EQ(form->ui->txtPassword->text(), "old");
-    EXPECT_TRUE(form->ui->SaveDataCheckBox->isChecked());
+    EXPECT_EQ(Widgets(*form).txtPassword->text(), "old");
+    EXPECT_TRUE(Widgets(*form).SaveDataCheckBox->isChecked());
 }

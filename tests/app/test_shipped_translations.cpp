@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "i18n/translation.h"
 #include "main_window.h"
+#include "main_window_widgets.h"
 #include "msgfmt.h"
 #include "pot_template.h"
 #include "splash_window.h"
 #include "tarvelin_application.h"
 #include "temp_dir.h"
 #include "translation_setup.h"
-#include "ui_main_window.h"
 #include "ui_splash_window.h"
 
 #include <QFile>
@@ -81,11 +81,11 @@ TEST(ShippedTranslations, StartedWithLangEsTheWindowsSpeakSpanish) {
     TFormMain form;
     form.FormCreate();
     EXPECT_EQ(form.windowTitle(), "Tarvelin - de los desarrolladores de Tarvelin");
-    EXPECT_EQ(form.ui->ToolsMenu->title(), "Herramientas");
-    EXPECT_EQ(form.ui->AboutAction->text(), "Acerca de");
-    EXPECT_EQ(form.ui->UserLabel->text(), "Usuario de eQSL:");
-    EXPECT_EQ(form.ui->ExitButton->text(), "Salir");
-    EXPECT_EQ(form.ui->FolderButton->toolTip(), "Elige la carpeta donde guardar las QSL");
+    EXPECT_EQ(Widgets(form).ToolsMenu->title(), "Herramientas");
+    EXPECT_EQ(Widgets(form).AboutAction->text(), "Acerca de");
+    EXPECT_EQ(Widgets(form).UserLabel->text(), "Usuario de eQSL:");
+    EXPECT_EQ(Widgets(form).ExitButton->text(), "Salir");
+    EXPECT_EQ(Widgets(form).FolderButton->toolTip(), "Elige la carpeta donde guardar las QSL");
     EXPECT_EQ(splash.ui->TitleLabel->text(), "Tarvelin");
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "OK"), "Aceptar");
     EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Select Directory"),

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "i18n/message_catalogue.h"
 #include "main_window.h"
+#include "main_window_widgets.h"
 #include "msgfmt.h"
 #include "temp_dir.h"
 #include "translation_setup.h"
-#include "ui_main_window.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -35,6 +35,6 @@ TEST(TranslationKeys, WindowTextsByKeyAndCatalogueTextsFromAnMoFile) {
     TFormMain form;
     form.FormCreate();
     EXPECT_EQ(form.windowTitle(), "Titel");
-    EXPECT_EQ(form.ui->ToolsMenu->title(), "Werkzeuge");
-    EXPECT_EQ(form.ui->UserLabel->text(), "eQSL User:"); // FormCreate's catalogue text wins
+    EXPECT_EQ(Widgets(form).ToolsMenu->title(), "Werkzeuge");
+    EXPECT_EQ(Widgets(form).UserLabel->text(), "eQSL User:"); // FormCreate's catalogue text wins
 }

@@ -201,7 +201,7 @@ void TFakeEQSL::SetOutage(TOutage kind, TClock& clock, std::chrono::steady_clock
         outageEnd_ = start + length;
         stalling_ = kind == TOutage::Stalled;
     }
-    if (kind == TOutage::Refused) {
+    if (kind == TOutage::NoConnection) {
         outageThread_ = std::thread([this, start, length] { RefusingOutage(start, length); });
     }
 }

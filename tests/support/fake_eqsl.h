@@ -93,9 +93,9 @@ class TFakeEQSL {
     std::map<int, int> RandomRefusals() const;
 
     // For length of clock's time from start on, the service is away: it accepts no connection
-    // (Refused), or holds every request without a byte until the time is over (Stalled). Once
+    // (NoConnection), or holds every request without a byte until the time is over (Stalled). Once
     // per service.
-    enum class TOutage { Refused, Stalled };
+    enum class TOutage { NoConnection, Stalled };
     void SetOutage(TOutage kind, TClock& clock, std::chrono::steady_clock::time_point start,
                    std::chrono::milliseconds length);
 

@@ -4,8 +4,11 @@
 #include <stdexcept>
 #include <string>
 
-// Failures nobody expects during normal use. They are never caught on the way up: the
-// application shows them in its one error report, so each carries the exact text the user sees.
+// Failures nobody expects during normal use. They travel up to the run's boundary (the worker
+// thread, or a slot body), where the application shows them in its one error report, so each
+// carries the exact text the user sees. On the way only two places catch one: saving the settings
+// file, which turns it into the error that names the file it could not write, and the run's count
+// of missing cards, which counts as far as the card loop can go; the loop then meets it itself.
 namespace tarvelin {
 
 class ETarvelinError : public std::runtime_error {

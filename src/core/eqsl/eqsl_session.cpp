@@ -130,7 +130,7 @@ TEQSLResult TEQSLSession::eQSLLogin(std::string_view FUser, std::string_view FPa
         UseJPG = UseJPG || entry == "USEJPG=1";
     }
     if (!named) {
-        return Outcome(TEQSLResult::LoginRefused, login.http.ResultCode);
+        return Outcome(TEQSLResult::LoginFailed, login.http.ResultCode);
     }
     MyCookie = login.http.Cookies;
     return Outcome(TEQSLResult::Done, login.http.ResultCode);

@@ -18,10 +18,10 @@ class TStopSignal;
 struct TEQSLResult {
     enum TOutcome {
         Done,
-        NoAnswer,     // no connection, silence, a cut connection, or an answer past its limits
-        HttpStatus,   // an answer with a status other than success; Status holds it
-        LoginRefused, // the login's answer does not name the user
-        NoLink,       // the page holds no export link
+        NoAnswer,    // no connection, silence, a cut connection, or an answer past its limits
+        HttpStatus,  // an answer with a status other than success; Status holds it
+        LoginFailed, // the login's answer does not name the user
+        NoLink,      // the page holds no export link
     };
     TOutcome Outcome = Done;
     int Status = 0;   // the answer's HTTP status, when one came

@@ -50,8 +50,8 @@ struct TPaceDecision {
         EndRefused,  // the service kept asking to slow down; end the run
     };
     TAction Action = NextCard;
-    TTime NotBefore{};     // the next card page starts no earlier
-    bool SlowDown = false; // the wait is the service's wish, not a retry of ours
+    TTime NotBefore{};    // the next card page starts no earlier
+    bool Refused = false; // the wait answers the service's refusal; it is no retry of ours
 };
 
 // The pace of a run: one card at a time, at least the pause apart. A refusal slows the pace at

@@ -70,7 +70,7 @@ bool TDownloadRun::Stopped() {
 
 TRunEnd TDownloadRun::Run(const TRunInputs& inputs) {
     if (!InputsAccepted(inputs)) {
-        return TRunEnd::InputsRefused;
+        return TRunEnd::InputsNotAccepted;
     }
     // Two runs would write the same inbox file and might fetch the same cards.
     const platform::TFileLock lock(programFolder_ + "tarvelin.lock");
@@ -99,7 +99,7 @@ TRunEnd TDownloadRun::FailedStage(TMsg message) {
         return TRunEnd::Stopped;
     }
     Fail(message, TEditBox::txtUser);
-    return TRunEnd::LoginRefused;
+    return TRunEnd::NoInbox;
 }
 
 TRunEnd TDownloadRun::Stages() {
@@ -232,7 +232,7 @@ bool TDownloadRun::FetchCard(const std::string& URL, const std::string& FileName
             window_.ShowMessage(KeptRefusingMessage(MissingCards()));
             return false;
         case TPaceDecision::SameCard:
-            if (!WaitWithCountdown(next.NotBefore, next.SlowDown)) {
+            if (!WaitWithCountdown(next.NotBefore, next.Refused)) {
                 break;
             }
             window_.Messages(status);
@@ -261,11 +261,11 @@ TRunTally TDownloadRun::Tally() const {
 }
 
 // Counts down in the status line, a second at a time; false when stopped.
-bool TDownloadRun::WaitWithCountdown(TTime until, bool slowDown) {
+bool TDownloadRun::WaitWithCountdown(TTime until, bool refused) {
     TStatusKind kind = TStatusKind::WaitBegins;
     for (TTime now = clock_.Now(); now < until; now = clock_.Now()) {
         const auto left = std::chrono::ceil<std::chrono::seconds>(until - now);
-        window_.Status(slowDown ? SlowDownStatus(left) : RetryStatus(left), kind);
+        window_.Status(refused ? SlowDownStatus(left) : RetryStatus(left), kind);
         kind = TStatusKind::WaitCounts;
         // Next when the shown count changes.
         if (!clock_.WaitUntil(until - (left - std::chrono::seconds(1)), stop_)) {

@@ -29,15 +29,15 @@ struct TRunInputs {
 
 // How a run ended.
 enum class TRunEnd {
-    Done,          // every card is in the folder, or the inbox is empty
-    CardsFailed,   // the run went through, but some cards could not be fetched
-    InputsRefused, // a check of the three texts failed
-    Busy,          // another run from the same program folder is on
-    LoginRefused,  // the login, the export or its download failed
-    Unreachable,   // the service stayed away
-    KeptRefusing,  // the service asked to slow down for an hour without a card coming through
-    Stopped,       // stopped from outside
-    NoLock,        // the run lock cannot be made: the program folder is not writable
+    Done,              // every card is in the folder, or the inbox is empty
+    CardsFailed,       // the run went through, but some cards could not be fetched
+    InputsNotAccepted, // a check of the three texts failed
+    Busy,              // another run from the same program folder is on
+    NoInbox,           // no inbox to go through: the login, the export or its download failed
+    Unreachable,       // the service stayed away
+    KeptRefusing,      // the service asked to slow down for an hour without a card coming through
+    Stopped,           // stopped from outside
+    NoLock,            // the run lock cannot be made: the program folder is not writable
 };
 
 // What became of the inbox's cards in a run.
@@ -82,7 +82,7 @@ class TDownloadRun {
                       const std::string& FileFormat, TCardPace& pace);
     bool FetchCard(const std::string& URL, const std::string& FileName, const std::string& status,
                    TCardPace& pace);
-    bool WaitWithCountdown(TTime until, bool slowDown);
+    bool WaitWithCountdown(TTime until, bool refused);
     void ReportFailedCard(const std::string& URL);
     // A card that got no byte is reported once the next card's answer shows the service is there.
     void ReportQuietFailure();

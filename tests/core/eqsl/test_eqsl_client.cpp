@@ -76,7 +76,7 @@ TEST_F(EQSLClient, FailedLoginKeepsTheEarlierSession) {
     ASSERT_EQ(Said(session.eQSLLogin("AG5R", "secret")), Done200);
     EXPECT_FALSE(session.eQSLUseJPG());
     const std::vector<std::string> before = session.MyCookie;
-    EXPECT_EQ(Said(session.eQSLLogin("AG5R", "wrong")), (TSaid{R::LoginRefused, 200}));
+    EXPECT_EQ(Said(session.eQSLLogin("AG5R", "wrong")), (TSaid{R::LoginFailed, 200}));
     EXPECT_EQ(session.MyCookie, before);
     EXPECT_EQ(service.Requests().back().Cookie, "");
 }
@@ -100,11 +100,11 @@ TEST(EQSLLogin, AnswersThatAreNoLogin) {
          .useJpg = false},
         {.name = "call in lower case",
          .answer = ok + "Set-Cookie: LOGINCALLSIGN=ag5r\r\nSet-Cookie: USEJPG=1\r\n\r\n",
-         .said = {R::LoginRefused, 200},
+         .said = {R::LoginFailed, 200},
          .useJpg = true},
         {.name = "no cookies",
          .answer = ok + "\r\nbad password",
-         .said = {R::LoginRefused, 200},
+         .said = {R::LoginFailed, 200},
          .useJpg = false},
         {.name = "redirect",
          .answer = "HTTP/1.0 302 Found\r\nLocation: /x\r\nSet-Cookie: LOGINCALLSIGN=AG5R\r\n\r\n",

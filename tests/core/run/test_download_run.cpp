@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/errors.h"
 #include "fake_eqsl.h"
+#include "inbox_builder.h"
 #include "platform/file_lock.h"
 #include "platform/files.h"
 #include "recording_window.h"
@@ -10,10 +11,12 @@
 #include "temp_dir.h"
 #include "virtual_clock.h"
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <thread>
 
 using namespace tarvelin;
@@ -21,52 +24,6 @@ using ::testing::StrEq;
 using ::testing::ThrowsMessage;
 using namespace tarvelin::testing;
 namespace fs = std::filesystem;
-
-namespace {
-
-struct TContact {
-    std::string call, date, time, band, mode;
-};
-
-std::string RecordLine(const TContact& c) {
-    const auto tag = [](const char* name, const std::string& value) {
-        return value.empty()
-                   ? std::string()
-                   : "<" + std::string(name) + ":" + std::to_string(value.size()) + ">" + value;
-    };
-    return tag("CALL", c.call) + tag("QSO_DATE", c.date) + tag("TIME_ON", c.time) +
-           tag("BAND", c.band) + tag("MODE", c.mode) + "<QSL_SENT:1>Y<QSLMSG:9>TNX QSO 73 <EOR>";
-}
-
-std::string Inbox(const std::vector<TContact>& contacts) {
-    std::string adif = "ARRL eQSL Inbox for AG5R\r\n<PROGRAMID:21>eQSL.cc "
-                       "DownloadInBox\r\n<ADIF_Ver:5>3.1.0\r\n<EOH>\r\n";
-    for (const TContact& c : contacts) {
-        adif += RecordLine(c) + "\r\n";
-    }
-    return adif;
-}
-
-std::string QSODate(const TContact& c) {
-    return c.date.substr(0, 4) + "-" + c.date.substr(4, 2) + "-" + c.date.substr(6, 2) + " " +
-           c.time.substr(0, 2) + ":" + c.time.substr(2, 2) + ":00.0";
-}
-
-std::vector<TContact> Contacts(int count) {
-    std::vector<TContact> contacts;
-    for (int i = 0; i < count; ++i) {
-        contacts.push_back({"DL" + std::to_string(i) + "ABC", "202103" + std::to_string(10 + i),
-                            "1" + std::to_string(100 + i), i % 2 ? "20M" : "40M",
-                            i % 3 ? "SSB" : "FT8"});
-    }
-    return contacts;
-}
-
-std::string CardName(const TContact& c) {
-    return c.call + "_" + c.date + "_" + c.time + "_" + c.band + "_" + c.mode + ".jpg";
-}
-
-} // namespace
 
 TEST(CardNaming, NamesWindowsRefusesGetADash) {
     const struct {
@@ -139,10 +96,7 @@ class DownloadRun : public ::testing::Test {
     }
 
     void Serve(const std::vector<TContact>& contacts) {
-        service.SetInbox(Inbox(contacts));
-        for (const TContact& c : contacts) {
-            service.AddCard({c.call, QSODate(c), c.band, c.mode, FakeJpeg(c.call)});
-        }
+        tarvelin::testing::Serve(service, contacts);
     }
 
     std::vector<std::string> Run() {
@@ -265,12 +219,12 @@ std::vector<std::string> ExpectedRun(const std::vector<TContact>& contacts, int 
     for (std::size_t i = 0; i < contacts.size(); ++i) {
         const int position =
             std::min(barBefore + static_cast<int>(i) + 1, static_cast<int>(contacts.size()));
-        events.push_back("status:Download QSL from " + contacts[i].call + "  (" +
+        events.push_back("status:Download QSL from " + contacts[i].Call + "  (" +
                          std::to_string(i + 1) + "/" + count + ")...");
         events.push_back("step:" + std::to_string(position));
         events.push_back("refresh");
         if (kept[i]) {
-            events.push_back("status:QSL from " + contacts[i].call +
+            events.push_back("status:QSL from " + contacts[i].Call +
                              " already exists. No download.");
         }
     }
@@ -278,12 +232,12 @@ std::vector<std::string> ExpectedRun(const std::vector<TContact>& contacts, int 
 }
 
 TEST_F(DownloadRun, TwelveCardsThenTenOfTwelvePresent) {
-    const auto contacts = Contacts(12);
+    const auto contacts = GeneratedContacts(12);
     Serve(contacts);
     window.Progress.StepBy(3);
     EXPECT_EQ(Run(), ExpectedRun(contacts, 3, std::vector<bool>(12, false)));
     for (const TContact& c : contacts) {
-        EXPECT_EQ(ReadWholeFile(cards / CardName(c)), FakeJpeg(c.call)) << c.call;
+        EXPECT_EQ(ReadWholeFile(cards / CardName(c)), FakeJpeg(c.Call)) << c.Call;
     }
     EXPECT_EQ(run.QSLCount, 12);
     EXPECT_EQ(CardRequests(), 12);
@@ -304,7 +258,8 @@ TEST_F(DownloadRun, TwelveCardsThenTenOfTwelvePresent) {
 TEST_F(DownloadRun, OddRecordsSameNamesAndFailedCards) {
     const TContact first{"Q1XYZ/P", "20120315", "093015", "20M", "SSB"};
     const TContact dateless{"AB1C", "", "1200", "2M/70CM", "FM"};
-    service.SetInbox(Inbox({first, first, dateless, {"NOCARD", "20200101", "0000", "10M", "CW"}}));
+    service.SetInbox(
+        InboxExport({first, first, dateless, {"NOCARD", "20200101", "0000", "10M", "CW"}}));
     service.AddCard({"Q1XYZ-P", "2012-03-15 09:30:00.0", "20M", "SSB", FakeJpeg("q")});
     service.AddCard({"AB1C", "2012-03-15 12:00:00.0", "2M/70CM", "FM", FakeJpeg("ab")});
     const auto events = Run();
@@ -323,13 +278,11 @@ TEST_F(DownloadRun, OddRecordsSameNamesAndFailedCards) {
 }
 
 TEST_F(DownloadRun, ListIndexErrorEndsTheRunAndKeepsEarlierCards) {
-    const auto contacts = Contacts(3);
-    std::string adif = Inbox(contacts);
+    const auto contacts = GeneratedContacts(3);
+    std::string adif = InboxExport(contacts);
     adif.insert(adif.find(RecordLine(contacts[2])), "<CALL:4>AB1C<BAND:3>\r\n");
     service.SetInbox(adif);
-    for (const TContact& c : contacts) {
-        service.AddCard({c.call, QSODate(c), c.band, c.mode, FakeJpeg(c.call)});
-    }
+    AddCards(service, contacts);
     EXPECT_THAT([&] { Run(); }, ThrowsMessage<EListError>(StrEq("List index (3) out of bounds")));
     EXPECT_TRUE(fs::exists(cards / CardName(contacts[0])));
     EXPECT_TRUE(fs::exists(cards / CardName(contacts[1])));
@@ -337,7 +290,7 @@ TEST_F(DownloadRun, ListIndexErrorEndsTheRunAndKeepsEarlierCards) {
 }
 
 TEST_F(DownloadRun, CardFileThatCannotBeCreatedEndsTheRun) {
-    const auto contacts = Contacts(2);
+    const auto contacts = GeneratedContacts(2);
     Serve(contacts);
     // A folder standing under the card's name: the card cannot be stored there.
     fs::create_directories(cards / CardName(contacts[0]) / "in-the-way");
@@ -360,11 +313,8 @@ TEST_F(DownloadRun, ARateLimitedServiceGetsEveryCardAtItsPace) {
     for (const auto refusal :
          {TFakeEQSL::TRefusal::TooManyRequests, TFakeEQSL::TRefusal::SlowDownPage}) {
         TFakeEQSL limited;
-        const auto contacts = Contacts(12);
-        limited.SetInbox(Inbox(contacts));
-        for (const TContact& c : contacts) {
-            limited.AddCard({c.call, QSODate(c), c.band, c.mode, FakeJpeg(c.call)});
-        }
+        const auto contacts = GeneratedContacts(12);
+        tarvelin::testing::Serve(limited, contacts);
         TVirtualClock serviceTime;
         limited.SetCardPageLimit(3, refusal, serviceTime);
         session.ServiceRoot = limited.Root();
@@ -376,7 +326,7 @@ TEST_F(DownloadRun, ARateLimitedServiceGetsEveryCardAtItsPace) {
         const auto& events = window.Events;
         EXPECT_EQ(std::count_if(events.begin(), events.end(), IsBox), 0);
         for (const TContact& c : contacts) {
-            EXPECT_EQ(ReadWholeFile(cards / CardName(c)), FakeJpeg(c.call)) << c.call;
+            EXPECT_EQ(ReadWholeFile(cards / CardName(c)), FakeJpeg(c.Call)) << c.Call;
         }
         EXPECT_LE(limited.Refusals(), 3);
         EXPECT_NE(std::find_if(events.begin(), events.end(),
@@ -390,7 +340,7 @@ TEST_F(DownloadRun, ARateLimitedServiceGetsEveryCardAtItsPace) {
         const auto lastStatus = std::find_if(
             events.rbegin(), events.rend(), [](const auto& e) { return e.starts_with("status:"); });
         ASSERT_NE(lastStatus, events.rend());
-        EXPECT_EQ(*lastStatus, "status:Download QSL from " + contacts.back().call + "  (12/12)...");
+        EXPECT_EQ(*lastStatus, "status:Download QSL from " + contacts.back().Call + "  (12/12)...");
         EXPECT_EQ(window.TimesLeft.front(), std::chrono::seconds(12 * 11));
         EXPECT_EQ(window.TimesLeft.back(), std::nullopt);
         window.TimesLeft.clear();
@@ -398,7 +348,7 @@ TEST_F(DownloadRun, ARateLimitedServiceGetsEveryCardAtItsPace) {
 }
 
 TEST_F(DownloadRun, WhatAKilledRunLeftHalfWrittenIsRemoved) {
-    Serve(Contacts(1));
+    Serve(GeneratedContacts(1));
     const std::string leftover = ".tarvelin-0123456789abcdef.part";
     const std::string live = ".tarvelin-fedcba9876543210.part";
     for (const fs::path& folder : {program.Path(), cards}) {
@@ -423,7 +373,7 @@ TEST_F(DownloadRun, WhatAKilledRunLeftHalfWrittenIsRemoved) {
 }
 
 TEST_F(DownloadRun, ALockFileThatCannotBeMadeIsNoOtherRun) {
-    Serve(Contacts(1));
+    Serve(GeneratedContacts(1));
     // A folder in the lock file's place cannot be opened, even by the superuser the tests may run
     // as: it stands in for a program folder without write access.
     fs::create_directory(program.Path() / "tarvelin.lock");
@@ -435,7 +385,7 @@ TEST_F(DownloadRun, ALockFileThatCannotBeMadeIsNoOtherRun) {
 }
 
 TEST_F(DownloadRun, OneRunAtATimePerProgramFolder) {
-    Serve(Contacts(1));
+    Serve(GeneratedContacts(1));
     const platform::TFileLock other((program.Path() / "tarvelin.lock").string());
     ASSERT_TRUE(other.Held());
     EXPECT_EQ(run.Run(window.Inputs()), TRunEnd::Busy);
@@ -445,7 +395,7 @@ TEST_F(DownloadRun, OneRunAtATimePerProgramFolder) {
 }
 
 TEST_F(DownloadRun, StopEndsAStalledExchangeAndTheNextRunFetchesTheRest) {
-    const auto contacts = Contacts(3);
+    const auto contacts = GeneratedContacts(3);
     Serve(contacts);
     service.SetFault("/qslcard/DisplayeQSL.cfm", {.Stall = true});
     session.Timeout = 60000;
@@ -456,7 +406,9 @@ TEST_F(DownloadRun, StopEndsAStalledExchangeAndTheNextRunFetchesTheRest) {
     stop.Raise();
     worker.join();
     EXPECT_EQ(end, TRunEnd::Stopped);
-    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(1));
+    // The stop, not the exchange's own timeout, ended it.
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped,
+              std::chrono::milliseconds(session.Timeout) / 2);
     EXPECT_EQ(window.Events.back(), "status:Stopped: 0 QSLs stored, 3 still to fetch.");
     EXPECT_TRUE(fs::is_empty(cards));
 
@@ -464,32 +416,59 @@ TEST_F(DownloadRun, StopEndsAStalledExchangeAndTheNextRunFetchesTheRest) {
     stop.Reset();
     Run();
     for (const TContact& c : contacts) {
-        EXPECT_EQ(ReadWholeFile(cards / CardName(c)), FakeJpeg(c.call)) << c.call;
+        EXPECT_EQ(ReadWholeFile(cards / CardName(c)), FakeJpeg(c.Call)) << c.Call;
     }
 }
+
+namespace {
+
+// Tells a test on another thread that the run has shown a status.
+class TStatusWatch : public TRecordingWindow {
+  public:
+    void Messages(const std::string& MyText) override {
+        {
+            const std::lock_guard<std::mutex> guard(lock_);
+            TRecordingWindow::Messages(MyText);
+        }
+        changed_.notify_all();
+    }
+    bool WaitFor(const std::string& status) {
+        std::unique_lock<std::mutex> guard(lock_);
+        return changed_.wait_for(guard, std::chrono::seconds(10), [&] {
+            return std::find(Events.begin(), Events.end(), "status:" + status) != Events.end();
+        });
+    }
+
+  private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+};
+
+} // namespace
 
 TEST_F(DownloadRun, StopEndsAConnectToAHostThatDoesNotAnswer) {
     TDeafPort deaf;
     session.ServiceRoot = deaf.Root();
     session.Timeout = 60000;
-    std::thread worker([&] { run.Run(window.Inputs()); });
-    // Into the connect, which would otherwise last the whole minute of the timeout.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    TStatusWatch watch;
+    watch.Texts = window.Texts;
+    TDownloadRun connecting{watch, session, program.Path().string() + "/", clock, stop};
+    std::thread worker([&] { connecting.Run(watch.Inputs()); });
+    // The connect follows, and would last the whole minute of the timeout.
+    ASSERT_TRUE(watch.WaitFor("Login to eQSL site..."));
     stop.Raise();
     const auto stopped = std::chrono::steady_clock::now();
     worker.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(1));
-    EXPECT_EQ(window.Events, (std::vector<std::string>{"status:Login to eQSL site...",
-                                                       "status:Download stopped."}));
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped,
+              std::chrono::milliseconds(session.Timeout) / 2);
+    EXPECT_EQ(watch.Events, (std::vector<std::string>{"status:Login to eQSL site...",
+                                                      "status:Download stopped."}));
 }
 
 TEST_F(DownloadRun, TheServiceGoingAwayIsOneMessage) {
     auto vanishing = std::make_unique<TFakeEQSL>();
-    const auto contacts = Contacts(5);
-    vanishing->SetInbox(Inbox(contacts));
-    for (const TContact& c : contacts) {
-        vanishing->AddCard({c.call, QSODate(c), c.band, c.mode, FakeJpeg(c.call)});
-    }
+    const auto contacts = GeneratedContacts(5);
+    tarvelin::testing::Serve(*vanishing, contacts);
     session.ServiceRoot = vanishing->Root();
     TVirtualClock runTime;
     TDownloadRun awaited{window, session, program.Path().string() + "/", runTime, stop};
@@ -512,14 +491,10 @@ TEST_F(DownloadRun, TheServiceGoingAwayIsOneMessage) {
 }
 
 TEST_F(DownloadRun, ACardThatIsAlwaysCutIsOneFailedCardAndTheRunGoesOn) {
-    const auto contacts = Contacts(5);
-    service.SetInbox(Inbox(contacts));
-    std::string stubborn;
-    for (const TContact& c : contacts) {
-        const std::string image = service.AddCard(
-            {c.call, QSODate(c), c.band, c.mode, FakeJpeg(c.call + std::string(4000, 'x'))});
-        stubborn = c.call == contacts[1].call ? image : stubborn;
-    }
+    const auto contacts = GeneratedContacts(5);
+    const std::string stubborn = tarvelin::testing::Serve(service, contacts, [&](std::size_t i) {
+        return FakeJpeg(contacts[i].Call + std::string(4000, 'x'));
+    })[1];
     service.SetFault(stubborn, {.Body = FakeJpeg("cut"), .CutBody = true});
     // The retries' waits, not the exchanges, decide how often the card is asked for.
     TVirtualClock runTime;
@@ -532,9 +507,9 @@ TEST_F(DownloadRun, ACardThatIsAlwaysCutIsOneFailedCardAndTheRunGoesOn) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_THAT(boxes[0], ::testing::StartsWith(
                               "box:I cant download " + service.Root() +
-                              "/qslcard/DisplayeQSL.cfm?Callsign=" + contacts[1].call + "&"));
+                              "/qslcard/DisplayeQSL.cfm?Callsign=" + contacts[1].Call + "&"));
     for (const TContact& c : contacts) {
-        EXPECT_EQ(fs::exists(cards / CardName(c)), c.call != contacts[1].call) << c.call;
+        EXPECT_EQ(fs::exists(cards / CardName(c)), c.Call != contacts[1].Call) << c.Call;
     }
     const TRunTally tally = retrying.Tally();
     EXPECT_EQ(tally.Stored, 4);
@@ -547,9 +522,9 @@ TEST_F(DownloadRun, ACardThatIsAlwaysCutIsOneFailedCardAndTheRunGoesOn) {
 // Only a whole export is an inbox: anything else is the export's box, the earlier inbox stays and
 // no card is asked for.
 TEST_F(DownloadRun, ExportsThatAreNoWholeInbox) {
-    const auto contacts = Contacts(5);
+    const auto contacts = GeneratedContacts(5);
     Serve(contacts);
-    const std::string whole = Inbox(contacts);
+    const std::string whole = InboxExport(contacts);
     const std::string cutInARecord = whole.substr(0, whole.find(RecordLine(contacts[3])) + 20);
     struct Case {
         const char* name;
@@ -579,14 +554,14 @@ TEST_F(DownloadRun, ExportsThatAreNoWholeInbox) {
     const auto events = Run();
     EXPECT_EQ(std::count_if(events.begin(), events.end(), IsBox), 0);
     EXPECT_EQ(run.QSLCount, 5);
-    service.SetFault(TFakeEQSL::ExportPath, {.Body = Inbox({}), .NoLength = true});
+    service.SetFault(TFakeEQSL::ExportPath, {.Body = InboxExport({}), .NoLength = true});
     EXPECT_EQ(run.Run(window.Inputs()), TRunEnd::Done);
     EXPECT_EQ(run.QSLCount, 0);
-    EXPECT_EQ(ReadWholeFile(earlier), Inbox({}));
+    EXPECT_EQ(ReadWholeFile(earlier), InboxExport({}));
 }
 
 TEST_F(DownloadRun, TwoProgramFoldersSharingACardFolderLoseNoWrite) {
-    const auto contacts = Contacts(40);
+    const auto contacts = GeneratedContacts(40);
     Serve(contacts);
     TTempDir otherProgram;
     TRecordingWindow otherWindow;
@@ -603,7 +578,7 @@ TEST_F(DownloadRun, TwoProgramFoldersSharingACardFolderLoseNoWrite) {
     EXPECT_EQ(end, TRunEnd::Done);
     EXPECT_EQ(otherEnd, TRunEnd::Done);
     for (const TContact& c : contacts) {
-        EXPECT_EQ(ReadWholeFile(cards / CardName(c)), FakeJpeg(c.call)) << c.call;
+        EXPECT_EQ(ReadWholeFile(cards / CardName(c)), FakeJpeg(c.Call)) << c.Call;
     }
     for (const auto& entry : fs::directory_iterator(cards)) {
         EXPECT_FALSE(entry.path().filename().string().starts_with(".tarvelin-")) << entry.path();

@@ -3,6 +3,7 @@
 // stored card intact, and the next run fetches exactly the missing cards.
 #include "base/errors.h"
 #include "fake_eqsl.h"
+#include "inbox_builder.h"
 #include "raw_socket.h"
 #include "recording_window.h"
 #include "run/download_run.h"
@@ -26,28 +27,23 @@ namespace {
 constexpr int Cards = 5;
 constexpr int ShortTimeout = 300;
 
-std::string Call(int i) {
-    return "F" + std::to_string(i) + "AULT";
-}
-std::string CardFile(int i) {
-    return Call(i) + "_20230405_1200_40M_CW.jpg";
+TContact Contact(int i) {
+    return NumberedContact("F#AULT", i, {"", "20230405", "1200", "40M", "CW"});
 }
 std::string Image(int i) {
-    return FakeJpeg(Call(i) + std::string(20000, static_cast<char>('a' + i)));
+    return FakeJpeg(Contact(i).Call + std::string(20000, static_cast<char>('a' + i)));
 }
 
 class FaultRun : public ::testing::Test {
   protected:
     void SetUp() override {
         fs::create_directories(folder);
-        std::string adif = "<EOH>\r\n";
+        std::vector<TContact> contacts;
         for (int i = 0; i < Cards; ++i) {
-            adif += "<CALL:" + std::to_string(Call(i).size()) + ">" + Call(i) +
-                    "<QSO_DATE:8>20230405<TIME_ON:4>1200<BAND:3>40M<MODE:2>CW<EOR>\r\n";
-            imagePaths.push_back(
-                service.AddCard({Call(i), "2023-04-05 12:00:00.0", "40M", "CW", Image(i)}));
+            contacts.push_back(Contact(i));
         }
-        service.SetInbox(adif);
+        imagePaths =
+            Serve(service, contacts, [](std::size_t i) { return Image(static_cast<int>(i)); });
         window.Texts = {{TEditBox::txtUser, "AG5R"},
                         {TEditBox::txtPassword, "secret"},
                         {TEditBox::txtPath, folder.string()}};
@@ -62,7 +58,7 @@ class FaultRun : public ::testing::Test {
             const std::string name = entry.path().filename().string();
             int index = -1;
             for (int i = 0; i < Cards; ++i) {
-                index = name == CardFile(i) ? i : index;
+                index = name == CardName(Contact(i)) ? i : index;
             }
             EXPECT_GE(index, 0) << "stray file " << name;
             if (index >= 0) {
@@ -88,7 +84,7 @@ class FaultRun : public ::testing::Test {
         std::vector<std::string> missing;
         for (int i = 0; i < Cards; ++i) {
             if (std::find(before.begin(), before.end(), i) == before.end()) {
-                missing.push_back(Call(i));
+                missing.push_back(Contact(i).Call);
             }
         }
         EXPECT_EQ(asked, missing);

@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What the command line asks for. Options the window reads (the language) pass unnoticed.
+struct TCommandLine {
+    bool Download = false;
+    bool Quiet = false;
+    bool Help = false;
+    bool Version = false;
+    QString Unknown; // an option nobody reads, when download was asked for
+
+    static TCommandLine Parse(const QStringList& arguments);
+};
+
+QString HelpText();

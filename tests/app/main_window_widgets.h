@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "status_line.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QWidget>
+#include <stdexcept>
+#include <string>
+
+// The main window's controls, found by their object names as a user's assistive tools find them:
+// the window keeps its generated form to itself.
+struct TMainWindowWidgets {
+    explicit TMainWindowWidgets(const QWidget& form)
+        : txtUser(Find<QLineEdit>(form, "txtUser")),
+          txtPassword(Find<QLineEdit>(form, "txtPassword")),
+          txtPath(Find<QLineEdit>(form, "txtPath")), UserLabel(Find<QLabel>(form, "UserLabel")),
+          PasswordLabel(Find<QLabel>(form, "PasswordLabel")),
+          PathLabel(Find<QLabel>(form, "PathLabel")),
+          SaveDataCheckBox(Find<QCheckBox>(form, "SaveDataCheckBox")),
+          StatusLine(Find<TStatusLine>(form, "StatusLine")),
+          ProgressBar(Find<QProgressBar>(form, "ProgressBar")),
+          FolderButton(Find<QPushButton>(form, "FolderButton")),
+          DownloadButton(Find<QPushButton>(form, "DownloadButton")),
+          ExitButton(Find<QPushButton>(form, "ExitButton")),
+          MenuBar(Find<QMenuBar>(form, "MenuBar")), ToolsMenu(Find<QMenu>(form, "ToolsMenu")),
+          OpenCardFolderAction(Find<QAction>(form, "OpenCardFolderAction")),
+          OpenProgramFolderAction(Find<QAction>(form, "OpenProgramFolderAction")),
+          AboutAction(Find<QAction>(form, "AboutAction")) {}
+
+    QLineEdit* txtUser;
+    QLineEdit* txtPassword;
+    QLineEdit* txtPath;
+    QLabel* UserLabel;
+    QLabel* PasswordLabel;
+    QLabel* PathLabel;
+    QCheckBox* SaveDataCheckBox;
+    TStatusLine* StatusLine;
+    QProgressBar* ProgressBar;
+    QPushButton* FolderButton;
+    QPushButton* DownloadButton;
+    QPushButton* ExitButton;
+    QMenuBar* MenuBar;
+    QMenu* ToolsMenu;
+    QAction* OpenCardFolderAction;
+    QAction* OpenProgramFolderAction;
+    QAction* AboutAction;
+
+  private:
+    template <class T> static T* Find(const QWidget& form, const char* name) {
+        T* found = form.findChild<T*>(QString::fromLatin1(name));
+        if (found == nullptr) {
+            throw std::logic_error(std::string("the main window has no ") + name);
+        }
+        return found;
+    }
+};
+
+inline TMainWindowWidgets Widgets(const QWidget& form) {
+    return TMainWindowWidgets(form);
+}

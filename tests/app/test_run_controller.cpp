@@ -1,0 +1,174 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The run controller between a run on its own thread and the window's thread: what the run
+// reports arrives as signals on the window's thread, in order, and the run waits for its boxes.
+#include "fake_eqsl.h"
+#include "inbox_builder.h"
+#include "run_controller.h"
+#include "temp_dir.h"
+
+#include <QFile>
+#include <QStringList>
+#include <QTest>
+#include <atomic>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <thread>
+
+using namespace tarvelin::testing;
+using tarvelin::TEditBox;
+
+namespace {
+
+// Writes down every signal of the controller as a line, in the order they came.
+class RunController : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        QObject::connect(&controller, &TRunController::StatusChanged,
+                         [&](const QString& text) { seen << "status:" + text; });
+        QObject::connect(
+            &controller, &TRunController::ProgressChanged,
+            [&](int minimum, int maximum, int position) {
+                seen << QString("progress:%1-%2@%3").arg(minimum).arg(maximum).arg(position);
+            });
+        QObject::connect(&controller, &TRunController::TimeLeftChanged,
+                         [&](std::optional<std::chrono::seconds> left) {
+                             seen << (left ? QString("left:%1").arg(left->count())
+                                           : QString("left:none"));
+                         });
+        QObject::connect(&controller, &TRunController::BoxWanted, [&](const QString& text) {
+            seen << "box:" + text + (reportReturned ? " (after the run went on)" : "");
+        });
+        QObject::connect(&controller, &TRunController::FocusWanted,
+                         [&](TEditBox box) { seen << QString("focus:%1").arg(int(box)); });
+        QObject::connect(&controller, &TRunController::Finished, [&](const TRunFinish& finish) {
+            seen << "finished:" +
+                        (finish.Focus ? QString::number(int(*finish.Focus)) : QString("-")) + ":" +
+                        finish.Error;
+        });
+    }
+    void TearDown() override { QFile::remove(ProgramFolder() + "inbox.tmp"); }
+
+    static QString ProgramFolder() { return QCoreApplication::applicationDirPath() + "/"; }
+
+    // Reports as a run does, from a thread of its own, and waits until the report returned.
+    void FromTheRunsThread(const std::function<void(tarvelin::TRunWindow&)>& report) {
+        reportReturned = false;
+        std::thread run([&] {
+            report(controller);
+            reportReturned = true;
+        });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return reportReturned.load(); }, 10000));
+        run.join();
+    }
+
+    // Waits until the last signal is the one expected.
+    bool LastSeen(const QString& line) {
+        return QTest::qWaitFor([&] { return !seen.isEmpty() && seen.back() == line; }, 10000);
+    }
+
+    std::atomic<bool> reportReturned = false;
+    QStringList seen;
+    TRunController controller;
+};
+
+} // namespace
+
+// The bar keeps its position when the range changes: a second run starts where the first left it.
+TEST_F(RunController, ProgressBarKeepsItsPositionAcrossRuns) {
+    FromTheRunsThread([](tarvelin::TRunWindow& window) {
+        window.ProgressSetMin(0);
+        window.ProgressSetMax(10);
+        for (int i = 0; i < 10; ++i) {
+            window.ProgressStepBy(1);
+        }
+    });
+    EXPECT_TRUE(LastSeen("progress:0-10@10"));
+    FromTheRunsThread([](tarvelin::TRunWindow& window) {
+        window.ProgressSetMin(0);
+        window.ProgressSetMax(12);
+    });
+    EXPECT_TRUE(LastSeen("progress:0-12@10"));
+    FromTheRunsThread([](tarvelin::TRunWindow& window) {
+        for (int i = 0; i < 3; ++i) {
+            window.ProgressStepBy(1);
+        }
+    });
+    EXPECT_TRUE(LastSeen("progress:0-12@12"));
+    FromTheRunsThread([](tarvelin::TRunWindow& window) { window.ProgressSetMax(5); });
+    EXPECT_TRUE(LastSeen("progress:0-5@5"));
+    FromTheRunsThread([](tarvelin::TRunWindow& window) { window.ProgressSetMin(8); });
+    EXPECT_TRUE(LastSeen("progress:5-5@5"));
+}
+
+// A failed card's box comes after the status it belongs to, and the run goes on only once the box
+// is closed; the status that follows comes after it.
+TEST_F(RunController, TheRunWaitsForItsBoxAndEverythingArrivesInOrder) {
+    FromTheRunsThread([](tarvelin::TRunWindow& window) {
+        window.Messages("Download QSL from EA1XYZ  (1/2)...");
+        window.TimeLeft(std::chrono::seconds(11));
+        window.ShowMessage("I cant download EA1XYZ");
+        window.Messages("Download QSL from EA2XYZ  (2/2)...");
+        window.TimeLeft(std::nullopt);
+    });
+    EXPECT_TRUE(LastSeen("left:none"));
+    EXPECT_EQ(seen, QStringList({"status:Download QSL from EA1XYZ  (1/2)...", "left:11",
+                                 "box:I cant download EA1XYZ",
+                                 "status:Download QSL from EA2XYZ  (2/2)...", "left:none"}));
+}
+
+// A check that fails before the run shows its box and moves the focus before Start returns; a
+// failed stage of the run sends its focus with the run's end, when the boxes are open again.
+TEST_F(RunController, FocusMovesComeAtOnceBeforeARunAndWithTheEndOfOne) {
+    TFakeEQSL service;
+    TTempDir cards;
+    TRunSetup setup;
+    setup.Session.ServiceRoot = service.Root();
+    setup.Pace.Pause = tarvelin::TDuration(0);
+    controller.Configure(setup);
+
+    EXPECT_FALSE(controller.Start({"AG5R", "", cards.Path().string()}));
+    EXPECT_EQ(seen, QStringList({"box:Please, enter your eQSL password.",
+                                 QString("focus:%1").arg(int(TEditBox::txtPassword))}));
+    EXPECT_FALSE(controller.IsRunning());
+
+    seen.clear();
+    ASSERT_TRUE(controller.Start({"AG5R", "wrong", cards.Path().string()}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller.IsRunning(); }, 10000));
+    EXPECT_EQ(seen, QStringList({"status:Login to eQSL site...",
+                                 "box:You entered an incorrect User or Password.",
+                                 QString("finished:%1:").arg(int(TEditBox::txtUser))}));
+}
+
+// A stop reaches a run whose exchange the service holds, and the run ends as stopped.
+TEST_F(RunController, StopEndsARunThatTheServiceHolds) {
+    TFakeEQSL service;
+    service.SetFault("/qslcard/LoginFinish.cfm", {.Stall = true});
+    TTempDir cards;
+    TRunSetup setup;
+    setup.Session.ServiceRoot = service.Root();
+    controller.Configure(setup);
+    ASSERT_TRUE(controller.Start({"AG5R", "secret", cards.Path().string()}));
+    ASSERT_TRUE(service.WaitForRequests("/qslcard/LoginFinish.cfm", 1, 10000));
+    EXPECT_TRUE(controller.IsRunning());
+    controller.Stop();
+    ASSERT_TRUE(LastSeen("finished:-:"));
+    EXPECT_EQ(seen[seen.size() - 2], "status:Download stopped.");
+}
+
+// The program ending during a run stops the run and waits for it, so that nothing of the run
+// outlives the controller.
+TEST_F(RunController, AControllerGoingAwayStopsItsRun) {
+    TFakeEQSL service;
+    Serve(service, GeneratedContacts(1));
+    service.SetFault("/qslcard/DisplayeQSL.cfm", {.Stall = true});
+    TTempDir cards;
+    auto owned = std::make_unique<TRunController>();
+    TRunSetup setup;
+    setup.Session.ServiceRoot = service.Root();
+    owned->Configure(setup);
+    ASSERT_TRUE(owned->Start({"AG5R", "secret", cards.Path().string()}));
+    ASSERT_TRUE(service.WaitForRequests("/qslcard/DisplayeQSL.cfm", 1, 10000));
+    owned.reset();
+    EXPECT_TRUE(std::filesystem::is_empty(cards.Path()));
+}
