@@ -140,6 +140,27 @@ TEST_F(HeadlessDownload, AFailedCardIsOnStandardErrorAndExitsWithOne) {
     EXPECT_EQ(Files(), (std::vector<std::string>{CardName(Contact(1)), CardName(Contact(3))}));
 }
 
+// Every card lands whole, byte for byte, under a name this system accepts: on Windows a device
+// name or a character Windows refuses would otherwise cost the card.
+TEST_F(HeadlessDownload, CardsAreStoredWholeUnderTheNamesThisSystemAllows) {
+    SaveAsTheWindowDoes();
+    const std::vector<TContact> contacts = {{"NUL.", "20240105", "1730", "20M", "SSB"},
+                                            {"EA1XYZ", "20240106", "0815", "40M", "FT8:X"}};
+    Serve(service, contacts);
+    const TResult result = Run();
+    ASSERT_EQ(result.status, 0) << result.err;
+#ifdef _WIN32
+    const std::vector<std::string> names = {"EA1XYZ_20240106_0815_40M_FT8-X.jpg",
+                                            "NUL-._20240105_1730_20M_SSB.jpg"};
+#else
+    const std::vector<std::string> names = {"EA1XYZ_20240106_0815_40M_FT8:X.jpg",
+                                            "NUL._20240105_1730_20M_SSB.jpg"};
+#endif
+    ASSERT_EQ(Files(), names);
+    EXPECT_EQ(ReadWholeFile(cards / names[0]), FakeJpeg("EA1XYZ"));
+    EXPECT_EQ(ReadWholeFile(cards / names[1]), FakeJpeg("NUL."));
+}
+
 // In a log (standard output not a terminal) each step is one line: a card already in the folder
 // makes none, a wait shows its first count only, and a summary ends the run.
 TEST_F(HeadlessDownload, ALogGetsOneLinePerStepAndASummary) {
