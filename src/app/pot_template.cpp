@@ -19,6 +19,8 @@ namespace {
 struct TOffered {
     QString key;
     QString text;
+    // For the translator: where the text shows, when not everywhere.
+    QString note = {};
 };
 
 // Writes down every text offered while installed, translating none.
@@ -68,6 +70,9 @@ QString Entries(const QList<TOffered>& offered) {
             continue;
         }
         keys.insert(entry.key);
+        if (!entry.note.isEmpty()) {
+            pot += "#. " + entry.note + '\n';
+        }
         pot += "#: " + entry.key + '\n';
         if (texts.contains(entry.text)) {
             pot += "msgctxt " + Quoted(entry.key) + '\n';
@@ -76,6 +81,31 @@ QString Entries(const QList<TOffered>& offered) {
         pot += "msgid " + Quoted(entry.text) + "\nmsgstr \"\"\n\n";
     }
     return pot;
+}
+
+// What Qt's dialogs offer on Windows in place of a text they offer here. The templates are written
+// on Linux; a Windows user reads these in his language all the same.
+QList<TOffered> WindowsOnlyTexts() {
+#ifdef _WIN32
+    return {};
+#else
+    struct TText {
+        const char* context;
+        const char* text;
+        const char* disambiguation;
+    };
+    static constexpr TText texts[] = {
+        {"QFileSystemModel", "My Computer", nullptr},
+        {"QAbstractFileIconProvider", "File Folder", "Match Windows Explorer"},
+    };
+    QList<TOffered> offered;
+    for (const TText& t : texts) {
+        offered.append(
+            {QString::fromStdString(TranslationKeyOf(t.context, t.text, t.disambiguation)),
+             QString::fromUtf8(t.text), QStringLiteral("Shown on Windows only.")});
+    }
+    return offered;
+#endif
 }
 
 template <typename Build> QList<TOffered> Record(Build build) {
@@ -120,5 +150,5 @@ QString ToolkitPot() {
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly);
     });
-    return Header() + Entries(offered);
+    return Header() + Entries(offered + WindowsOnlyTexts());
 }

@@ -90,6 +90,11 @@ TEST(ShippedTranslations, StartedWithLangEsTheWindowsSpeakSpanish) {
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "OK"), "Aceptar");
     EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Select Directory"),
               "Seleccionar carpeta");
+    // What the folder dialog shows on Windows only, as Windows itself calls it.
+    EXPECT_EQ(QCoreApplication::translate("QFileSystemModel", "My Computer"), "Este equipo");
+    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "File Folder",
+                                          "Match Windows Explorer"),
+              "Carpeta de archivos");
     EXPECT_TRUE(TTarvelinApplication::ErrorReportText("x").endsWith(
         "Pulsa Cancelar para cerrar el programa en el acto."));
 }

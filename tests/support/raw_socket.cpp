@@ -126,12 +126,45 @@ void CloseRaw(TRawSocket& socket) {
     }
 }
 
+bool UnderWine() {
 #ifdef _WIN32
+    // Wine's own system library names its version; that of Windows has no such entry.
+    const HMODULE system = ::GetModuleHandleW(L"ntdll.dll");
+    return system != nullptr && ::GetProcAddress(system, "wine_get_version") != nullptr;
+#else
+    return false;
+#endif
+}
+
+#ifdef _WIN32
+
+namespace {
+
+// One argument as the C library of the child splits its command line: backslashes count only
+// before a quote, so those before an inner quote and before the closing one are doubled. A
+// folder ending in a backslash would otherwise swallow the closing quote and run into the next
+// argument.
+std::wstring QuotedArgument(const std::wstring& argument) {
+    std::wstring quoted = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(2 * backslashes, L'\\');
+    return quoted + L"\"";
+}
+
+} // namespace
 
 TChildProgram::TChildProgram(const std::vector<std::string>& arguments) {
     std::wstring line;
     for (const std::string& argument : arguments) {
-        // The arguments of the tests hold no quotes; quoted, they may hold blanks.
         const int size = ::MultiByteToWideChar(CP_UTF8, 0, argument.c_str(), -1, nullptr, 0);
         std::wstring wide(static_cast<std::size_t>(size), L'\0');
         ::MultiByteToWideChar(CP_UTF8, 0, argument.c_str(), -1, wide.data(), size);
@@ -142,7 +175,8 @@ TChildProgram::TChildProgram(const std::vector<std::string>& arguments) {
                 c = c == L'/' ? L'\\' : c;
             }
         }
-        line += (line.empty() ? L"\"" : L" \"") + wide + L"\"";
+        line += line.empty() ? L"" : L" ";
+        line += QuotedArgument(wide);
     }
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;

@@ -28,6 +28,10 @@ void ResetOnClose(TRawSocket socket);
 void WakeAccept(TRawSocket& listener);
 void CloseRaw(TRawSocket& socket);
 
+// Whether the program runs under Wine rather than on Windows itself: its sockets are the host's
+// underneath, and in a few corners they tell the program other things than Windows does.
+bool UnderWine();
+
 // A program started with its output thrown away, which the test kills.
 class TChildProgram {
   public:

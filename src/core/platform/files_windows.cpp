@@ -2,6 +2,7 @@
 #include "platform/files.h"
 #include "platform/windows_text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <io.h>
@@ -78,9 +79,28 @@ std::FILE* CreateNewFile(const std::string& path) {
 }
 
 bool RenameOver(const std::string& from, const std::string& to) {
-    // Write-through: the new name is on the disk when the call returns, as the data already is.
-    return ::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    const std::wstring source = Wide(from);
+    const std::wstring target = Wide(to);
+    // Windows refuses to replace a file that someone holds open, even for a moment: another copy
+    // of the program sharing the card folder giving its copy of the same card the same name, a
+    // virus scanner or the search indexer looking at the card just stored. Such a hold passes
+    // soon, so the rename is tried again for a while before it counts as failed.
+    constexpr DWORD Patience = 2000;
+    DWORD pause = 1;
+    for (DWORD waited = 0;; waited += pause, pause = std::min<DWORD>(2 * pause, 100)) {
+        // Write-through: the new name is on the disk when the call returns, as the data already
+        // is.
+        if (::MoveFileExW(source.c_str(), target.c_str(),
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            return true;
+        }
+        const DWORD error = ::GetLastError();
+        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) ||
+            waited >= Patience) {
+            return false;
+        }
+        ::Sleep(pause);
+    }
 }
 
 bool FlushToDisk(std::FILE* file) {

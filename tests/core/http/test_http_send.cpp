@@ -2,6 +2,7 @@
 #include "http/http_send.h"
 #include "http/percent_encoding.h"
 #include "platform/stop_signal.h"
+#include "raw_socket.h"
 #include "scripted_server.h"
 
 #include <atomic>
@@ -206,6 +207,11 @@ TEST(THTTPSend, FailureResults) {
 }
 
 TEST(THTTPSend, AResetInABodyWithoutLengthIsNoEnd) {
+    if (tarvelin::testing::UnderWine()) {
+        // The reset does go out (a Linux peer sees ECONNRESET), but Wine's recv hands the
+        // program an orderly end (0) where Windows reports WSAECONNRESET, whatever the sender.
+        GTEST_SKIP() << "Wine reports a reset connection as an orderly end";
+    }
     // How much of the answer arrives before the reset is up to the network; never a whole body.
     TScriptedServer server({"HTTP/1.0 200 OK\r\n\r\npartial"}, TScriptedServer::TEnd::Reset);
     THTTPSend http = Client(ShortTimeout);

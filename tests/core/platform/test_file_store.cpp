@@ -5,8 +5,11 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <memory>
+#include <thread>
 #ifndef _WIN32
 #include <sys/resource.h>
 #endif
@@ -43,6 +46,23 @@ TEST(FileStore, ReplacesTheTargetWholeAndLeavesNothingElse) {
     EXPECT_EQ(ReadWholeFile(longName), "card");
     EXPECT_EQ(Files(dir.Path()),
               (std::vector<std::string>{"inbox.tmp", std::string(246, 'n') + ".jpg"}));
+}
+
+TEST(FileStore, ATargetHeldOpenForAMomentIsStillReplaced) {
+    // A viewer or a virus scanner reading the card, or another copy of the program storing the
+    // same card: Windows refuses the rename while the file is open.
+    TTempDir dir;
+    const std::string target = dir.Write("card.jpg", "old card");
+    auto reader = std::make_unique<std::ifstream>(target, std::ios::binary);
+    ASSERT_TRUE(reader->is_open());
+    std::thread letGo([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        reader.reset();
+    });
+    EXPECT_NO_THROW(StoreFileWhole(target, "new card"));
+    letGo.join();
+    EXPECT_EQ(ReadWholeFile(target), "new card");
+    EXPECT_EQ(Files(dir.Path()), std::vector<std::string>{"card.jpg"});
 }
 
 TEST(FileStore, TargetThatCannotBeCreatedRaises) {
