@@ -34,6 +34,18 @@ bool MakeSocketPair(SOCKET& readEnd, SOCKET& writeEnd) {
         if (writeEnd != INVALID_SOCKET &&
             ::connect(writeEnd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
             readEnd = ::accept(listener, nullptr, nullptr);
+            // Another local program may connect in the same moment: only our own end will do.
+            sockaddr_in ours{};
+            sockaddr_in peer{};
+            int oursLength = sizeof ours;
+            int peerLength = sizeof peer;
+            if (readEnd != INVALID_SOCKET &&
+                (::getsockname(writeEnd, reinterpret_cast<sockaddr*>(&ours), &oursLength) != 0 ||
+                 ::getpeername(readEnd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0 ||
+                 ours.sin_port != peer.sin_port || ours.sin_addr.s_addr != peer.sin_addr.s_addr)) {
+                ::closesocket(readEnd);
+                readEnd = INVALID_SOCKET;
+            }
         }
     }
     ::closesocket(listener);
