@@ -2,6 +2,7 @@
 #include "http/http_send.h"
 #include "http/percent_encoding.h"
 #include "platform/stop_signal.h"
+#include "platform/trust_store.h"
 #include "raw_socket.h"
 #include "scripted_server.h"
 
@@ -306,11 +307,14 @@ TEST(THTTPSend, TlsRefusesWrongHostOrUntrustedCertificate) {
     };
     for (const Case c :
          {Case{.name = "wrong host name", .host = "127.0.0.1", .caFile = "ca.pem"},
-          Case{.name = "untrusted CA", .host = "localhost", .caFile = "other-ca.pem"}}) {
+          Case{.name = "untrusted CA", .host = "localhost", .caFile = "other-ca.pem"},
+          // The system's own authorities (on Windows those of its certificate store) do not
+          // know the test CA either.
+          Case{.name = "the system's authorities", .host = "localhost", .caFile = ""}}) {
         TScriptedServer server({Answer("", "must not be read")}, TScriptedServer::TEnd::Close,
                                true);
         THTTPSend http = Client();
-        http.CAFile = TestCertificate(c.caFile);
+        http.CAFile = *c.caFile != '\0' ? TestCertificate(c.caFile) : "";
         EXPECT_FALSE(http.HTTPMethod("GET", std::string("https://") + c.host + ":" +
                                                 std::to_string(server.Port()) + "/"))
             << c.name;
@@ -318,6 +322,17 @@ TEST(THTTPSend, TlsRefusesWrongHostOrUntrustedCertificate) {
         EXPECT_EQ(http.Document, "") << c.name;
     }
 }
+
+#ifdef _WIN32
+// OpenSSL knows no Windows store of its own: without the roots handed over, no certificate of a
+// real server would check.
+TEST(THTTPSend, TheWindowsRootsAreTrusted) {
+    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+    ASSERT_TRUE(platform::TrustSystemCertificates(context));
+    EXPECT_GT(sk_X509_OBJECT_num(X509_STORE_get0_objects(SSL_CTX_get_cert_store(context))), 10);
+    SSL_CTX_free(context);
+}
+#endif
 
 TEST(PercentEncode, KeepsUnreservedAndEncodesEveryOtherByte) {
     EXPECT_EQ(PercentEncode("AZaz09-._~"), "AZaz09-._~");
