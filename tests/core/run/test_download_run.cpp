@@ -123,6 +123,42 @@ class DownloadRun : public ::testing::Test {
     TDownloadRun run{window, session, program.Path().string() + "/", clock, stop};
 };
 
+// A user's folders often hold letters beyond ASCII (on Windows the home folder carries the user's
+// name): the lock, the inbox file, the cards and the look for cards already there all go by the
+// whole UTF-8 path.
+TEST(DownloadRunFolders, NamesBeyondAsciiLoseNothing) {
+    TTempDir base;
+    const std::u8string basePath = base.Path().u8string();
+    const std::string sep(1, platform::PathSeparator);
+    const std::string programFolder =
+        std::string(basePath.begin(), basePath.end()) + sep + "Jos\xc3\xa9 \xe2\x82\xac" + sep;
+    const std::string cards = programFolder + "QSL \xc3\xb1\xe6\x97\xa5";
+    fs::create_directories(platform::Utf8Path(cards));
+    TFakeEQSL service;
+    const auto contacts = GeneratedContacts(3);
+    Serve(service, contacts);
+    TRecordingWindow window;
+    window.Texts = {
+        {TEditBox::txtUser, "AG5R"}, {TEditBox::txtPassword, "secret"}, {TEditBox::txtPath, cards}};
+    TEQSLSession session;
+    session.ServiceRoot = service.Root();
+    TScaledClock clock{1000};
+    TStopSignal stop;
+    TDownloadRun run{window, session, programFolder, clock, stop};
+    run.Pace.Pause = TDuration(0);
+    run.Run(window.Inputs());
+    for (const TContact& c : contacts) {
+        EXPECT_EQ(ReadWholeFile(platform::Utf8Path(cards + sep + CardName(c))), FakeJpeg(c.Call))
+            << c.Call;
+    }
+    EXPECT_TRUE(platform::IsFile(programFolder + "inbox.tmp"));
+    const std::size_t asked = service.Requests().size();
+    run.Run(window.Inputs());
+    for (std::size_t i = asked; i < service.Requests().size(); ++i) {
+        EXPECT_NE(service.Requests()[i].Path, "/qslcard/DisplayeQSL.cfm") << "fetched again";
+    }
+}
+
 TEST_F(DownloadRun, InputChecksStopAtTheFirstFailure) {
     const std::string file = program.Write("not-a-folder", "x");
     struct Case {
