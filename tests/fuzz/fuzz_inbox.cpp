@@ -1,30 +1,99 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// An inbox export: read line by line from a file, counted, and every record line's fields read.
+// An inbox export, from memory. The first byte chooses the size of the pieces the reader gets, so
+// that line ends, CR LF pairs and Ctrl-Z fall across refills as they do in exports of many
+// megabytes. The lines read are the lines of the text up to a Ctrl-Z; the count is that of their
+// record lines, whatever the pieces; every line's fields are read; and the export check agrees
+// with those lines on whether the export is whole.
 #include "base/errors.h"
+#include "base/text_lines.h"
+#include "inbox/export_check.h"
 #include "inbox/inbox_reader.h"
 #include "inbox/is_numeric.h"
 #include "inbox/text_line_reader.h"
+#include "memory_byte_source.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <string>
-#include <unistd.h>
+#include <string_view>
+
+namespace {
+
+using tarvelin::testing::TSlicedByteSource;
+
+// The lines of text, each ended by CR LF, CR or LF; an end at the very end adds no line.
+class TLines {
+  public:
+    explicit TLines(std::string_view text) : rest_(text) {}
+
+    bool Next(std::string_view& line) {
+        if (rest_.empty()) {
+            return false;
+        }
+        const std::size_t end = std::min(rest_.find_first_of("\r\n"), rest_.size());
+        line = rest_.substr(0, end);
+        rest_.remove_prefix(std::min(rest_.size(), end + (rest_.substr(end, 2) == "\r\n" ? 2 : 1)));
+        return true;
+    }
+
+  private:
+    std::string_view rest_;
+};
+
+// Whole as the run judges an export whose length was not announced: a header end, and a last
+// record line, if any, that ends with the record end, blanks after it allowed.
+bool WholeByLines(bool headerEnd, std::string_view lastRecord) {
+    if (!headerEnd || lastRecord.empty()) {
+        return headerEnd;
+    }
+    const std::string_view last = tarvelin::Trim(lastRecord);
+    return last.size() >= 5 && tarvelin::EqualsIgnoreCase(last.substr(last.size() - 5), "<EOR>");
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string path = "/tmp/tarvelin-fuzz-inbox-" + std::to_string(getpid());
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
-    (void)tarvelin::eQSLCountInbox(path);
-    tarvelin::TTextLineReader reader(path);
+    if (size == 0) {
+        return 0;
+    }
+    const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+    const std::size_t pieceSize = data[0] == 0xFF ? bytes.size() + 1 : data[0] + 1u;
+    const std::string_view text = bytes.substr(0, bytes.find('\x1a'));
+
+    TSlicedByteSource source(bytes, pieceSize);
+    tarvelin::TTextLineReader reader(source);
+    TLines expected(text);
     tarvelin::TQSLFields fields;
     std::string_view line;
+    std::string_view expectedLine;
+    std::string lastRecord;
+    int records = 0;
     while (reader.ReadLine(line)) {
+        if (!expected.Next(expectedLine) || line != expectedLine) {
+            __builtin_trap();
+        }
+        if (tarvelin::IsRecordLine(line)) {
+            ++records;
+            lastRecord = line;
+        }
         try {
             tarvelin::ReadQSLFields(line, fields);
         } catch (const tarvelin::EListError&) {
         }
         (void)tarvelin::IsNumeric(line);
+    }
+    if (expected.Next(expectedLine)) {
+        __builtin_trap();
+    }
+
+    TSlicedByteSource whole(bytes, bytes.size() + 1);
+    if (tarvelin::eQSLCountInbox(whole) != records) {
+        __builtin_trap();
+    }
+    const bool headerEnd = tarvelin::ContainsIgnoreCase(text, "<EOH>");
+    if (tarvelin::IsWholeExport(bytes, true) != headerEnd ||
+        tarvelin::IsWholeExport(bytes, false) != WholeByLines(headerEnd, lastRecord)) {
+        __builtin_trap();
     }
     return 0;
 }

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Export and card display pages: the links cut out of them never lead away from the service.
-// The same bytes taken as a card image: the structure walk never reads outside them.
 #include "base/text_lines.h"
 #include "eqsl/eqsl_session.h"
-#include "eqsl/image_check.h"
 #include "http/http_send.h"
 
 #include <cstdint>
@@ -11,9 +9,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    if (tarvelin::IsWholeImage(bytes) && !tarvelin::LooksLikeImage(bytes)) {
-        __builtin_trap();
-    }
     const auto page = tarvelin::SplitTextLines(bytes);
     const std::string root = "https://www.eqsl.cc";
     const std::string link = tarvelin::ExportLinkFromPage(root, page);

@@ -1,26 +1,35 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A settings file as a user might have edited it: read, looked up, changed and written again.
+// A settings file as a user might have edited it, from memory: read, looked up, changed as the
+// program changes it and written again. The first byte says how many of the next bytes are a path
+// to store. What was written reads back to the same layout, and an accepted value reads back as
+// it was given.
+#include "memory_byte_source.h"
 #include "settings/ini_file.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
-#include <unistd.h>
+#include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string path =
-        "/tmp/tarvelin-fuzz-config-" + std::to_string(getpid()) + ".ini";
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
-    tarvelin::TIniFile ini(path);
+    if (size == 0) {
+        return 0;
+    }
+    const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
+    const std::string_view path = rest.substr(0, data[0] % 32);
+    tarvelin::testing::TMemoryByteSource file({std::string(rest.substr(path.size()))});
+    tarvelin::TIniFile ini(file);
     (void)ini.ReadString("eQSL_User", "User");
-    (void)ini.ReadString("Preferences", "Path");
+    (void)ini.KeyExists("Preferences", "ServiceRoot");
     ini.WriteString("eQSL_User", "User", "AG5R");
     ini.DeleteKey("eQSL_User", "Password");
+    const bool pathTaken = ini.WriteString("Preferences", "Path", path);
+    (void)ini.IsEmpty();
     const std::string once = ini.Text();
-    // What was written reads back to the same layout.
-    if (tarvelin::TIniFile(path).Text() != once) {
+
+    tarvelin::testing::TMemoryByteSource written({once});
+    const tarvelin::TIniFile again(written);
+    if (again.Text() != once || again.ReadString("eQSL_User", "User") != "AG5R" ||
+        (pathTaken && again.ReadString("Preferences", "Path") != path)) {
         __builtin_trap();
     }
     return 0;

@@ -23,4 +23,15 @@ TReceiveStatus TMemoryByteSource::Receive(char* buffer, std::size_t size, int /*
     return TReceiveStatus::Data;
 }
 
+TReceiveStatus TSlicedByteSource::Receive(char* buffer, std::size_t size, int /*timeoutMs*/,
+                                          std::size_t& received) {
+    received = std::min(std::min(size, sliceSize_), rest_.size());
+    if (received == 0) {
+        return TReceiveStatus::Closed;
+    }
+    std::memcpy(buffer, rest_.data(), received);
+    rest_.remove_prefix(received);
+    return TReceiveStatus::Data;
+}
+
 } // namespace tarvelin::testing

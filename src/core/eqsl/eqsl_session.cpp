@@ -51,14 +51,6 @@ bool IsPage(const THTTPSend& http) {
     return StartsWithIgnoreCase(type, "text/") || ContainsIgnoreCase(type, "html");
 }
 
-// The service's own page for programs that ask too often. Image bytes are never searched: a card
-// may well say "Slow down" in its comment.
-bool IsSlowDownPage(const THTTPSend& http) {
-    return IsSuccess(http.ResultCode) && IsPage(http) &&
-           (ContainsIgnoreCase(http.Document, "Too many queries") ||
-            ContainsIgnoreCase(http.Document, "Slow down"));
-}
-
 // The wait the service asks for, a day at most.
 std::optional<std::chrono::seconds> RetryAfter(const THTTPSend& http) {
     const std::optional<std::chrono::seconds> delay =
@@ -77,6 +69,13 @@ TEQSLResult Outcome(TEQSLResult::TOutcome outcome, int status) {
 }
 
 } // namespace
+
+// Image bytes are never searched: a card may well say "Slow down" in its comment.
+bool IsSlowDownPage(const THTTPSend& http) {
+    return IsSuccess(http.ResultCode) && IsPage(http) &&
+           (ContainsIgnoreCase(http.Document, "Too many queries") ||
+            ContainsIgnoreCase(http.Document, "Slow down"));
+}
 
 struct TEQSLSession::TExchange {
     THTTPSend http;

@@ -86,6 +86,9 @@ struct TEQSLSession {
     TExchange Get(std::string_view URL, bool withCookies, std::uint64_t maxBody) const;
 };
 
+// Whether an answer, read whole, is the service's own page for programs that ask too often.
+bool IsSlowDownPage(const THTTPSend& http);
+
 // The export file's address on an export page: from the last line with the ".TXT file" marker.
 std::string ExportLinkFromPage(const std::string& ServiceRoot,
                                const std::vector<std::string>& Page);

@@ -320,7 +320,9 @@ std::optional<std::chrono::sys_seconds> HttpDate(std::string_view text) {
     const std::chrono::year_month_day date{
         std::chrono::year(year), std::chrono::month(static_cast<unsigned>(monthAt / 3 + 1)),
         std::chrono::day(static_cast<unsigned>(day))};
-    if (!date.ok() || hour > 23 || minute > 59 || second > 60) {
+    // %d reads a sign too, so every field is bounded on both sides.
+    if (!date.ok() || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 ||
+        second > 60) {
         return std::nullopt;
     }
     return std::chrono::sys_days(date) + std::chrono::hours(hour) + std::chrono::minutes(minute) +

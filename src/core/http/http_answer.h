@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "http/byte_source.h"
+#include "base/byte_source.h"
 
 #include <chrono>
 #include <cstdint>

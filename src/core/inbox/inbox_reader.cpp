@@ -93,6 +93,15 @@ TKeys KeysIn(std::string_view token) {
     return keys;
 }
 
+int CountRecordLines(TTextLineReader& reader) {
+    int count = 0;
+    std::string_view line;
+    while (reader.ReadLine(line)) {
+        count += IsRecordLine(line) ? 1 : 0;
+    }
+    return count;
+}
+
 } // namespace
 
 bool IsRecordLine(std::string_view line) {
@@ -151,14 +160,12 @@ void ReadQSLFields(std::string_view MyLine, TQSLFields& fields) {
 
 int eQSLCountInbox(const std::string& InboxFile) {
     TTextLineReader reader(InboxFile);
-    int count = 0;
-    std::string_view line;
-    while (reader.ReadLine(line)) {
-        if (IsRecordLine(line)) {
-            ++count;
-        }
-    }
-    return count;
+    return CountRecordLines(reader);
+}
+
+int eQSLCountInbox(TByteSource& inbox) {
+    TTextLineReader reader(inbox);
+    return CountRecordLines(reader);
 }
 
 } // namespace tarvelin

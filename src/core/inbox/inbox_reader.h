@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "base/byte_source.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,5 +40,7 @@ void ReadQSLFields(std::string_view MyLine, TQSLFields& fields);
 // Number of card record lines in the inbox export at InboxFile. Throws EInOutError when the
 // file cannot be opened.
 int eQSLCountInbox(const std::string& InboxFile);
+// The same count of an export from any source, such as bytes in memory.
+int eQSLCountInbox(TByteSource& inbox);
 
 } // namespace tarvelin

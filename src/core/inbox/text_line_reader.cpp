@@ -2,7 +2,10 @@
 #include "inbox/text_line_reader.h"
 
 #include "base/errors.h"
+#include "base/file_byte_source.h"
 #include "platform/files.h"
+
+#include <algorithm>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -11,6 +14,7 @@
 namespace tarvelin {
 namespace {
 
+constexpr std::size_t FirstBufferSize = 4 * 1024;
 constexpr std::size_t BufferSize = 128 * 1024;
 constexpr char CtrlZ = 26;
 
@@ -43,28 +47,44 @@ const char* FindLineBreak(const char* p, const char* end) {
     return end;
 }
 
-} // namespace
-
-TTextLineReader::TTextLineReader(const std::string& path)
-    : file_(platform::OpenByPath(path, "rb")) {
-    if (file_ == nullptr) {
+std::unique_ptr<TFileByteSource> OpenFile(const std::string& path) {
+    auto file = std::make_unique<TFileByteSource>(platform::Utf8Path(path));
+    if (!file->IsOpen()) {
         throw EInOutError();
     }
-    buffer_.resize(BufferSize);
+    return file;
 }
 
-TTextLineReader::~TTextLineReader() {
-    std::fclose(file_);
+} // namespace
+
+TTextLineReader::TTextLineReader(TByteSource& source) : source_(source) {}
+
+TTextLineReader::TTextLineReader(const std::string& path)
+    : file_(OpenFile(path)), source_(*file_) {}
+
+TTextLineReader::~TTextLineReader() = default;
+
+// The buffer starts small and grows while the source fills it whole, so that a short export costs
+// little and a long one is still read in large pieces. Nothing in it is needed by then: a line
+// that runs on is in carry_.
+void TTextLineReader::Grow() {
+    if (!buffer_ || (end_ == size_ && size_ < BufferSize)) {
+        size_ = buffer_ ? std::min(size_ * 4, BufferSize) : FirstBufferSize;
+        buffer_ = std::make_unique_for_overwrite<char[]>(size_);
+    }
 }
 
 bool TTextLineReader::Fill() {
     if (stopped_) {
         return false;
     }
-    end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+    Grow();
+    // Whatever stops the source, its end or a failed read, ends the data.
     pos_ = 0;
-    if (end_ == 0) {
+    end_ = 0;
+    if (source_.Receive(buffer_.get(), size_, 0, end_) != TReceiveStatus::Data || end_ == 0) {
         stopped_ = true;
+        end_ = 0;
     }
     return end_ != 0;
 }
@@ -80,7 +100,7 @@ bool TTextLineReader::ReadLine(std::string_view& line) {
         if (pos_ == end_ && !Fill()) {
             return EndOfData(line);
         }
-        const char* begin = buffer_.data() + pos_;
+        const char* begin = buffer_.get() + pos_;
         if (skipLineFeed_) {
             skipLineFeed_ = false;
             if (*begin == '\n') {
@@ -88,14 +108,14 @@ bool TTextLineReader::ReadLine(std::string_view& line) {
                 continue;
             }
         }
-        const char* stop = buffer_.data() + end_;
+        const char* stop = buffer_.get() + end_;
         const char* brk = FindLineBreak(begin, stop);
         if (brk == stop) {
             carry_.append(begin, stop);
             pos_ = end_;
             continue;
         }
-        pos_ = static_cast<std::size_t>(brk - buffer_.data()) + 1;
+        pos_ = static_cast<std::size_t>(brk - buffer_.get()) + 1;
         if (*brk == CtrlZ) {
             stopped_ = true;
             pos_ = end_;

@@ -1,18 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <cstdio>
+#include "base/byte_source.h"
+
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace tarvelin {
 
-// Streams a text file line by line, as bytes. A line ends at LF, at CR, or at CR LF; a last line
-// without an end still counts; a Ctrl-Z ends the data. Memory stays bounded by the buffer plus
-// the longest line, whatever the file size.
+class TFileByteSource;
+
+// Streams text line by line, as bytes, from a file or from bytes in memory. A line ends at LF, at
+// CR, or at CR LF; a last line without an end still counts; a Ctrl-Z ends the data, and so does
+// the source's end or failure. Memory stays bounded by the buffer plus the longest line, whatever
+// the size of the data.
 class TTextLineReader {
   public:
+    // The source's data is at hand (a file, bytes in memory): the reader never waits for it.
+    explicit TTextLineReader(TByteSource& source);
     // Throws EInOutError when the file cannot be opened.
     explicit TTextLineReader(const std::string& path);
     ~TTextLineReader();
@@ -23,11 +29,14 @@ class TTextLineReader {
     bool ReadLine(std::string_view& line);
 
   private:
+    void Grow();
     bool Fill();
     bool EndOfData(std::string_view& line);
 
-    std::FILE* file_;
-    std::vector<char> buffer_;
+    std::unique_ptr<TFileByteSource> file_; // when the reader opened the file itself
+    TByteSource& source_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t size_ = 0;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
     bool stopped_ = false;

@@ -2,13 +2,13 @@
 #include "settings/ini_file.h"
 
 #include "base/errors.h"
+#include "base/file_byte_source.h"
 #include "base/text_lines.h"
 #include "platform/file_store.h"
 #include "platform/files.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 
 namespace tarvelin {
 namespace {
@@ -30,17 +30,26 @@ std::string ReadExisting(const std::string& path) {
     if (!std::filesystem::exists(platform::Utf8Path(path), error)) {
         return {};
     }
-    std::ifstream in(platform::Utf8Path(path), std::ios::binary);
-    if (!in || !platform::IsFile(path)) {
+    TFileByteSource file(platform::Utf8Path(path));
+    std::string text;
+    // Half a file read as the whole would lose the rest at the next change, which writes it all.
+    if (!file.IsOpen() || !platform::IsFile(path) ||
+        ReceiveAll(file, text) != TReceiveStatus::Closed) {
         throw EFOpenError(path);
     }
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return text;
 }
 
 } // namespace
 
 TIniFile::TIniFile(std::string path) : path_(std::move(path)) {
-    Parse(ReadExisting(path_));
+    Parse(ReadExisting(*path_));
+}
+
+TIniFile::TIniFile(TByteSource& source) {
+    std::string text;
+    ReceiveAll(source, text);
+    Parse(text);
 }
 
 void TIniFile::Parse(std::string_view text) {
@@ -163,10 +172,13 @@ std::string TIniFile::Text() const {
 }
 
 void TIniFile::Save() const {
+    if (!path_) {
+        return;
+    }
     try {
-        StoreFileWhole(path_, Text());
+        StoreFileWhole(*path_, Text());
     } catch (const EFOpenError&) {
-        throw EFCreateError(path_);
+        throw EFCreateError(*path_);
     }
 }
 

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "base/byte_source.h"
+
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,12 +27,15 @@ class TIniFile {
   public:
     // Reads the file when it exists. Throws EFOpenError when it exists but cannot be read.
     explicit TIniFile(std::string path);
+    // Settings read from any source, such as bytes in memory, by the same reading as a file's, and
+    // kept in memory: changes show in Text(), nothing is written anywhere.
+    explicit TIniFile(TByteSource& source);
 
     // The value, without one pair of enclosing quotes; empty when the section or key is missing.
     std::string ReadString(std::string_view section, std::string_view key) const;
     bool KeyExists(std::string_view section, std::string_view key) const;
-    // Both write the file at once. Throw EFCreateError when it cannot be created.
-    // A value with a fault is refused: false, and nothing changes.
+    // Both write the file at once (when there is one). Throw EFCreateError when it cannot be
+    // created. A value with a fault is refused: false, and nothing changes.
     bool WriteString(std::string_view section, std::string_view key, std::string_view value);
     // A section left without entries goes with its last key.
     void DeleteKey(std::string_view section, std::string_view key);
@@ -60,7 +66,7 @@ class TIniFile {
     const TEntry* Find(std::string_view section, std::string_view key) const;
     void Save() const;
 
-    std::string path_;
+    std::optional<std::string> path_; // none: kept in memory only
     std::vector<TSection> sections_;
 };
 

@@ -361,6 +361,8 @@ TEST(RetryAfter, SecondsOrAnHttpDate) {
           Case{.value = "-5", .delay = std::nullopt}, Case{.value = "soon", .delay = std::nullopt},
           Case{.value = "Thu, 32 Dec 2026 03:11:30 GMT", .delay = std::nullopt},
           Case{.value = "Thu, 17 Dec 2026 03:11:30 CET", .delay = std::nullopt},
+          Case{.value = "Thu, 17 Dec 2026 -1:11:30 GMT", .delay = std::nullopt},
+          Case{.value = "Thu, 17 Dec 2026 03:-1:30 GMT", .delay = std::nullopt},
           Case{.value = "", .delay = std::nullopt}}) {
         EXPECT_EQ(RetryAfterDelay(c.value, now), c.delay) << c.value;
     }

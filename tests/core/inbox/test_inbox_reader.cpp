@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/errors.h"
+#include "base/text_lines.h"
 #include "inbox/inbox_reader.h"
 #include "inbox/text_line_reader.h"
+#include "memory_byte_source.h"
 #include "temp_dir.h"
 
 #include <filesystem>
@@ -15,6 +17,7 @@ using namespace tarvelin;
 using ::testing::StrEq;
 using ::testing::ThrowsMessage;
 namespace fs = std::filesystem;
+using tarvelin::testing::TSlicedByteSource;
 using tarvelin::testing::TTempDir;
 
 namespace {
@@ -28,14 +31,31 @@ const std::string RealRecord =
     "<RST_SENT:2>57<RST_RCVD:0><QSL_SENT:1>Y<QSL_SENT_VIA:1>E<QSLMSG:26>Thanks for QSO!  73, "
     "Chris<APP_EQSL_AG:1>Y<GRIDSQUARE:6>EM51gi<EQSL_QSL_RCVD:1>Y<EQSL_QSLRDATE:8>20211027 <EOR>";
 
-std::vector<std::string> ReadAllLines(const std::string& path) {
-    TTextLineReader reader(path);
+std::vector<std::string> ReadAllLines(TTextLineReader& reader) {
     std::vector<std::string> lines;
     std::string_view line;
     while (reader.ReadLine(line)) {
         lines.emplace_back(line);
     }
     return lines;
+}
+
+std::vector<std::string> ReadAllLines(const std::string& path) {
+    TTextLineReader reader(path);
+    return ReadAllLines(reader);
+}
+
+// The same bytes in memory, handed over sliceSize at a time: every line end and Ctrl-Z falls
+// across refills somewhere.
+std::vector<std::string> ReadAllLines(std::string_view bytes, std::size_t sliceSize) {
+    TSlicedByteSource source(bytes, sliceSize);
+    TTextLineReader reader(source);
+    return ReadAllLines(reader);
+}
+
+int CountInMemory(std::string_view bytes, std::size_t sliceSize) {
+    TSlicedByteSource source(bytes, sliceSize);
+    return eQSLCountInbox(source);
 }
 
 TQSLFields Read(const std::string& line, TQSLFields fields = {}) {
@@ -53,9 +73,14 @@ struct LineCase {
 
 class TextLineReaderCases : public ::testing::TestWithParam<LineCase> {};
 
-TEST_P(TextLineReaderCases, SplitsAsBytes) {
+TEST_P(TextLineReaderCases, SplitsAsBytesFromAFileOrFromMemoryInAnyPieces) {
     TTempDir dir;
     EXPECT_EQ(ReadAllLines(dir.Write("inbox.tmp", GetParam().bytes)), GetParam().lines);
+    for (const std::size_t slice :
+         {std::size_t(1), std::size_t(2), std::size_t(3), std::size_t(1) << 20}) {
+        EXPECT_EQ(ReadAllLines(GetParam().bytes, slice), GetParam().lines)
+            << "in slices of " << slice;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -76,8 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                  .lines = {"\xef\xbb\xbf\xe9\t\x01 z"}}),
     [](const auto& param) { return param.param.name; });
 
-TEST(TextLineReader, LongLinesAndCrLfAcrossBufferBoundaries) {
-    // Lines far longer than the read buffer, and CR LF pairs that straddle a buffer refill.
+TEST(TextLineReader, LinesLongerThanTheBuffer) {
     const std::string longLine(700 * 1024, 'x');
     std::string bytes = longLine + "\r\n";
     bytes += std::string(256 * 1024 - bytes.size() % (256 * 1024) - 1, 'y') + "\r\nz";
@@ -86,6 +110,20 @@ TEST(TextLineReader, LongLinesAndCrLfAcrossBufferBoundaries) {
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], longLine);
     EXPECT_EQ(lines[2], "z");
+}
+
+TEST(TextLineReader, CrLfAtEveryOffsetOfAFileLargerThanTheBuffer) {
+    // Three-byte lines shifted by none, one and two bytes put a CR last in a refill of the file,
+    // wherever the reader's refills fall.
+    for (const std::size_t shift : {0, 1, 2}) {
+        std::string bytes(shift, 's');
+        for (int i = 0; i < 150000; ++i) {
+            bytes += "y\r\n";
+        }
+        TTempDir dir;
+        EXPECT_EQ(ReadAllLines(dir.Write("inbox.tmp", bytes)), SplitTextLines(bytes))
+            << "shifted by " << shift;
+    }
 }
 
 TEST(TextLineReader, MissingFileIsFileNotOpenAndLongPathsAreReadWhole) {
@@ -109,9 +147,11 @@ struct CountCase {
 
 class CountInboxCases : public ::testing::TestWithParam<CountCase> {};
 
-TEST_P(CountInboxCases, CountsRecordLines) {
+TEST_P(CountInboxCases, CountsRecordLinesOfAFileOrOfMemory) {
     TTempDir dir;
     EXPECT_EQ(eQSLCountInbox(dir.Write("inbox.tmp", GetParam().bytes)), GetParam().count);
+    EXPECT_EQ(CountInMemory(GetParam().bytes, 1), GetParam().count);
+    EXPECT_EQ(CountInMemory(GetParam().bytes, GetParam().bytes.size() + 1), GetParam().count);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/errors.h"
+#include "memory_byte_source.h"
 #include "settings/ini_file.h"
 #include "temp_dir.h"
 
@@ -9,6 +10,7 @@
 
 using namespace tarvelin;
 using tarvelin::testing::ReadWholeFile;
+using tarvelin::testing::TSlicedByteSource;
 using tarvelin::testing::TTempDir;
 using ::testing::StrEq;
 using ::testing::ThrowsMessage;
@@ -21,6 +23,21 @@ void SaveLikeTheWindow(TIniFile& ini, const std::string& user, const std::string
     ini.DeleteKey("eQSL_User", "Password");
     ini.WriteString("Preferences", "Path", path);
 }
+
+const std::string HandEdited = "stray line before everything\n"
+                               "  ; written by hand\r\n"
+                               ";second comment\n"
+                               "note=kept\n"
+                               "\n\n"
+                               "[EQSL_USER]\r"
+                               "  user = old  \n"
+                               "; about the password\n"
+                               "Password=legacy\n"
+                               "keyless line\n"
+                               "[Other]\n"
+                               "x=1\n"
+                               "[preferences]\n"
+                               "PATH=/old\n";
 
 } // namespace
 
@@ -119,20 +136,7 @@ TEST(IniFile, DeletingKeysDropsEmptiedSectionsAndTellsWhenNothingIsLeft) {
 
 TEST(IniFile, ExistingFileKeepsItsPartsInTheNormalLayout) {
     TTempDir dir;
-    const std::string file = dir.Write("config.ini", "stray line before everything\n"
-                                                     "  ; written by hand\r\n"
-                                                     ";second comment\n"
-                                                     "note=kept\n"
-                                                     "\n\n"
-                                                     "[EQSL_USER]\r"
-                                                     "  user = old  \n"
-                                                     "; about the password\n"
-                                                     "Password=legacy\n"
-                                                     "keyless line\n"
-                                                     "[Other]\n"
-                                                     "x=1\n"
-                                                     "[preferences]\n"
-                                                     "PATH=/old\n");
+    const std::string file = dir.Write("config.ini", HandEdited);
     TIniFile ini(file);
     EXPECT_EQ(ini.ReadString("eQSL_User", "User"), "old");
     EXPECT_EQ(ini.ReadString("eqsl_user", "PASSWORD"), "legacy");
@@ -151,6 +155,23 @@ TEST(IniFile, ExistingFileKeepsItsPartsInTheNormalLayout) {
                                    "\r\n"
                                    "[preferences]\r\n"
                                    "PATH=/new\r\n");
+}
+
+// Settings held in memory are read by the file's own reading, however the bytes arrive, and change
+// as the file would.
+TEST(IniFile, FromMemoryAsFromTheFile) {
+    TTempDir dir;
+    const std::string file = dir.Write("config.ini", HandEdited);
+    TIniFile fromFile(file);
+    TSlicedByteSource whole(HandEdited, HandEdited.size());
+    TSlicedByteSource byteByByte(HandEdited, 1);
+    TIniFile fromMemory[] = {TIniFile(whole), TIniFile(byteByByte)};
+    SaveLikeTheWindow(fromFile, "AG5R", "/new");
+    for (TIniFile& ini : fromMemory) {
+        EXPECT_EQ(ini.ReadString("eQSL_User", "Password"), "legacy");
+        SaveLikeTheWindow(ini, "AG5R", "/new");
+        EXPECT_EQ(ini.Text(), ReadWholeFile(file));
+    }
 }
 
 TEST(IniFile, ByteOrderMarkHidesTheFirstSection) {
@@ -184,4 +205,10 @@ TEST(IniFile, FilesThatCannotBeReadOrCreated) {
     EXPECT_THAT(
         [&] { TIniFile reading(unreadable.string()); },
         ThrowsMessage<EFOpenError>(StrEq("Unable to open file \"" + unreadable.string() + "\"")));
+#ifdef __linux__
+    // A file whose reading fails part way is refused, not taken for a shorter one: the next change
+    // would write the shorter one over it. Reading a process's memory from address 0 fails so.
+    EXPECT_THAT([] { TIniFile reading("/proc/self/mem"); },
+                ThrowsMessage<EFOpenError>(StrEq("Unable to open file \"/proc/self/mem\"")));
+#endif
 }
