@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/stop_signal.h"
 
-#include <cerrno>
 #include <fcntl.h>
-#include <poll.h>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -30,36 +28,11 @@ void TStopSignal::Raise() {
     [[maybe_unused]] const ssize_t written = ::write(static_cast<int>(writeEnd_), &byte, 1);
 }
 
-bool TStopSignal::IsRaised() const {
-    return raised_.load();
-}
-
 void TStopSignal::Reset() {
     char bytes[64];
     while (::read(static_cast<int>(readEnd_), bytes, sizeof bytes) > 0) {
     }
     raised_.store(false);
-}
-
-bool TStopSignal::WaitFor(std::chrono::milliseconds time) const {
-    using std::chrono::steady_clock;
-    const steady_clock::time_point end = steady_clock::now() + time;
-    while (!IsRaised()) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - steady_clock::now());
-        if (left.count() <= 0) {
-            return true;
-        }
-        pollfd entry{static_cast<int>(readEnd_), POLLIN, 0};
-        const int wait = static_cast<int>(std::min<long long>(left.count(), 1 << 30));
-        if (::poll(&entry, 1, wait) > 0) {
-            return false;
-        }
-    }
-    return false;
-}
-
-std::intptr_t TStopSignal::WaitHandle() const {
-    return readEnd_;
 }
 
 } // namespace tarvelin

@@ -2,7 +2,6 @@
 #include "platform/stop_signal.h"
 #include "platform/winsock_start.h"
 
-#include <algorithm>
 #include <stdexcept>
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -92,39 +91,11 @@ void TStopSignal::Raise() {
     ::send(Native(writeEnd_), &byte, 1, 0);
 }
 
-bool TStopSignal::IsRaised() const {
-    return raised_.load();
-}
-
 void TStopSignal::Reset() {
     char bytes[64];
     while (::recv(Native(readEnd_), bytes, sizeof bytes, 0) > 0) {
     }
     raised_.store(false);
-}
-
-bool TStopSignal::WaitFor(std::chrono::milliseconds time) const {
-    using std::chrono::steady_clock;
-    const steady_clock::time_point end = steady_clock::now() + time;
-    while (!IsRaised()) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - steady_clock::now());
-        if (left.count() <= 0) {
-            return true;
-        }
-        const long long wait = std::min<long long>(left.count(), 1 << 30);
-        fd_set readable;
-        FD_ZERO(&readable);
-        FD_SET(Native(readEnd_), &readable);
-        timeval limit{static_cast<long>(wait / 1000), static_cast<long>(wait % 1000) * 1000};
-        if (::select(0, &readable, nullptr, nullptr, &limit) > 0) {
-            return false;
-        }
-    }
-    return false;
-}
-
-std::intptr_t TStopSignal::WaitHandle() const {
-    return readEnd_;
 }
 
 } // namespace tarvelin

@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/stop_signal.h"
+
+#include "platform/socket.h"
+
+#include <algorithm>
+
+// What does not depend on the system: the wait watches the read end with the same call as a
+// socket wait, which on every system can watch that end.
+namespace tarvelin {
+
+bool TStopSignal::IsRaised() const {
+    return raised_.load();
+}
+
+bool TStopSignal::WaitFor(std::chrono::milliseconds time) const {
+    using std::chrono::steady_clock;
+    const steady_clock::time_point end = steady_clock::now() + time;
+    while (!IsRaised()) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - steady_clock::now());
+        if (left.count() <= 0) {
+            return true;
+        }
+        const int wait = static_cast<int>(std::min<long long>(left.count(), 1 << 30));
+        if (platform::WaitReady(readEnd_, false, wait)) {
+            return false;
+        }
+    }
+    return false;
+}
+
+std::intptr_t TStopSignal::WaitHandle() const {
+    return readEnd_;
+}
+
+} // namespace tarvelin
