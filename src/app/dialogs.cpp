@@ -41,7 +41,7 @@ class TSystemDialogs : public TDialogs {
         QMessageBox::about(parent, caption, text);
     }
 
-    bool OpenFolder(const QString& path) override {
+    bool OpenOnDesktop(const QString& path) override {
         return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     }
 };

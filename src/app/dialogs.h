@@ -19,8 +19,9 @@ class TDialogs {
     virtual std::optional<QString> SelectDirectory(QWidget* parent, const QString& start) = 0;
     // The program's name, version and licence in a box of its own.
     virtual void ShowAbout(QWidget* parent, const QString& caption, const QString& text) = 0;
-    // Shows a folder in the desktop's file manager; false when the desktop could not.
-    virtual bool OpenFolder(const QString& path) = 0;
+    // Shows a folder in the desktop's file manager, or a file in the program the desktop opens it
+    // with; false when the desktop could not.
+    virtual bool OpenOnDesktop(const QString& path) = 0;
 };
 
 TDialogs& Dialogs();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "main_window.h"
 
+#include "card_window.h"
 #include "desktop.h"
 #include "dialogs.h"
 #include "http/connection.h"
@@ -81,6 +82,7 @@ TFormMain::TFormMain(QWidget* parent)
             &TFormMain::OnOpenCardFolderClicked);
     connect(ui->OpenProgramFolderAction, &QAction::triggered, this,
             &TFormMain::OnOpenProgramFolderClicked);
+    connect(ui->ShowCardsAction, &QAction::triggered, this, &TFormMain::OnShowCardsClicked);
     // The folder in the path box may come into being at any time: looked at when the menu opens.
     connect(ui->ToolsMenu, &QMenu::aboutToShow, this, &TFormMain::UpdateToolsMenu);
     UpdateToolsMenu();
@@ -96,6 +98,7 @@ TFormMain::TFormMain(QWidget* parent)
 // The controller goes first: a run still on ends before the widgets it reports to.
 TFormMain::~TFormMain() {
     delete run_;
+    delete cards_.data();
 }
 
 bool TFormMain::IsRunning() const {
@@ -251,11 +254,12 @@ void TFormMain::OnRunFinished(const TRunFinish& finish) {
     }
 }
 
+// The card window can be opened during a run, to watch the cards come; the other menu entries
+// wait for the run's end.
 void TFormMain::ShowRunning(bool running) {
-    for (QWidget* input :
-         {static_cast<QWidget*>(ui->FolderButton), static_cast<QWidget*>(menuBar())}) {
-        input->setEnabled(!running);
-    }
+    ui->FolderButton->setEnabled(!running);
+    ui->AboutAction->setEnabled(!running);
+    UpdateToolsMenu();
     if (running) {
         for (QWidget* input :
              {static_cast<QWidget*>(ui->txtUser), static_cast<QWidget*>(ui->txtPassword),
@@ -314,7 +318,7 @@ void TFormMain::OnOpenProgramFolderClicked() {
 }
 
 void TFormMain::OpenFolder(const QString& path) {
-    if (!Dialogs().OpenFolder(path)) {
+    if (!Dialogs().OpenOnDesktop(path)) {
         Dialogs().ShowMessage(this, ApplicationTitle(),
                               tr("The folder could not be shown: %1", "OPENFOLDERERROR")
                                   .arg(QDir::toNativeSeparators(path)));
@@ -322,8 +326,32 @@ void TFormMain::OpenFolder(const QString& path) {
 }
 
 void TFormMain::UpdateToolsMenu() {
-    ui->OpenCardFolderAction->setEnabled(!ui->txtPath->text().isEmpty() &&
-                                         QFileInfo(ui->txtPath->text()).isDir());
+    const bool idle = !run_->IsRunning();
+    const bool folder = !ui->txtPath->text().isEmpty() && QFileInfo(ui->txtPath->text()).isDir();
+    ui->OpenCardFolderAction->setEnabled(idle && folder);
+    ui->OpenProgramFolderAction->setEnabled(idle);
+    ui->ShowCardsAction->setEnabled(folder);
+}
+
+void TFormMain::OnShowCardsClicked() {
+    const QString folder = ui->txtPath->text();
+    if (!cards_) {
+        cards_ = new TCardWindow(folder);
+        cards_->setAttribute(Qt::WA_DeleteOnClose);
+        cards_->setWindowIcon(windowIcon());
+        connect(cards_, &TCardWindow::Closing, this,
+                [this](const QByteArray& geometry) { cardsGeometry_ = geometry; });
+        connect(run_, &TRunController::NewCard, cards_, &TCardWindow::CardStored);
+        if (cardsGeometry_.isEmpty() || !cards_->restoreGeometry(cardsGeometry_)) {
+            cards_->resize(980, 700);
+            cards_->move(CentredOnDesktop(cards_->size()));
+        }
+    } else if (cards_->Folder() != folder) {
+        cards_->ShowFolder(folder);
+    }
+    cards_->show();
+    cards_->raise();
+    cards_->activateWindow();
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {
@@ -337,6 +365,9 @@ void TFormMain::closeEvent(QCloseEvent* event) {
     // A settings file that cannot be written is reported, and the window stays open.
     if (TTarvelinApplication::Guarded([this] { FormClose(); })) {
         event->accept();
+        if (cards_) {
+            cards_->close(); // the program ends with its main window
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include "settings/ini_file.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@ namespace Ui {
 class TFormMain;
 }
 class QLineEdit;
+class TCardWindow;
 class TRunController;
 struct TRunFinish;
 
@@ -63,6 +65,8 @@ class TFormMain : public QMainWindow {
     void OnAboutClicked();
     void OnOpenCardFolderClicked();
     void OnOpenProgramFolderClicked();
+    // The card window: one, beside this one, on the folder in the path box.
+    void OnShowCardsClicked();
     void UpdateToolsMenu();
     void OpenFolder(const QString& path);
 
@@ -81,4 +85,7 @@ class TFormMain : public QMainWindow {
     TRunController* run_;
     bool closeAfterRun_ = false;
     QString lastChosenFolder_;
+    QPointer<TCardWindow> cards_;
+    // Where the card window stood when it was closed, for the next time in this run.
+    QByteArray cardsGeometry_;
 };

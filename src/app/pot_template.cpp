@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pot_template.h"
 
+#include "card_window.h"
 #include "i18n/message_catalogue.h"
 #include "main_window.h"
 #include "splash_window.h"
@@ -137,6 +138,7 @@ QString ProgramPot() {
         QCoreApplication::translate("TFormMain", "The folder could not be shown: %1",
                                     "OPENFOLDERERROR");
         TTarvelinApplication::ErrorReportText(QString());
+        TCardWindow::OfferTexts();
     });
     return Header() + Entries(offered);
 }

@@ -85,7 +85,11 @@ void TRunController::ShowPending() {
     const auto timeLeft = std::exchange(pendingTimeLeft_, std::nullopt);
     const std::optional<tarvelin::TProgressRange> progress =
         std::exchange(progressChanged_, false) ? std::optional(progress_) : std::nullopt;
+    const std::vector<std::string> cards = std::exchange(pendingCards_, {});
     guard.unlock();
+    for (const std::string& card : cards) {
+        emit NewCard(QString::fromStdString(card));
+    }
     if (status) {
         emit StatusChanged(QString::fromStdString(*status));
     }
@@ -161,5 +165,11 @@ void TRunController::ProgressStepBy(int delta) {
 void TRunController::TimeLeft(std::optional<std::chrono::seconds> left) {
     std::unique_lock<std::mutex> guard(pendingLock_);
     pendingTimeLeft_ = left;
+    SchedulePending(guard);
+}
+
+void TRunController::CardStored(const std::string& fileName) {
+    std::unique_lock<std::mutex> guard(pendingLock_);
+    pendingCards_.push_back(fileName);
     SchedulePending(guard);
 }

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 // How a run ended, as the window takes it in.
 struct TRunFinish {
@@ -55,6 +56,7 @@ class TRunController : public QObject, public tarvelin::TRunWindow {
     // The bar shows each new position when the event loop comes to it.
     void ProgressRefresh() override {}
     void TimeLeft(std::optional<std::chrono::seconds> left) override;
+    void CardStored(const std::string& fileName) override;
 
   signals:
     void StatusChanged(const QString& text);
@@ -66,6 +68,8 @@ class TRunController : public QObject, public tarvelin::TRunWindow {
     // From a check before the run starts; a run's own focus move comes with Finished.
     void FocusWanted(tarvelin::TEditBox box);
     void Finished(const TRunFinish& finish);
+    // Each card the run stored, in order, none left out; before Finished.
+    void NewCard(const QString& fileName);
 
   private:
     bool OnOwnThread() const;
@@ -88,6 +92,7 @@ class TRunController : public QObject, public tarvelin::TRunWindow {
     std::optional<std::string> pendingStatus_;
     std::optional<std::optional<std::chrono::seconds>> pendingTimeLeft_;
     std::optional<tarvelin::TEditBox> pendingFocus_;
+    std::vector<std::string> pendingCards_;
     bool showScheduled_ = false;
 
     // A failed card's box waits for OK; the run waits for the box.

@@ -31,7 +31,7 @@ void TScriptedDialogs::ShowAbout(QWidget*, const QString& caption, const QString
     Shown.append(caption + "|" + text);
 }
 
-bool TScriptedDialogs::OpenFolder(const QString& path) {
-    OpenedFolders.append(path);
+bool TScriptedDialogs::OpenOnDesktop(const QString& path) {
+    OpenedOnDesktop.append(path);
     return true;
 }

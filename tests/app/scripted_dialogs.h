@@ -18,11 +18,11 @@ class TScriptedDialogs : public TDialogs {
     bool ErrorReport(QWidget* parent, const QString& caption, const QString& text) override;
     std::optional<QString> SelectDirectory(QWidget* parent, const QString& start) override;
     void ShowAbout(QWidget* parent, const QString& caption, const QString& text) override;
-    bool OpenFolder(const QString& path) override;
+    bool OpenOnDesktop(const QString& path) override;
 
     std::deque<std::optional<QString>> FolderAnswers; // nothing: the user cancels
     std::deque<bool> ErrorAnswers;                    // true: OK
     QStringList Shown;                                // "caption|text" of every box
     QStringList FolderStarts;                         // where each folder dialog opened
-    QStringList OpenedFolders;                        // shown in the file manager
+    QStringList OpenedOnDesktop;                      // folders and files handed to the desktop
 };

@@ -258,7 +258,7 @@ TEST_F(FormMain, ToolsOpenTheCardFolderAndTheProgramFolder) {
     ASSERT_TRUE(ui.OpenCardFolderAction->isEnabled());
     ui.OpenCardFolderAction->trigger();
     ui.OpenProgramFolderAction->trigger();
-    EXPECT_EQ(dialogs.OpenedFolders,
+    EXPECT_EQ(dialogs.OpenedOnDesktop,
               QStringList({QString::fromStdString(cards.Path().string()), ProgramFolder()}));
     EXPECT_TRUE(dialogs.Shown.isEmpty());
 }

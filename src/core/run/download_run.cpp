@@ -200,6 +200,7 @@ bool TDownloadRun::FetchCard(const std::string& URL, const std::string& FileName
         const TCardOutcome outcome = CardOutcomeOf(fetch);
         if (outcome.Answer == TCardAnswer::Stored) {
             StoreFileWhole(FileName, *fetch.Card);
+            window_.CardStored(FileName);
         }
         const TPaceDecision next = pace.Answered(clock_.Now(), outcome.Answer, outcome.RetryAfter);
         if (next.Action != TPaceDecision::EndRun) {

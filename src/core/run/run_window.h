@@ -40,6 +40,8 @@ class TRunWindow {
     // The time the cards still to fetch will take at the recent pace; nothing when none is
     // known or the run is over.
     virtual void TimeLeft(std::optional<std::chrono::seconds> left) = 0;
+    // A card is whole in its file, under this name; the status texts say so too.
+    virtual void CardStored(const std::string& /*fileName*/) {}
 };
 
 } // namespace tarvelin

@@ -1,0 +1,336 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "card_window.h"
+
+#include "card_list.h"
+#include "dialogs.h"
+#include "thumbnails.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+namespace {
+
+// About a sixth of a card's width: five or six to a row in a window of a thousand pixels.
+constexpr QSize ThumbnailSize(176, 113);
+constexpr int CellMargin = 6;
+// About 600 thumbnails: many screens back and forth, and little memory for that.
+constexpr qsizetype ThumbnailCacheBytes = 48 * 1024 * 1024;
+
+QRect Fitted(QSize picture, const QRect& box) {
+    const QSize size = picture.width() > box.width() || picture.height() > box.height()
+                           ? picture.scaled(box.size(), Qt::KeepAspectRatio)
+                           : picture;
+    QRect rect(QPoint(), size);
+    rect.moveCenter(box.center());
+    return rect;
+}
+
+// A thumbnail over its two lines of label; a grey frame while it is being made, a crossed one
+// when the file is no picture.
+class TCardDelegate : public QStyledItemDelegate {
+  public:
+    TCardDelegate(TThumbnails& thumbnails, QObject* parent)
+        : QStyledItemDelegate(parent), thumbnails_(thumbnails) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        return {ThumbnailSize.width() + 2 * CellMargin,
+                ThumbnailSize.height() + 3 * CellMargin + 2 * option.fontMetrics.height()};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        painter->save();
+        const QPalette& palette = option.palette;
+        const bool selected = option.state.testFlag(QStyle::State_Selected);
+        if (selected) {
+            painter->fillRect(option.rect, palette.highlight());
+        }
+        const QRect box(option.rect.topLeft() + QPoint(CellMargin, CellMargin), ThumbnailSize);
+        const QString path = index.data(TCardList::PathRole).toString();
+        if (const QImage* image = thumbnails_.Find(path)) {
+            painter->drawImage(Fitted(image->size(), box), *image);
+        } else {
+            const QRect frame = Fitted(ThumbnailSize, box).adjusted(0, 0, -1, -1);
+            painter->fillRect(frame, palette.midlight());
+            painter->setPen(palette.mid().color());
+            painter->drawRect(frame);
+            if (thumbnails_.IsBroken(path)) {
+                painter->drawLine(frame.topLeft(), frame.bottomRight());
+                painter->drawLine(frame.topRight(), frame.bottomLeft());
+            }
+        }
+        painter->setPen(selected ? palette.highlightedText().color() : palette.text().color());
+        const QStringList lines = index.data(Qt::DisplayRole).toString().split('\n');
+        const int lineHeight = option.fontMetrics.height();
+        QRect line(option.rect.left() + CellMargin, box.bottom() + CellMargin,
+                   option.rect.width() - 2 * CellMargin, lineHeight);
+        for (const QString& text : lines) {
+            painter->drawText(line, Qt::AlignHCenter | Qt::AlignVCenter,
+                              option.fontMetrics.elidedText(text, Qt::ElideRight, line.width()));
+            line.translate(0, lineHeight);
+        }
+        painter->restore();
+    }
+
+  private:
+    TThumbnails& thumbnails_;
+};
+
+} // namespace
+
+// The large card, fitted to its place and never enlarged beyond its own size; the text in its
+// place when the file is no picture.
+class TCardPicture : public QWidget {
+  public:
+    explicit TCardPicture(QWidget* parent) : QWidget(parent) {
+        setFocusPolicy(Qt::StrongFocus);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    }
+
+    void Show(const QImage& image, const QString& textWhenNone) {
+        image_ = image;
+        scaled_ = QImage();
+        text_ = textWhenNone;
+        update();
+    }
+    bool HasPicture() const { return !image_.isNull(); }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        if (image_.isNull()) {
+            painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, text_);
+            return;
+        }
+        const QRect target = Fitted(image_.size(), rect());
+        // Scaled once per size: a repaint of the same size only copies.
+        if (scaled_.size() != target.size()) {
+            scaled_ =
+                target.size() == image_.size()
+                    ? image_
+                    : image_.scaled(target.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        }
+        painter.drawImage(target.topLeft(), scaled_);
+    }
+
+  private:
+    QImage image_;
+    QImage scaled_;
+    QString text_;
+};
+
+TCardWindow::TCardWindow(const QString& folder, QWidget* parent)
+    : QWidget(parent, Qt::Window), cards_(new TCardList(this)),
+      thumbnails_(new TThumbnails(ThumbnailSize, ThumbnailCacheBytes, this)),
+      pages_(new QStackedWidget(this)), search_(new QLineEdit(this)), count_(new QLabel(this)),
+      grid_(new QListView(this)), back_(new QPushButton(this)), previous_(new QPushButton(this)),
+      next_(new QPushButton(this)), open_(new QPushButton(this)), caption_(new QLabel(this)),
+      picture_(new TCardPicture(this)) {
+    setObjectName(QStringLiteral("CardWindow"));
+    search_->setObjectName(QStringLiteral("CardSearch"));
+    search_->setClearButtonEnabled(true);
+    count_->setObjectName(QStringLiteral("CardCount"));
+    grid_->setObjectName(QStringLiteral("CardGrid"));
+    back_->setObjectName(QStringLiteral("BackToCardsButton"));
+    previous_->setObjectName(QStringLiteral("PreviousCardButton"));
+    next_->setObjectName(QStringLiteral("NextCardButton"));
+    open_->setObjectName(QStringLiteral("OpenCardButton"));
+    caption_->setObjectName(QStringLiteral("CardCaption"));
+    picture_->setObjectName(QStringLiteral("CardPicture"));
+
+    grid_->setModel(cards_);
+    grid_->setItemDelegate(new TCardDelegate(*thumbnails_, grid_));
+    grid_->setViewMode(QListView::IconMode);
+    grid_->setMovement(QListView::Static);
+    grid_->setResizeMode(QListView::Adjust);
+    grid_->setUniformItemSizes(true);
+    grid_->setSpacing(4);
+    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    grid_->verticalScrollBar()->setSingleStep(24);
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+
+    auto* gridPage = new QWidget(pages_);
+    auto* searchRow = new QHBoxLayout;
+    searchRow->addWidget(search_, 1);
+    searchRow->addWidget(count_);
+    auto* gridLayout = new QVBoxLayout(gridPage);
+    gridLayout->setContentsMargins(0, 0, 0, 0);
+    gridLayout->addLayout(searchRow);
+    gridLayout->addWidget(grid_, 1);
+
+    auto* largePage = new QWidget(pages_);
+    auto* commands = new QHBoxLayout;
+    for (QPushButton* button : {back_, previous_, next_, open_}) {
+        commands->addWidget(button);
+    }
+    commands->addSpacing(12);
+    commands->addWidget(caption_, 1);
+    caption_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* largeLayout = new QVBoxLayout(largePage);
+    largeLayout->setContentsMargins(0, 0, 0, 0);
+    largeLayout->addLayout(commands);
+    largeLayout->addWidget(picture_, 1);
+
+    pages_->addWidget(gridPage);
+    pages_->addWidget(largePage);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(pages_);
+
+    connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        cards_->SetFilter(text);
+        UpdateCount();
+    });
+    connect(grid_, &QListView::clicked, this,
+            [this](const QModelIndex& index) { ShowLarge(index.row()); });
+    connect(grid_, &QListView::activated, this,
+            [this](const QModelIndex& index) { ShowLarge(index.row()); });
+    // What scrolled out of view is not made; what comes into view asks as it is painted.
+    connect(grid_->verticalScrollBar(), &QScrollBar::valueChanged, thumbnails_,
+            &TThumbnails::DropWaiting);
+    connect(thumbnails_, &TThumbnails::Ready, grid_->viewport(), qOverload<>(&QWidget::update));
+    connect(thumbnails_, &TThumbnails::AllReady, this, &TCardWindow::ThumbnailsSettled);
+    connect(back_, &QPushButton::clicked, this, &TCardWindow::ShowGrid);
+    connect(previous_, &QPushButton::clicked, this, [this] { Step(-1); });
+    connect(next_, &QPushButton::clicked, this, [this] { Step(1); });
+    connect(open_, &QPushButton::clicked, this, &TCardWindow::OpenShown);
+
+    SetTexts();
+    ShowFolder(folder);
+}
+
+TCardWindow::~TCardWindow() = default;
+
+QString TCardWindow::Folder() const {
+    return cards_->Folder();
+}
+
+void TCardWindow::ShowFolder(const QString& folder) {
+    cards_->Load(folder);
+    ShowGrid();
+    UpdateCount();
+    setWindowTitle(tr("Cards in %1", "CARDS.CAPTION").arg(QDir::toNativeSeparators(folder)));
+}
+
+void TCardWindow::CardStored(const QString& path) {
+    thumbnails_->Forget(QDir(cards_->Folder()).filePath(QFileInfo(path).fileName()));
+    if (cards_->AddStored(path)) {
+        UpdateCount();
+    }
+}
+
+bool TCardWindow::ShowLarge(int row) {
+    if (row < 0 || row >= cards_->rowCount()) {
+        return false;
+    }
+    largeRow_ = row;
+    const TCard& card = cards_->At(row);
+    QImageReader reader(card.Path);
+    const QImage image = reader.read();
+    picture_->Show(
+        image, tr("This card could not be read: %1", "CARDS.UNREADABLE").arg(reader.errorString()));
+    caption_->setText(TCardList::Label(card.Name).replace('\n', QStringLiteral("  ")));
+    picture_->setAccessibleDescription(caption_->text());
+    previous_->setEnabled(row > 0);
+    next_->setEnabled(row + 1 < cards_->rowCount());
+    grid_->setCurrentIndex(cards_->index(row));
+    pages_->setCurrentIndex(1);
+    picture_->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void TCardWindow::ShowGrid() {
+    largeRow_ = -1;
+    picture_->Show(QImage(), QString()); // the large picture's memory goes
+    pages_->setCurrentIndex(0);
+    grid_->setFocus(Qt::OtherFocusReason);
+}
+
+// Cards that arrived meanwhile moved the rows down; the current index moved with them.
+void TCardWindow::Step(int by) {
+    if (largeRow_ >= 0) {
+        ShowLarge(grid_->currentIndex().row() + by);
+    }
+}
+
+void TCardWindow::OpenShown() {
+    const QModelIndex current = grid_->currentIndex();
+    if (!current.isValid()) {
+        return;
+    }
+    const QString path = cards_->At(current.row()).Path;
+    if (!Dialogs().OpenOnDesktop(path)) {
+        Dialogs().ShowMessage(this, ApplicationTitle(),
+                              tr("The card could not be opened: %1", "CARDS.OPENERROR")
+                                  .arg(QDir::toNativeSeparators(path)));
+    }
+}
+
+void TCardWindow::UpdateCount() {
+    const int shown = cards_->rowCount();
+    const int total = cards_->Total();
+    count_->setText(shown == total
+                        ? tr("Cards: %1", "CARDS.COUNT").arg(total)
+                        : tr("Cards: %1 of %2", "CARDS.COUNTFILTERED").arg(shown).arg(total));
+}
+
+void TCardWindow::SetTexts() {
+    search_->setPlaceholderText(tr("Call, band, mode or year", "CARDS.SEARCH"));
+    search_->setAccessibleName(tr("Search the cards", "CARDS.SEARCHNAME"));
+    grid_->setAccessibleName(tr("Cards", "CARDS.GRIDNAME"));
+    picture_->setAccessibleName(tr("Card, large", "CARDS.LARGENAME"));
+    back_->setText(tr("All cards", "CARDS.BACK"));
+    back_->setToolTip(tr("Back to the grid of cards (Esc)", "CARDS.BACKHINT"));
+    previous_->setText(tr("Previous", "CARDS.PREVIOUS"));
+    previous_->setToolTip(tr("The card before this one (Left arrow)", "CARDS.PREVIOUSHINT"));
+    next_->setText(tr("Next", "CARDS.NEXT"));
+    next_->setToolTip(tr("The card after this one (Right arrow)", "CARDS.NEXTHINT"));
+    open_->setText(tr("Open", "CARDS.OPEN"));
+    open_->setToolTip(tr("Open the card in the system's image viewer", "CARDS.OPENHINT"));
+}
+
+void TCardWindow::OfferTexts() {
+    TCardWindow window{QString()};
+    tr("This card could not be read: %1", "CARDS.UNREADABLE");
+    tr("The card could not be opened: %1", "CARDS.OPENERROR");
+    tr("Cards: %1 of %2", "CARDS.COUNTFILTERED");
+}
+
+// Keys the large card's buttons and picture leave alone come here; the grid and the search box
+// keep their arrows.
+void TCardWindow::keyPressEvent(QKeyEvent* event) {
+    if (pages_->currentIndex() == 1) {
+        switch (event->key()) {
+        case Qt::Key_Left:
+            Step(-1);
+            return;
+        case Qt::Key_Right:
+            Step(1);
+            return;
+        case Qt::Key_Escape:
+            ShowGrid();
+            return;
+        default:
+            break;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TCardWindow::closeEvent(QCloseEvent* event) {
+    emit Closing(saveGeometry());
+    QWidget::closeEvent(event);
+}

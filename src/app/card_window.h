@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPushButton;
+class QStackedWidget;
+class TCardList;
+class TCardPicture;
+class TThumbnails;
+
+// The cards of a folder as thumbnails in a grid, with a search box, and one card large. It reads
+// only the files' names until a card comes into view; a run's stored cards come in one by one.
+class TCardWindow : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit TCardWindow(const QString& folder, QWidget* parent = nullptr);
+    ~TCardWindow() override;
+
+    QString Folder() const;
+    // Reads the folder again, or another one; the search stays.
+    void ShowFolder(const QString& folder);
+    // A card a run has just stored: on top of the grid when it is this folder's.
+    void CardStored(const QString& path);
+    // The card at this row of the grid, large; false when there is none.
+    bool ShowLarge(int row);
+    void ShowGrid();
+
+    // The texts of the window, for the translation templates.
+    static void OfferTexts();
+
+  signals:
+    // Every card in view has its thumbnail, or shows that it has none, and none is being made.
+    void ThumbnailsSettled();
+    // The window is closing: where it stood and how large it was, for the next time.
+    void Closing(const QByteArray& geometry);
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    void SetTexts();
+    void UpdateCount();
+    void Step(int by);
+    void OpenShown();
+
+    TCardList* cards_;
+    TThumbnails* thumbnails_;
+    QStackedWidget* pages_;
+    QLineEdit* search_;
+    QLabel* count_;
+    QListView* grid_;
+    QPushButton* back_;
+    QPushButton* previous_;
+    QPushButton* next_;
+    QPushButton* open_;
+    QLabel* caption_;
+    TCardPicture* picture_;
+    int largeRow_ = -1;
+};

@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "run/card_name.h"
+#include "run/download_run.h"
+
+#include <gtest/gtest.h>
+
+using tarvelin::ReadCardName;
+using tarvelin::TCardName;
+
+namespace {
+
+std::string Joined(const std::optional<TCardName>& name) {
+    if (!name) {
+        return "not a card";
+    }
+    return name->Call + "|" + name->Date + "|" + name->Time + "|" + name->Band + "|" + name->Mode;
+}
+
+} // namespace
+
+TEST(CardName, WhatAFileNameTellsOfItsContact) {
+    const struct {
+        const char* fileName;
+        const char* contact;
+    } cases[] = {
+        {"DL1ABC_20240315_1230_20M_FT8.jpg", "DL1ABC|20240315|1230|20M|FT8"},
+        {"EA1XYZ_20000229_0000_70CM_SSB.png", "EA1XYZ|20000229|0000|70CM|SSB"},
+        {"K1ABC_20231231_235959_40M_CW.JPG", "K1ABC|20231231|235959|40M|CW"},
+        // "/" and other refused characters became "-" when the card was stored.
+        {"K1-P_20240315_1300_2M_FM.jpg", "K1-P|20240315|1300|2M|FM"},
+        {"VP2V-W1AW-P_20240101_0101_10M_RTTY.gif", "VP2V-W1AW-P|20240101|0101|10M|RTTY"},
+        {"-_20240101_0101_10M_RTTY.jpeg", "-|20240101|0101|10M|RTTY"},
+        // A mode may hold "_" and ".", and keeps them.
+        {"JA1AAA_20190704_2359_15M_JT65_B.jpg", "JA1AAA|20190704|2359|15M|JT65_B"},
+        {"JA1AAA_20190704_2359_15M_PSK.31.png", "JA1AAA|20190704|2359|15M|PSK.31"},
+        // Other files of a card folder, and names that only look like cards.
+        {"config.ini", "not a card"},
+        {"notes.txt", "not a card"},
+        {"photo.jpg", "not a card"},
+        {"DL1ABC_20240315_1230_20M_FT8.jpg.tmp", "not a card"},
+        {"DL1ABC_20240315_1230_20M_FT8.txt", "not a card"},
+        {"DL1ABC_20240315_1230_20M_FT8", "not a card"},
+        {"DL1ABC_20240315_1230_20M.jpg", "not a card"},
+        {"DL1ABC_20240315_1230_20M_.jpg", "not a card"},
+        {"_20240315_1230_20M_FT8.jpg", "not a card"},
+        {"DL1ABC__1230_20M_FT8.jpg", "not a card"},
+        {"DL1ABC_2024031_1230_20M_FT8.jpg", "not a card"},
+        {"DL1ABC_20241301_1230_20M_FT8.jpg", "not a card"},
+        {"DL1ABC_20230229_1230_20M_FT8.jpg", "not a card"},
+        {"DL1ABC_21000229_1230_20M_FT8.jpg", "not a card"},
+        {"DL1ABC_20240431_1230_20M_FT8.jpg", "not a card"},
+        {"DL1ABC_20240315_2400_20M_FT8.jpg", "not a card"},
+        {"DL1ABC_20240315_1260_20M_FT8.jpg", "not a card"},
+        {"DL1ABC_20240315_12300_20M_FT8.jpg", "not a card"},
+        {"DL1ABC_2024O315_1230_20M_FT8.jpg", "not a card"},
+        {"", "not a card"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Joined(ReadCardName(c.fileName)), c.contact) << c.fileName;
+    }
+}
+
+// Every name a run gives a card reads back as its contact, with "-" for what the name could not
+// hold.
+TEST(CardName, ANameARunGaveReadsBack) {
+    const tarvelin::TQSLFields fields[] = {
+        {"Q1XYZ/P", "20120315", "2012", "03", "15", "0930", "09", "30", "20M", "SSB"},
+        {"EA1XYZ", "20240105", "2024", "01", "05", "173015", "17", "30", "70CM", "JT65_B"},
+    };
+    const char* expected[] = {"Q1XYZ-P|20120315|0930|20M|SSB",
+                              "EA1XYZ|20240105|173015|70CM|JT65_B"};
+    for (std::size_t i = 0; i < std::size(fields); ++i) {
+        for (const char* format : {"jpg", "png"}) {
+            const std::string path = tarvelin::CardFileName("qsl", fields[i], format);
+            EXPECT_EQ(Joined(ReadCardName(path.substr(4))), expected[i]) << path;
+        }
+    }
+}
