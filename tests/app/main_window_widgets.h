@@ -31,6 +31,7 @@ struct TMainWindowWidgets {
           DownloadButton(Find<QPushButton>(form, "DownloadButton")),
           ExitButton(Find<QPushButton>(form, "ExitButton")),
           MenuBar(Find<QMenuBar>(form, "MenuBar")), ToolsMenu(Find<QMenu>(form, "ToolsMenu")),
+          ShowCardsAction(Find<QAction>(form, "ShowCardsAction")),
           OpenCardFolderAction(Find<QAction>(form, "OpenCardFolderAction")),
           OpenProgramFolderAction(Find<QAction>(form, "OpenProgramFolderAction")),
           AboutAction(Find<QAction>(form, "AboutAction")) {}
@@ -49,6 +50,7 @@ struct TMainWindowWidgets {
     QPushButton* ExitButton;
     QMenuBar* MenuBar;
     QMenu* ToolsMenu;
+    QAction* ShowCardsAction;
     QAction* OpenCardFolderAction;
     QAction* OpenProgramFolderAction;
     QAction* AboutAction;

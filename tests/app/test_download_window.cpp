@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "card_window.h"
 #include "desktop.h"
 #include "fake_eqsl.h"
 #include "inbox_builder.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QListView>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -144,10 +146,16 @@ TEST_F(DownloadWindowTest, TheWindowStaysAliveDuringARunAndStopEndsIt) {
                            static_cast<QWidget*>(Widgets(form).txtPassword),
                            static_cast<QWidget*>(Widgets(form).txtPath),
                            static_cast<QWidget*>(Widgets(form).SaveDataCheckBox),
-                           static_cast<QWidget*>(Widgets(form).FolderButton),
-                           static_cast<QWidget*>(Widgets(form).MenuBar)}) {
+                           static_cast<QWidget*>(Widgets(form).FolderButton)}) {
         EXPECT_FALSE(input->isEnabled()) << input->objectName().toStdString();
     }
+    // Of the menus, only the card window opens during a run.
+    Widgets(form).ToolsMenu->aboutToShow();
+    for (QAction* entry : {Widgets(form).OpenCardFolderAction,
+                           Widgets(form).OpenProgramFolderAction, Widgets(form).AboutAction}) {
+        EXPECT_FALSE(entry->isEnabled()) << entry->objectName().toStdString();
+    }
+    EXPECT_TRUE(Widgets(form).ShowCardsAction->isEnabled());
     EXPECT_EQ(Widgets(form).StatusLine->text(), "Download QSL from EA1XYZ  (1/3)...");
 
     QTest::mouseClick(Widgets(form).DownloadButton, Qt::LeftButton);
@@ -155,7 +163,9 @@ TEST_F(DownloadWindowTest, TheWindowStaysAliveDuringARunAndStopEndsIt) {
     EXPECT_EQ(Widgets(form).StatusLine->text(), "Stopped: 0 QSLs stored, 3 still to fetch.");
     EXPECT_EQ(Widgets(form).DownloadButton->text(), "Download");
     EXPECT_TRUE(Widgets(form).txtUser->isEnabled() && Widgets(form).FolderButton->isEnabled() &&
-                Widgets(form).MenuBar->isEnabled() && Widgets(form).SaveDataCheckBox->isEnabled());
+                Widgets(form).AboutAction->isEnabled() &&
+                Widgets(form).OpenProgramFolderAction->isEnabled() &&
+                Widgets(form).SaveDataCheckBox->isEnabled());
     EXPECT_TRUE(QDir(QString::fromStdString(folder.Path().string()))
                     .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     EXPECT_TRUE(dialogs.Shown.isEmpty());
@@ -196,4 +206,74 @@ TEST_F(DownloadWindowTest, AFailedCardShowsItsBoxAndTheRunGoesOn) {
     EXPECT_TRUE(
         QFile::exists(QString::fromStdString((folder.Path() / CardName(Contact(3))).string())));
     EXPECT_FALSE(Widgets(form).ProgressBar->isTextVisible()); // the time left goes with the run
+}
+
+namespace {
+
+TCardWindow* CardWindow() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* cards = qobject_cast<TCardWindow*>(window); cards && cards->isVisible()) {
+            return cards;
+        }
+    }
+    return nullptr;
+}
+
+QStringList CallsShown(const TCardWindow& cards) {
+    const QAbstractItemModel* model = cards.findChild<QListView*>("CardGrid")->model();
+    QStringList calls;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        calls << model->index(row, 0).data().toString().section('\n', 0, 0);
+    }
+    return calls;
+}
+
+} // namespace
+
+// The card window watches a run: each card it stores comes on top as it is stored, and the main
+// window reports the run as it would without it.
+TEST_F(DownloadWindowTest, TheCardWindowShowsEachCardOfARunAsItIsStored) {
+    folder.Write("DL1ABC_20100101_1200_20M_FT8.jpg", "an older card");
+    Widgets(form).ToolsMenu->aboutToShow();
+    Widgets(form).ShowCardsAction->trigger();
+    TCardWindow* cards = CardWindow();
+    ASSERT_NE(cards, nullptr);
+    EXPECT_EQ(CallsShown(*cards), QStringList({"DL1ABC"}));
+
+    QTest::mouseClick(Widgets(form).DownloadButton, Qt::LeftButton);
+    ASSERT_TRUE(RunEnds());
+    EXPECT_EQ(CallsShown(*cards), QStringList({"EA3XYZ", "EA2XYZ", "EA1XYZ", "DL1ABC"}));
+    EXPECT_EQ(Widgets(form).StatusLine->text(), "Download QSL from EA3XYZ  (3/3)...");
+    EXPECT_EQ(CardWindow(), cards);
+    form.close();
+    EXPECT_TRUE(QTest::qWaitFor([] { return CardWindow() == nullptr; }, 5000));
+}
+
+// Closed and opened again, the card window stands where it stood; it shows the folder the path
+// box names when it is opened.
+TEST_F(DownloadWindowTest, TheCardWindowKeepsItsPlaceAndFollowsThePathBox) {
+    Widgets(form).ToolsMenu->aboutToShow();
+    Widgets(form).ShowCardsAction->trigger();
+    ASSERT_NE(CardWindow(), nullptr);
+    CardWindow()->setGeometry(40, 60, 640, 480);
+    const QRect placed = CardWindow()->geometry();
+    CardWindow()->close();
+    EXPECT_TRUE(QTest::qWaitFor([] { return CardWindow() == nullptr; }, 5000));
+
+    TTempDir other;
+    other.Write("F1AAA_20250101_0000_20M_FT8.png", "x");
+    Widgets(form).txtPath->setText(QString::fromStdString(other.Path().string()));
+    Widgets(form).ToolsMenu->aboutToShow();
+    Widgets(form).ShowCardsAction->trigger();
+    ASSERT_NE(CardWindow(), nullptr);
+    EXPECT_EQ(CardWindow()->geometry(), placed);
+    EXPECT_EQ(CallsShown(*CardWindow()), QStringList({"F1AAA"}));
+
+    Widgets(form).txtPath->setText(QString::fromStdString(folder.Path().string()));
+    Widgets(form).ToolsMenu->aboutToShow();
+    Widgets(form).ShowCardsAction->trigger();
+    EXPECT_EQ(CallsShown(*CardWindow()), QStringList());
+    Widgets(form).txtPath->setText(QString::fromStdString((folder.Path() / "none").string()));
+    Widgets(form).ToolsMenu->aboutToShow();
+    EXPECT_FALSE(Widgets(form).ShowCardsAction->isEnabled());
 }

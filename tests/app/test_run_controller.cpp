@@ -7,6 +7,7 @@
 #include "temp_dir.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTest>
 #include <atomic>
@@ -41,6 +42,9 @@ class RunController : public ::testing::Test {
         });
         QObject::connect(&controller, &TRunController::FocusWanted,
                          [&](TEditBox box) { seen << QString("focus:%1").arg(int(box)); });
+        QObject::connect(&controller, &TRunController::NewCard, [&](const QString& fileName) {
+            seen << "card:" + QFileInfo(fileName).fileName();
+        });
         QObject::connect(&controller, &TRunController::Finished, [&](const TRunFinish& finish) {
             seen << "finished:" +
                         (finish.Focus ? QString::number(int(*finish.Focus)) : QString("-")) + ":" +
@@ -171,4 +175,31 @@ TEST_F(RunController, AControllerGoingAwayStopsItsRun) {
     ASSERT_TRUE(service.WaitForRequests("/qslcard/DisplayeQSL.cfm", 1, 10000));
     owned.reset();
     EXPECT_TRUE(std::filesystem::is_empty(cards.Path()));
+}
+
+// Unlike the status, no stored card is left out for a later one: each comes, in order, before the
+// run's end.
+TEST_F(RunController, EveryStoredCardIsTold) {
+    TFakeEQSL service;
+    const std::vector<TContact> contacts = GeneratedContacts(5);
+    Serve(service, contacts);
+    TTempDir cards;
+    cards.Write(CardName(contacts[2]), "a card stored before");
+    TRunSetup setup;
+    setup.Session.ServiceRoot = service.Root();
+    setup.Pace.Pause = tarvelin::TDuration(0);
+    controller.Configure(setup);
+    ASSERT_TRUE(controller.Start({"AG5R", "secret", cards.Path().string()}));
+    ASSERT_TRUE(LastSeen("finished:-:"));
+    QStringList told;
+    for (const QString& line : seen) {
+        if (line.startsWith("card:")) {
+            told << line;
+        }
+    }
+    QStringList expected;
+    for (const std::size_t i : {0u, 1u, 3u, 4u}) {
+        expected << QString::fromStdString("card:" + CardName(contacts[i]));
+    }
+    EXPECT_EQ(told, expected);
 }
