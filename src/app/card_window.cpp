@@ -26,6 +26,7 @@ namespace {
 // About a sixth of a card's width: five or six to a row in a window of a thousand pixels.
 constexpr QSize ThumbnailSize(176, 113);
 constexpr int CellMargin = 6;
+constexpr int CellSpacing = 8;
 // About 600 thumbnails: many screens back and forth, and little memory for that.
 constexpr qsizetype ThumbnailCacheBytes = 48 * 1024 * 1024;
 
@@ -157,7 +158,7 @@ TCardWindow::TCardWindow(const QString& folder, QWidget* parent)
     grid_->setMovement(QListView::Static);
     grid_->setResizeMode(QListView::Adjust);
     grid_->setUniformItemSizes(true);
-    grid_->setSpacing(4);
+    grid_->viewport()->installEventFilter(this);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     grid_->verticalScrollBar()->setSingleStep(24);
@@ -193,7 +194,12 @@ TCardWindow::TCardWindow(const QString& folder, QWidget* parent)
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
         cards_->SetFilter(text);
         UpdateCount();
+        if (!grid_->currentIndex().isValid() && cards_->rowCount() > 0) {
+            grid_->setCurrentIndex(cards_->index(0));
+        }
     });
+    // From the search box, Return or Down goes on to the cards it left.
+    connect(search_, &QLineEdit::returnPressed, grid_, [this] { grid_->setFocus(); });
     connect(grid_, &QListView::clicked, this,
             [this](const QModelIndex& index) { ShowLarge(index.row()); });
     connect(grid_, &QListView::activated, this,
@@ -254,6 +260,9 @@ bool TCardWindow::ShowLarge(int row) {
 
 void TCardWindow::ShowGrid() {
     largeRow_ = -1;
+    if (!grid_->currentIndex().isValid() && cards_->rowCount() > 0) {
+        grid_->setCurrentIndex(cards_->index(0)); // Return opens the newest card
+    }
     picture_->Show(QImage(), QString()); // the large picture's memory goes
     pages_->setCurrentIndex(0);
     grid_->setFocus(Qt::OtherFocusReason);
@@ -309,6 +318,22 @@ void TCardWindow::OfferTexts() {
     tr("Cards: %1 of %2", "CARDS.COUNTFILTERED");
 }
 
+bool TCardWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == grid_->viewport() && event->type() == QEvent::Resize) {
+        SpreadColumns();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// The columns share the grid's whole width, so that no empty strip stays at its right.
+void TCardWindow::SpreadColumns() {
+    const int width = ThumbnailSize.width() + 2 * CellMargin + CellSpacing;
+    const int height =
+        ThumbnailSize.height() + 3 * CellMargin + 2 * grid_->fontMetrics().height() + CellSpacing;
+    const int columns = std::max(1, grid_->viewport()->width() / width);
+    grid_->setGridSize({std::max(width, grid_->viewport()->width() / columns), height});
+}
+
 // Keys the large card's buttons and picture leave alone come here; the grid and the search box
 // keep their arrows.
 void TCardWindow::keyPressEvent(QKeyEvent* event) {
@@ -326,6 +351,9 @@ void TCardWindow::keyPressEvent(QKeyEvent* event) {
         default:
             break;
         }
+    } else if (event->key() == Qt::Key_Down && search_->hasFocus()) {
+        grid_->setFocus(Qt::TabFocusReason);
+        return;
     }
     QWidget::keyPressEvent(event);
 }

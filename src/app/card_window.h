@@ -43,10 +43,12 @@ class TCardWindow : public QWidget {
   protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void SetTexts();
     void UpdateCount();
+    void SpreadColumns();
     void Step(int by);
     void OpenShown();
 
