@@ -6,12 +6,14 @@
 #include "temp_dir.h"
 #include "thumbnails.h"
 
+#include <QDate>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <filesystem>
@@ -45,8 +47,8 @@ const char* const NoCards[] = {"config.ini", "notes.txt", "photo.jpg",
                                "DL1ABC_20241301_1200_20M_FT8.png",
                                "DL1ABC_20240315_1200_20M_FT8.png.tmp"};
 
-QString Path(const TTempDir& folder, const char* name) {
-    return QString::fromStdString((folder.Path() / name).string());
+QString Path(const TTempDir& folder, const QByteArray& name) {
+    return QString::fromStdString((folder.Path() / name.toStdString()).string());
 }
 
 void WriteCard(const QString& path, QColor colour, QSize size = {300, 192}) {
@@ -165,6 +167,44 @@ TEST_F(CardWindowTest, ThumbnailsComeFromTheFilesAndAFileThatIsNoPictureGetsAFra
         EXPECT_NEAR(seen.green(), expected[row].green(), 8) << row;
         EXPECT_NEAR(seen.blue(), expected[row].blue(), 8) << row;
     }
+}
+
+// Of a large folder only the cards that come into view get thumbnails: a jump to the end leaves
+// those passed over alone.
+TEST(CardWindow, OnlyCardsInViewGetThumbnails) {
+    TTempDir folder;
+    constexpr int count = 400;
+    for (int i = 0; i < count; ++i) {
+        const QString date = QDate(2020, 1, 1).addDays(i).toString("yyyyMMdd");
+        WriteCard(Path(folder, QString("T%1_%2_1200_20M_FT8.png").arg(i).arg(date).toUtf8()),
+                  QColor::fromHsv(i % 360, 255, 200), {60, 40});
+    }
+    TCardWindow window(QString::fromStdString(folder.Path().string()));
+    window.resize(900, 640);
+    auto* grid = window.findChild<QListView*>("CardGrid");
+    int made = 0;
+    int settled = 0;
+    QObject::connect(window.findChild<TThumbnails*>(), &TThumbnails::Ready, [&] { ++made; });
+    QObject::connect(&window, &TCardWindow::ThumbnailsSettled, [&] { ++settled; });
+    window.show();
+    grid->scrollToBottom();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return settled > 0 &&
+                   grid->verticalScrollBar()->value() == grid->verticalScrollBar()->maximum();
+        },
+        10000));
+    const int last = grid->model()->rowCount() - 1;
+    const QRect cell = grid->visualRect(grid->model()->index(last, 0));
+    ASSERT_TRUE(grid->viewport()->rect().contains(cell.center()));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QImage shot = grid->viewport()->grab().toImage();
+            return shot.pixelColor(cell.left() + 6 + 88, cell.top() + 6 + 56) ==
+                   QColor::fromHsv(0, 255, 200).toRgb();
+        },
+        10000));
+    EXPECT_LT(made, 100) << "of " << count;
 }
 
 // A card is read at about the thumbnail's size, keeping its shape, and never enlarged.
