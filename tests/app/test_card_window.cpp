@@ -251,7 +251,8 @@ TEST_F(CardWindowTest, ACardLargeWithPreviousNextAndOpen) {
     EXPECT_EQ(caption->text(), "W1AW  2020-02-02  80M  RTTY");
     EXPECT_NE(picture->grab().toImage().pixelColor(picture->rect().center()), QColor(Qt::green));
     QTest::mouseClick(Find<QPushButton>(*window, "OpenCardButton"), Qt::LeftButton);
-    EXPECT_EQ(dialogs.OpenedOnDesktop, QStringList({Path(folder, BrokenCard)}));
+    EXPECT_EQ(dialogs.OpenedOnDesktop,
+              QStringList({QDir::fromNativeSeparators(Path(folder, BrokenCard))}));
 
     QTest::mouseClick(Find<QPushButton>(*window, "NextCardButton"), Qt::LeftButton);
     EXPECT_EQ(caption->text(), "JA1AAA  2019-07-04  15M  CW");
