@@ -213,6 +213,9 @@ TCardWindow::TCardWindow(const QString& folder, QWidget* parent)
     connect(previous_, &QPushButton::clicked, this, [this] { Step(-1); });
     connect(next_, &QPushButton::clicked, this, [this] { Step(1); });
     connect(open_, &QPushButton::clicked, this, &TCardWindow::OpenShown);
+    // A card stored while one is shown large may give it a card before it.
+    connect(cards_, &QAbstractItemModel::rowsInserted, this, &TCardWindow::UpdateSteps);
+    connect(cards_, &QAbstractItemModel::rowsRemoved, this, &TCardWindow::UpdateSteps);
 
     SetTexts();
     ShowFolder(folder);
@@ -242,7 +245,6 @@ bool TCardWindow::ShowLarge(int row) {
     if (row < 0 || row >= cards_->rowCount()) {
         return false;
     }
-    largeRow_ = row;
     const TCard& card = cards_->At(row);
     QImageReader reader(card.Path);
     const QImage image = reader.read();
@@ -250,16 +252,14 @@ bool TCardWindow::ShowLarge(int row) {
         image, tr("This card could not be read: %1", "CARDS.UNREADABLE").arg(reader.errorString()));
     caption_->setText(TCardList::Label(card.Name).replace('\n', QStringLiteral("  ")));
     picture_->setAccessibleDescription(caption_->text());
-    previous_->setEnabled(row > 0);
-    next_->setEnabled(row + 1 < cards_->rowCount());
     grid_->setCurrentIndex(cards_->index(row));
+    UpdateSteps();
     pages_->setCurrentIndex(1);
     picture_->setFocus(Qt::OtherFocusReason);
     return true;
 }
 
 void TCardWindow::ShowGrid() {
-    largeRow_ = -1;
     if (!grid_->currentIndex().isValid() && cards_->rowCount() > 0) {
         grid_->setCurrentIndex(cards_->index(0)); // Return opens the newest card
     }
@@ -268,11 +268,21 @@ void TCardWindow::ShowGrid() {
     grid_->setFocus(Qt::OtherFocusReason);
 }
 
+bool TCardWindow::ShowsLarge() const {
+    return pages_->currentIndex() == 1;
+}
+
 // Cards that arrived meanwhile moved the rows down; the current index moved with them.
 void TCardWindow::Step(int by) {
-    if (largeRow_ >= 0) {
+    if (ShowsLarge()) {
         ShowLarge(grid_->currentIndex().row() + by);
     }
+}
+
+void TCardWindow::UpdateSteps() {
+    const int row = grid_->currentIndex().row();
+    previous_->setEnabled(row > 0);
+    next_->setEnabled(row >= 0 && row + 1 < cards_->rowCount());
 }
 
 void TCardWindow::OpenShown() {
@@ -337,7 +347,7 @@ void TCardWindow::SpreadColumns() {
 // Keys the large card's buttons and picture leave alone come here; the grid and the search box
 // keep their arrows.
 void TCardWindow::keyPressEvent(QKeyEvent* event) {
-    if (pages_->currentIndex() == 1) {
+    if (ShowsLarge()) {
         switch (event->key()) {
         case Qt::Key_Left:
             Step(-1);

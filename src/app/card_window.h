@@ -49,7 +49,10 @@ class TCardWindow : public QWidget {
     void SetTexts();
     void UpdateCount();
     void SpreadColumns();
+    bool ShowsLarge() const;
     void Step(int by);
+    // Previous and Next as the shown card's place allows.
+    void UpdateSteps();
     void OpenShown();
 
     TCardList* cards_;
@@ -64,5 +67,4 @@ class TCardWindow : public QWidget {
     QPushButton* open_;
     QLabel* caption_;
     TCardPicture* picture_;
-    int largeRow_ = -1;
 };

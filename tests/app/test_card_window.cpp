@@ -291,10 +291,22 @@ TEST_F(CardWindowTest, StoredCardsComeOnTop) {
     EXPECT_EQ(ThumbnailColour(0), QColor(Qt::darkGreen));
     EXPECT_EQ(ThumbnailColour(1), QColor(Qt::darkRed));
 
+    // A card stored while the newest is shown large comes before it.
+    ASSERT_TRUE(window->ShowLarge(0));
+    auto* previous = Find<QPushButton>(*window, "PreviousCardButton");
+    EXPECT_FALSE(previous->isEnabled());
+    WriteCard(Path(folder, "OH4AAA_20120101_0000_20M_FT8.png"), Qt::darkBlue);
+    window->CardStored(Path(folder, "OH4AAA_20120101_0000_20M_FT8.png"));
+    EXPECT_EQ(Find<QLabel>(*window, "CardCaption")->text(), "JA1AAA  2019-07-04  15M  CW");
+    ASSERT_TRUE(previous->isEnabled());
+    QTest::mouseClick(previous, Qt::LeftButton);
+    EXPECT_EQ(Find<QLabel>(*window, "CardCaption")->text(), "OH4AAA  2012-01-01  20M  FT8");
+    window->ShowGrid();
+
     // Under a search, a stored card that does not match is counted, not shown.
     QTest::keyClicks(search, "oh");
     WriteCard(Path(folder, "DL2BBB_20120101_0000_20M_FT8.png"), Qt::gray);
     window->CardStored(Path(folder, "DL2BBB_20120101_0000_20M_FT8.png"));
-    EXPECT_EQ(CallsShown(grid), QStringList({"OH3AAA", "OH2AAA"}));
-    EXPECT_EQ(Find<QLabel>(*window, "CardCount")->text(), "Cards: 2 of 8");
+    EXPECT_EQ(CallsShown(grid), QStringList({"OH4AAA", "OH3AAA", "OH2AAA"}));
+    EXPECT_EQ(Find<QLabel>(*window, "CardCount")->text(), "Cards: 3 of 9");
 }
