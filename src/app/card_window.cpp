@@ -20,6 +20,7 @@
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -37,6 +38,18 @@ QRect Fitted(QSize picture, const QRect& box) {
     QRect rect(QPoint(), size);
     rect.moveCenter(box.center());
     return rect;
+}
+
+// Qt's raster engine hands an image of 96 rows or more, drawn under a clip of several rectangles
+// (as a scroll leaves it), to its thread pool and waits. With the decoder on one core and the
+// pool painting the scroll bar too, those waits added up to more than a frame per scroll step.
+// Bands of fewer rows are drawn on this thread.
+void DrawInBands(QPainter& painter, QPoint at, const QImage& image) {
+    constexpr int BandRows = 48;
+    for (int top = 0; top < image.height(); top += BandRows) {
+        painter.drawImage(at + QPoint(0, top), image,
+                          QRect(0, top, image.width(), std::min(BandRows, image.height() - top)));
+    }
 }
 
 // A thumbnail over its two lines of label; a grey frame while it is being made, a crossed one
@@ -62,7 +75,12 @@ class TCardDelegate : public QStyledItemDelegate {
         const QRect box(option.rect.topLeft() + QPoint(CellMargin, CellMargin), ThumbnailSize);
         const QString path = index.data(TCardList::PathRole).toString();
         if (const QImage* image = thumbnails_.Find(path)) {
-            painter->drawImage(Fitted(image->size(), box), *image);
+            const QRect target = Fitted(image->size(), box);
+            if (target.size() == image->size()) {
+                DrawInBands(*painter, target.topLeft(), *image);
+            } else {
+                painter->drawImage(target, *image);
+            }
         } else {
             const QRect frame = Fitted(ThumbnailSize, box).adjusted(0, 0, -1, -1);
             painter->fillRect(frame, palette.midlight());
