@@ -24,7 +24,7 @@
 
 namespace {
 
-// About a sixth of a card's width: five or six to a row in a window of a thousand pixels.
+// About a sixth of a card's width: four or five to a row in a window of a thousand pixels.
 constexpr QSize ThumbnailSize(176, 113);
 constexpr int CellMargin = 6;
 constexpr int CellSpacing = 8;
