@@ -2,6 +2,7 @@
 #include "thumbnails.h"
 
 #include <QImageReader>
+#include <QThread>
 #include <algorithm>
 
 TThumbnails::TThumbnails(QSize size, qsizetype cacheBytes, QObject* parent)
