@@ -54,7 +54,7 @@ bool IsImageExtension(std::string_view extension) {
     for (char& c : lower) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
-    return lower == "jpg" || lower == "jpeg" || lower == "png" || lower == "gif";
+    return lower == "jpg" || lower == "jpeg" || lower == "png";
 }
 
 } // namespace

@@ -28,7 +28,7 @@ TEST(CardName, WhatAFileNameTellsOfItsContact) {
         {"K1ABC_20231231_235959_40M_CW.JPG", "K1ABC|20231231|235959|40M|CW"},
         // "/" and other refused characters became "-" when the card was stored.
         {"K1-P_20240315_1300_2M_FM.jpg", "K1-P|20240315|1300|2M|FM"},
-        {"VP2V-W1AW-P_20240101_0101_10M_RTTY.gif", "VP2V-W1AW-P|20240101|0101|10M|RTTY"},
+        {"VP2V-W1AW-P_20240101_0101_10M_RTTY.png", "VP2V-W1AW-P|20240101|0101|10M|RTTY"},
         {"-_20240101_0101_10M_RTTY.jpeg", "-|20240101|0101|10M|RTTY"},
         // A mode may hold "_" and ".", and keeps them.
         {"JA1AAA_20190704_2359_15M_JT65_B.jpg", "JA1AAA|20190704|2359|15M|JT65_B"},
@@ -39,6 +39,7 @@ TEST(CardName, WhatAFileNameTellsOfItsContact) {
         {"photo.jpg", "not a card"},
         {"DL1ABC_20240315_1230_20M_FT8.jpg.tmp", "not a card"},
         {"DL1ABC_20240315_1230_20M_FT8.txt", "not a card"},
+        {"DL1ABC_20240315_1230_20M_FT8.gif", "not a card"},
         {"DL1ABC_20240315_1230_20M_FT8", "not a card"},
         {"DL1ABC_20240315_1230_20M.jpg", "not a card"},
         {"DL1ABC_20240315_1230_20M_.jpg", "not a card"},
