@@ -49,11 +49,11 @@ void TCardList::Load(const QString& folder) {
     endResetModel();
 }
 
-bool TCardList::AddStored(const QString& path) {
+std::optional<QString> TCardList::AddStored(const QString& path) {
     const QFileInfo info(path);
     const auto name = tarvelin::ReadCardName(info.fileName().toStdString());
     if (!name || FolderKey(info.absolutePath()) != FolderKey(folder_)) {
-        return false;
+        return std::nullopt;
     }
     const QString cardPath = QDir(folder_).filePath(info.fileName());
     // A card stored again under its name is the same card, now on top. Rows are moved rather
@@ -61,17 +61,16 @@ bool TCardList::AddStored(const QString& path) {
     const auto old = std::find_if(cards_.begin(), cards_.end(),
                                   [&](const TCard& card) { return card.Path == cardPath; });
     if (old != cards_.end()) {
-        const auto oldIndex = static_cast<int>(old - cards_.begin());
-        const auto shownAt = std::find(shown_.begin(), shown_.end(), oldIndex);
-        if (shownAt != shown_.end()) {
-            const auto row = static_cast<int>(shownAt - shown_.begin());
+        const auto shownAt = std::find(shown_.begin(), shown_.end(), old - cards_.begin());
+        const bool shown = shownAt != shown_.end();
+        const auto row = static_cast<int>(shownAt - shown_.begin());
+        if (shown) {
             beginRemoveRows({}, row, row);
-            cards_.erase(old);
-            Refilter();
+        }
+        cards_.erase(old);
+        Refilter();
+        if (shown) {
             endRemoveRows();
-        } else {
-            cards_.erase(old);
-            Refilter();
         }
     }
     cards_.insert(cards_.begin(), {cardPath, *name, ++arrivals_});
@@ -82,7 +81,7 @@ bool TCardList::AddStored(const QString& path) {
     } else {
         Refilter();
     }
-    return true;
+    return cardPath;
 }
 
 void TCardList::SetFilter(const QString& text) {

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 // One card file of the folder and what its name tells.
@@ -30,9 +31,9 @@ class TCardList : public QAbstractListModel {
     // Reads the folder's names; files that are not cards by their name are left out.
     void Load(const QString& folder);
     const QString& Folder() const { return folder_; }
-    // A card a run has just stored in this folder goes on top; false for a file that is not
-    // this folder's or no card by its name.
-    bool AddStored(const QString& path);
+    // A card a run has just stored in this folder goes on top; gives its path as the list holds
+    // it, nothing for a file that is not this folder's or no card by its name.
+    std::optional<QString> AddStored(const QString& path);
     // Keeps the cards whose call holds every word, or whose band, mode or year begins with it.
     void SetFilter(const QString& text);
 

@@ -7,7 +7,6 @@
 
 #include <QCloseEvent>
 #include <QDir>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -21,6 +20,7 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -30,6 +30,12 @@ constexpr int CellMargin = 6;
 constexpr int CellSpacing = 8;
 // About 600 thumbnails: many screens back and forth, and little memory for that.
 constexpr qsizetype ThumbnailCacheBytes = 48 * 1024 * 1024;
+
+// A thumbnail with its two lines of label, before the grid's spacing.
+QSize CellSize(const QFontMetrics& font) {
+    return {ThumbnailSize.width() + 2 * CellMargin,
+            ThumbnailSize.height() + 3 * CellMargin + 2 * font.height()};
+}
 
 QRect Fitted(QSize picture, const QRect& box) {
     const QSize size = picture.width() > box.width() || picture.height() > box.height()
@@ -60,8 +66,7 @@ class TCardDelegate : public QStyledItemDelegate {
         : QStyledItemDelegate(parent), thumbnails_(thumbnails) {}
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
-        return {ThumbnailSize.width() + 2 * CellMargin,
-                ThumbnailSize.height() + 3 * CellMargin + 2 * option.fontMetrics.height()};
+        return CellSize(option.fontMetrics);
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -125,7 +130,6 @@ class TCardPicture : public QWidget {
         text_ = textWhenNone;
         update();
     }
-    bool HasPicture() const { return !image_.isNull(); }
 
   protected:
     void paintEvent(QPaintEvent*) override {
@@ -253,8 +257,9 @@ void TCardWindow::ShowFolder(const QString& folder) {
 }
 
 void TCardWindow::CardStored(const QString& path) {
-    thumbnails_->Forget(QDir(cards_->Folder()).filePath(QFileInfo(path).fileName()));
-    if (cards_->AddStored(path)) {
+    // A card stored again under its name gets its thumbnail made again.
+    if (const std::optional<QString> card = cards_->AddStored(path)) {
+        thumbnails_->Forget(*card);
         UpdateCount();
     }
 }
@@ -355,11 +360,10 @@ bool TCardWindow::eventFilter(QObject* watched, QEvent* event) {
 
 // The columns share the grid's whole width, so that no empty strip stays at its right.
 void TCardWindow::SpreadColumns() {
-    const int width = ThumbnailSize.width() + 2 * CellMargin + CellSpacing;
-    const int height =
-        ThumbnailSize.height() + 3 * CellMargin + 2 * grid_->fontMetrics().height() + CellSpacing;
-    const int columns = std::max(1, grid_->viewport()->width() / width);
-    grid_->setGridSize({std::max(width, grid_->viewport()->width() / columns), height});
+    const QSize cell = CellSize(grid_->fontMetrics()) + QSize(CellSpacing, CellSpacing);
+    const int columns = std::max(1, grid_->viewport()->width() / cell.width());
+    grid_->setGridSize(
+        {std::max(cell.width(), grid_->viewport()->width() / columns), cell.height()});
 }
 
 // Keys the large card's buttons and picture leave alone come here; the grid and the search box
