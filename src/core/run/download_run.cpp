@@ -248,7 +248,7 @@ bool TDownloadRun::FetchCard(const std::string& URL, const std::string& FileName
 
 void TDownloadRun::ReportFailedCard(const std::string& URL) {
     ++failed_;
-    window_.ShowMessage(CardFailedMessage(URL));
+    window_.CardFailed(CardFailedMessage(URL));
 }
 
 void TDownloadRun::ReportQuietFailure() {

@@ -29,6 +29,10 @@ class TRunWindow {
     virtual void Status(const std::string& MyText, TStatusKind) { Messages(MyText); }
     // A modal box with one OK button; returns when the user closed it.
     virtual void ShowMessage(const std::string& text) = 0;
+    // A card that could not be fetched. The run goes on at once: a window shows the box without
+    // waiting for it to be closed, so that a run left for the night does not stop at the first
+    // failed card.
+    virtual void CardFailed(const std::string& text) { ShowMessage(text); }
     // Moves the focus to the box; does nothing while the box is disabled.
     virtual void SetFocus(TEditBox box) = 0;
 
