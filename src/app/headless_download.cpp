@@ -33,6 +33,8 @@ int ExitStatus(tarvelin::TRunEnd end) {
     case tarvelin::TRunEnd::NoInbox:
     case tarvelin::TRunEnd::Unreachable:
     case tarvelin::TRunEnd::KeptRefusing:
+    case tarvelin::TRunEnd::KeepsFailing:
+    case tarvelin::TRunEnd::AskedToWait:
     case tarvelin::TRunEnd::Stopped:
     case tarvelin::TRunEnd::NoLock:
         break;

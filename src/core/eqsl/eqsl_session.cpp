@@ -51,14 +51,15 @@ bool IsPage(const THTTPSend& http) {
     return StartsWithIgnoreCase(type, "text/") || ContainsIgnoreCase(type, "html");
 }
 
-// The wait the service asks for, a day at most.
+// The wait the service asks for: a promise the run keeps. Beyond a year it only needs to stay
+// far beyond any run's patience, and within what clocks can add.
 std::optional<std::chrono::seconds> RetryAfter(const THTTPSend& http) {
-    const std::optional<std::chrono::seconds> delay =
-        RetryAfterDelay(HeaderValue(http.Headers, "Retry-After"), std::chrono::system_clock::now());
+    const std::optional<std::chrono::seconds> delay = RetryAfterDelay(
+        HeaderValue(http.Headers, "Retry-After"), std::chrono::system_clock::now());
     if (!delay) {
         return std::nullopt;
     }
-    return std::min(*delay, std::chrono::seconds(std::chrono::hours(24)));
+    return std::min(*delay, std::chrono::seconds(std::chrono::days(366)));
 }
 
 TEQSLResult Outcome(TEQSLResult::TOutcome outcome, int status) {
@@ -75,6 +76,10 @@ bool IsSlowDownPage(const THTTPSend& http) {
     return IsSuccess(http.ResultCode) && IsPage(http) &&
            (ContainsIgnoreCase(http.Document, "Too many queries") ||
             ContainsIgnoreCase(http.Document, "Slow down"));
+}
+
+bool TServiceAnswer::Refusal() const {
+    return Exchange.Whole() && (Exchange.Status == 429 || Exchange.Status == 503 || SlowDownPage);
 }
 
 struct TEQSLSession::TExchange {
@@ -157,14 +162,23 @@ TDownload TEQSLSession::eQSLDownload(std::string_view URL) const {
     return download;
 }
 
-TCardFetch TEQSLSession::eQSLGetQSL(std::string_view URL) const {
+TCardFetch TEQSLSession::eQSLGetQSL(std::string_view URL,
+                                    const std::function<bool()>& beforeNextImage) const {
     TCardFetch fetch;
     const TExchange page = Get(URL, true, MaxPageSize);
     fetch.Page = page.Answer();
-    if (!page.completed()) {
+    // A slow-down page may carry the site's logo: that is no card.
+    if (!page.completed() || fetch.Page.Refusal()) {
         return fetch;
     }
-    for (const std::string& P : ImageLinksFromPage(page.http.DocumentLines())) {
+    std::vector<std::string> links = ImageLinksFromPage(page.http.DocumentLines());
+    // A card page shows one card; a page with hundreds of image lines is broken, and each line
+    // would be a request.
+    links.resize(std::min(links.size(), MaxImageLines));
+    for (const std::string& P : links) {
+        if (fetch.ImageLinked && beforeNextImage && !beforeNextImage()) {
+            break;
+        }
         fetch.ImageLinked = true;
         TExchange image = Get(ServiceRoot + P, true, MaxCardSize);
         // Each image line is asked for in turn; the last whole image is the card.

@@ -5,6 +5,7 @@
 #include "inbox/inbox_reader.h"
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,7 +36,10 @@ struct TServiceAnswer {
     THTTPResult Exchange;
     // A page (text, not an image) that holds the service's slow-down text.
     bool SlowDownPage = false;
-    std::optional<std::chrono::seconds> RetryAfter; // a day at most
+    std::optional<std::chrono::seconds> RetryAfter;
+
+    // The service asked to be asked less often.
+    bool Refusal() const;
 };
 
 // A downloaded file: how the exchange ended, and the body when it came whole.
@@ -75,8 +79,13 @@ struct TEQSLSession {
     // The body of URL; nothing is stored here.
     TDownload eQSLDownload(std::string_view URL) const;
 
-    // Fetches a card's display page and its image; the image counts only when it is whole.
-    TCardFetch eQSLGetQSL(std::string_view URL) const;
+    // Fetches a card's display page and its image; the image counts only when it is whole. A
+    // page that refuses (the slow-down text, 429 or 503) is no card page, whatever it shows.
+    // Image lines are asked for in order, MaxImageLines at most; before each one after the first,
+    // beforeNextImage is called, and false from it ends the fetch.
+    static constexpr std::size_t MaxImageLines = 4;
+    TCardFetch eQSLGetQSL(std::string_view URL,
+                          const std::function<bool()>& beforeNextImage = {}) const;
 
     // The address of a record's card display page.
     std::string CardURL(const std::string& User, const TQSLFields& fields) const;

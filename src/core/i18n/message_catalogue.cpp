@@ -83,6 +83,12 @@ constexpr std::array Entries = {
     TARVELIN_ENTRY(RunSummary, "RunSummaryMsg",
                    "%1 QSLs stored, %2 already there, %3 could not be fetched, %4 still to "
                    "fetch."),
+    TARVELIN_ENTRY(AskedToWait, "AskedToWaitMsg",
+                   "eQSL asks Tarvelin to wait until %1. %2 QSLs are still to fetch: press "
+                   "Download again then."),
+    TARVELIN_ENTRY(KeepsFailing, "KeepsFailingMsg",
+                   "eQSL keeps failing to deliver QSLs. %1 QSLs are still to fetch: press Download "
+                   "again later."),
 };
 
 #undef TARVELIN_ENTRY
@@ -94,7 +100,7 @@ constexpr bool TableFollowsEnum() {
             return false;
         }
     }
-    return Entries.size() == static_cast<std::size_t>(TMsg::RunSummary) + 1;
+    return Entries.size() == static_cast<std::size_t>(TMsg::KeepsFailing) + 1;
 }
 static_assert(TableFollowsEnum());
 
@@ -218,6 +224,14 @@ std::string TimeLeftText(std::chrono::seconds left) {
 
 std::string KeptRefusingMessage(long missing) {
     return Fill(Msg(TMsg::KeptRefusing), {std::to_string(missing)});
+}
+
+std::string AskedToWaitMessage(std::string_view until, long missing) {
+    return Fill(Msg(TMsg::AskedToWait), {until, std::to_string(missing)});
+}
+
+std::string KeepsFailingMessage(long missing) {
+    return Fill(Msg(TMsg::KeepsFailing), {std::to_string(missing)});
 }
 
 std::string RunSummaryText(long stored, long alreadyThere, long failed, long missing) {

@@ -64,6 +64,9 @@ enum class TMsg {
     PasswordNotSaved,
     PasswordNotReadable,
     RunSummary,
+    // A service that asks for long waits or fails card after card.
+    AskedToWait,
+    KeepsFailing,
 };
 
 struct TCatalogueEntry {
@@ -109,6 +112,8 @@ std::string SlowDownStatus(std::chrono::seconds untilNext);
 std::string RetryStatus(std::chrono::seconds untilNext);
 std::string TimeLeftText(std::chrono::seconds left);
 std::string KeptRefusingMessage(long missing);
+std::string AskedToWaitMessage(std::string_view until, long missing);
+std::string KeepsFailingMessage(long missing);
 std::string RunSummaryText(long stored, long alreadyThere, long failed, long missing);
 
 } // namespace tarvelin

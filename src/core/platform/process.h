@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <ctime>
 
 namespace tarvelin {
 class TStopSignal;
@@ -20,6 +21,9 @@ void UseStartersConsole();
 
 // Whether the stream is a terminal that redraws a line in place, rather than a pipe or a file.
 bool IsTerminal(std::FILE* stream);
+
+// The calendar time in the user's own time zone.
+std::tm LocalTime(std::time_t time);
 
 // While it lives, the user's interrupt (Ctrl-C) and the system's request to end raise the stop
 // signal instead of killing the process, so that a run ends cleanly. One at a time.

@@ -19,6 +19,12 @@ void DisableCoreDumps() {
 
 void UseStartersConsole() {}
 
+std::tm LocalTime(std::time_t time) {
+    std::tm local{};
+    ::localtime_r(&time, &local);
+    return local;
+}
+
 bool IsTerminal(std::FILE* stream) {
     return ::isatty(::fileno(stream)) == 1;
 }

@@ -17,7 +17,7 @@ TCardOutcome Judged(const TServiceAnswer& answer, TCardAnswer otherwise) {
     if (!exchange.Whole()) {
         return {exchange.Answered() ? TCardAnswer::Cut : TCardAnswer::NoAnswer, std::nullopt};
     }
-    if (exchange.Status == 429 || exchange.Status == 503 || answer.SlowDownPage) {
+    if (answer.Refusal()) {
         std::optional<TDuration> wait;
         if (answer.RetryAfter) {
             wait = std::chrono::duration_cast<TDuration>(*answer.RetryAfter);

@@ -10,11 +10,12 @@ namespace {
 
 constexpr std::size_t RecentCards = 20;
 constexpr int LongestProbeSpan = 1000;
-
-// interval * factor, in whole milliseconds.
-TDuration Scaled(TDuration interval, double factor) {
-    return TDuration(static_cast<TDuration::rep>(static_cast<double>(interval.count()) * factor));
-}
+// Refusals at a count before it counts as a limit, and the share of its tries they must be.
+constexpr std::size_t LeastEvidence = 3;
+constexpr double LimitShare = 0.75;
+// How far the end of a refusal's wait may lie from the moment a place in the window frees for it
+// still to be a word about our rate.
+constexpr TDuration WindowSlack = std::chrono::seconds(2);
 
 TDuration Doubled(TDuration first, int times, TDuration cap) {
     TDuration wait = first;
@@ -24,19 +25,48 @@ TDuration Doubled(TDuration first, int times, TDuration cap) {
     return std::min(wait, cap);
 }
 
+double RefusedShare(const std::deque<bool>& outcomes) {
+    return outcomes.empty() ? 0.0
+                            : static_cast<double>(std::count(outcomes.begin(), outcomes.end(),
+                                                             true)) /
+                                  static_cast<double>(outcomes.size());
+}
+
 } // namespace
 
-TCardPace::TCardPace(TPaceRules rules)
-    : rules_(rules), interval_(rules.Pause), floor_(rules.Pause),
-      probeSpan_(rules.FirstProbeAfter) {}
+TCardPace::TCardPace(TPaceRules rules) : rules_(rules), probeSpan_(rules.FirstProbeAfter) {}
+
+TDuration TCardPace::Interval() const {
+    if (!limit_ || probing_) {
+        return rules_.Pause;
+    }
+    // A little more than the window's share of one request, so that the window never fills.
+    const TDuration share = rules_.RateWindow * 102 / (100 * *limit_);
+    return std::max(rules_.Pause, share);
+}
 
 TTime TCardPace::NextStart() const {
-    return lastStart_ ? *lastStart_ + interval_ : TTime{};
+    const TTime paced = lastRequest_ ? *lastRequest_ + Interval() : TTime{};
+    return std::max(paced, notBefore_);
+}
+
+int TCardPace::ServedInWindow(TTime at) const {
+    return static_cast<int>(std::count_if(served_.begin(), served_.end(), [&](TTime start) {
+        return start > at - rules_.RateWindow;
+    }));
 }
 
 void TCardPace::Started(TTime now) {
-    lastStart_ = now;
+    lastRequest_ = now;
     attemptStart_ = now;
+    while (!served_.empty() && served_.front() <= now - rules_.RateWindow) {
+        served_.pop_front();
+    }
+    attemptCount_ = ServedInWindow(now);
+}
+
+void TCardPace::ExtraRequest(TTime now) {
+    lastRequest_ = now;
 }
 
 TTime TCardPace::After(TTime now, TDuration wait) const {
@@ -50,6 +80,10 @@ TPaceDecision TCardPace::Answered(TTime now, TCardAnswer answer,
     if (std::exchange(quietCard_, false) && answer == TCardAnswer::NoAnswer) {
         EndCard();
         return {TPaceDecision::EndRun, NextStart(), false};
+    }
+    if (answer != TCardAnswer::Refused) {
+        refusingSince_.reset();
+        refusalsInARow_ = 0;
     }
     switch (answer) {
     case TCardAnswer::Refused:
@@ -69,10 +103,51 @@ void TCardPace::EndCard() {
     refusals_ = 0;
     failures_ = 0;
     cardAnswered_ = false;
-    refusalTime_ = TDuration(0);
+    silentTime_ = TDuration(0);
+}
+
+void TCardPace::Observe(bool refused) {
+    std::deque<bool>& outcomes = outcomes_[static_cast<std::size_t>(std::min(attemptCount_, MaxCount))];
+    outcomes.push_back(refused);
+    if (outcomes.size() > Samples) {
+        outcomes.pop_front();
+    }
+    // A probe answers whether the limit still holds.
+    if (probing_ && limit_ && attemptCount_ >= *limit_) {
+        probing_ = false;
+        cardsAtLimit_ = 0;
+        if (refused) {
+            probeSpan_ = std::min(probeSpan_ * 2, LongestProbeSpan);
+        } else {
+            for (int count = *limit_; count <= MaxCount; ++count) {
+                outcomes_[static_cast<std::size_t>(count)].clear();
+            }
+            probeSpan_ = rules_.FirstProbeAfter;
+        }
+    }
+    LearnLimit();
+}
+
+// The least count of our card pages in a window at which the service refuses nearly every time
+// while it serves the count below: that is a limit on our rate, not its load, which refuses at
+// any count alike.
+void TCardPace::LearnLimit() {
+    limit_.reset();
+    for (int count = 1; count <= MaxCount; ++count) {
+        const std::deque<bool>& here = outcomes_[static_cast<std::size_t>(count)];
+        const std::deque<bool>& below = outcomes_[static_cast<std::size_t>(count - 1)];
+        if (here.size() >= LeastEvidence && RefusedShare(here) >= LimitShare && !below.empty() &&
+            RefusedShare(below) <= 1 - LimitShare) {
+            limit_ = count;
+            return;
+        }
+    }
+    probing_ = false;
 }
 
 TPaceDecision TCardPace::Served(TTime now, TCardAnswer answer) {
+    served_.push_back(attemptStart_);
+    Observe(false);
     if (answer == TCardAnswer::Stored) {
         if (lastDone_) {
             recent_.push_back(std::chrono::duration_cast<TDuration>(now - *lastDone_));
@@ -81,95 +156,92 @@ TPaceDecision TCardPace::Served(TTime now, TCardAnswer answer) {
             }
         }
         lastDone_ = now;
-        refusingSince_.reset();
-        ++storedInARow_;
-        // A floor that held for a whole span is lowered: the refusal may have been passing.
-        if (floor_ > rules_.Pause && ++cardsAtFloor_ >= probeSpan_) {
-            if (probing_) {
-                probeSpan_ = std::max(rules_.FirstProbeAfter, probeSpan_ / 2);
-            }
-            floor_ = std::max(rules_.Pause, Scaled(floor_, 0.9));
-            cardsAtFloor_ = 0;
+        failedInARow_ = 0;
+        // A limit that held for a whole span is probed: one card at the pause.
+        if (limit_ && !probing_ && ++cardsAtLimit_ >= probeSpan_) {
             probing_ = true;
         }
     }
     EndCard();
-    // Back towards the pause, a twentieth a card.
-    interval_ = std::max({Scaled(interval_, 0.95), floor_, rules_.Pause});
     return {TPaceDecision::NextCard, NextStart(), false};
 }
 
-// The service refused at refusedPace: from now on a little slower than that, and for a few cards
-// slower still, so that whatever window it counts in empties.
-void TCardPace::SlowDownFrom(TDuration refusedPace) {
-    if (probing_) {
-        probeSpan_ = std::min(probeSpan_ * 2, LongestProbeSpan);
-    }
-    probing_ = false;
-    cardsAtFloor_ = 0;
-    floor_ = std::min(std::max(rules_.Pause, Scaled(refusedPace, 1.1)), rules_.MaxWait);
-    interval_ = std::min(std::max(floor_, Scaled(refusedPace, 1.5)), rules_.MaxWait);
-}
-
-// The service said it was asked too often: wait as it asks (or longer while it keeps refusing).
-// Only the first refusal of a row says something about the pace; the ones after it answer our
-// waits.
+// The service said it was asked too often: no request before the time it named, or, when it
+// named none, a wait that grows while it keeps refusing.
 TPaceDecision TCardPace::Refused(TTime now, std::optional<TDuration> retryAfter) {
     ++refusals_;
+    ++refusalsInARow_;
     cardAnswered_ = true;
     if (!refusingSince_) {
         refusingSince_ = attemptStart_;
     }
+    // Only a card's first refusal says something about the pace; the ones after it answer our
+    // waits. A refusal that names a time says whether it is about our rate: a limit on it frees a
+    // place when the oldest of our requests leaves the window.
     if (refusals_ == 1) {
-        if (storedInARow_ < rules_.TrustedCards) {
-            SlowDownFrom(std::max(interval_, TDuration(1000))); // a pause of 0 learns too
+        bool aboutRate = true;
+        if (retryAfter && attemptCount_ > 0) {
+            const auto oldest = std::find_if(served_.begin(), served_.end(), [&](TTime start) {
+                return start > attemptStart_ - rules_.RateWindow;
+            });
+            const TTime freed = *oldest + rules_.RateWindow;
+            const TTime asked = now + *retryAfter;
+            aboutRate = asked <= freed + WindowSlack && asked + WindowSlack >= freed;
         }
-        storedInARow_ = 0;
+        if (aboutRate) {
+            Observe(true);
+        }
     }
-    TDuration wait = Doubled(rules_.FirstRefusalWait, refusals_, rules_.MaxWait);
     if (retryAfter) {
-        const TDuration asked = std::min(*retryAfter, rules_.MaxWait);
-        wait =
-            refusals_ == 1
-                ? asked
-                : std::max(asked, Doubled(rules_.FirstRefusalWait, refusals_ - 1, rules_.MaxWait));
+        notBefore_ = std::max(notBefore_, now + *retryAfter);
+        if (*retryAfter > rules_.Patience) {
+            EndCard();
+            return {TPaceDecision::EndAskedToWait, notBefore_, true};
+        }
     }
-    const TTime next = After(now, wait);
-    if (next - *refusingSince_ > rules_.RefusalLimit) {
+    const TDuration backoff =
+        Doubled(rules_.FirstRefusalWait, retryAfter ? refusals_ - 1 : refusals_,
+                rules_.MaxRefusalWait);
+    const TDuration wait = retryAfter && refusals_ == 1 ? *retryAfter : backoff;
+    const TTime next = After(now, std::max(wait, retryAfter.value_or(TDuration(0))));
+    if (refusalsInARow_ > 1 && next - *refusingSince_ > rules_.RefusalLimit) {
         EndCard();
         return {TPaceDecision::EndRefused, next, true};
-    }
-    if (failures_ > 0) {
-        refusalTime_ += std::chrono::duration_cast<TDuration>(next - attemptStart_);
     }
     return {TPaceDecision::SameCard, next, true};
 }
 
 TPaceDecision TCardPace::Failed(TTime now, TCardAnswer answer) {
-    if (failures_ == 0) {
-        firstFailure_ = attemptStart_;
-        refusalTime_ = TDuration(0);
-    }
     ++failures_;
     cardAnswered_ = cardAnswered_ || answer != TCardAnswer::NoAnswer;
     const TDuration wait = Doubled(rules_.FirstRetryWait, failures_, rules_.MaxRetryWait);
-    const TTime next = After(now, wait);
-    const bool triesLeft = failures_ <= rules_.MaxRetries || !cardAnswered_;
-    if (triesLeft && next - firstFailure_ - refusalTime_ <= rules_.OutageLimit) {
-        return {TPaceDecision::SameCard, next, false};
+    silentTime_ += std::chrono::duration_cast<TDuration>(now - attemptStart_) + wait;
+    // A card the service answers, if only in part, gets its tries; silence gets the outage's
+    // time, which the pace's own spacing does not use up.
+    const bool triesLeft =
+        cardAnswered_ ? failures_ <= rules_.MaxRetries : silentTime_ <= rules_.OutageLimit;
+    if (triesLeft) {
+        return {TPaceDecision::SameCard, After(now, wait), false};
     }
     const bool answered = cardAnswered_;
     EndCard();
     quietCard_ = !answered;
-    return {answered ? TPaceDecision::GiveUp : TPaceDecision::GiveUpQuiet, NextStart(), false};
+    return GaveUp(answered ? TPaceDecision::GiveUp : TPaceDecision::GiveUpQuiet);
+}
+
+TPaceDecision TCardPace::GaveUp(TPaceDecision::TAction action) {
+    if (++failedInARow_ >= rules_.FailedCardsLimit) {
+        return {TPaceDecision::EndFailing, NextStart(), false};
+    }
+    return {action, NextStart(), false};
 }
 
 TDuration TCardPace::TimeFor(long cards) const {
     const TDuration perCard =
         recent_.empty()
-            ? interval_
-            : std::max(interval_, std::accumulate(recent_.begin(), recent_.end(), TDuration(0)) /
-                                      static_cast<long>(recent_.size()));
+            ? Interval()
+            : std::max(Interval(), std::accumulate(recent_.begin(), recent_.end(), TDuration(0)) /
+                                       static_cast<long>(recent_.size()));
     return perCard * std::max(0L, cards);
 }
 

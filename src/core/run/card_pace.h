@@ -3,6 +3,7 @@
 
 #include "run/run_clock.h"
 
+#include <array>
 #include <deque>
 #include <optional>
 
@@ -19,22 +20,28 @@ enum class TCardAnswer {
 };
 
 struct TPaceRules {
-    TDuration Pause = std::chrono::seconds(11); // least time between the starts of two cards
+    TDuration Pause = std::chrono::seconds(11); // least time between the starts of two requests
+    // A refusal that names no time waits this long, doubling while refusals go on.
     TDuration FirstRefusalWait = std::chrono::seconds(30);
-    TDuration MaxWait = std::chrono::minutes(10); // no single wait is longer
+    TDuration MaxRefusalWait = std::chrono::minutes(10);
+    // A Retry-After further away than this ends the run at once: a run left waiting for hours
+    // helps nobody, and the next Download knows when it may ask again.
+    TDuration Patience = std::chrono::hours(1);
     TDuration FirstRetryWait = std::chrono::seconds(5);
     TDuration MaxRetryWait = std::chrono::seconds(30);
-    // Tries again of a card that the service answers with faults; one that gets no byte is tried
-    // for as long as the outage limit allows, so that a short outage costs no card.
+    // Tries again of a card that the service answers with faults, whatever the pace.
     int MaxRetries = 4;
-    // A card's failing tries and the waits between them, waits for refusals not counted.
+    // A card that gets not a byte is tried for this long, its exchanges and the waits between its
+    // tries counted, the pace's own spacing not: so that a short outage costs no card.
     TDuration OutageLimit = std::chrono::minutes(2);
-    // Refusals that go on this long without a card stored end the run.
+    // Refusals in a row that go on this long end the run.
     TDuration RefusalLimit = std::chrono::hours(1);
-    // After this many cards stored in a row a refusal is taken as the service's passing load, not
-    // as a word about our pace.
-    int TrustedCards = 8;
-    // Cards stored at a refused pace's floor before the floor is lowered again to probe.
+    // Cards given up in a row, with none stored between them, that end the run.
+    int FailedCardsLimit = 10;
+    // The span the service counts requests in when it limits a program's rate.
+    TDuration RateWindow = std::chrono::minutes(1);
+    // Cards at a learnt limit before the next one probes whether it still holds; doubles while
+    // it does.
     int FirstProbeAfter = 10;
 };
 
@@ -48,55 +55,76 @@ struct TPaceDecision {
                      // service is away (EndRun) or this one card failed (report it then)
         EndRun,      // the service is unreachable; end the run
         EndRefused,  // the service kept asking to slow down; end the run
+        EndFailing,  // card after card failed while the service answered; end the run
+        EndAskedToWait, // the service asked not to be asked before NotBefore, beyond the run's
+                        // patience; end the run
     };
     TAction Action = NextCard;
-    TTime NotBefore{};    // the next card page starts no earlier
+    TTime NotBefore{};    // the next request starts no earlier
     bool Refused = false; // the wait answers the service's refusal; it is no retry of ours
 };
 
-// The pace of a run: one card at a time, at least the pause apart. A refusal slows the pace at
-// once unless cards went through for a while before it (then it is the service's own load); as
-// cards go through, the pace comes back to the pause, probing a pace that was refused ever more
-// rarely while it keeps being refused. Passing faults are retried with growing waits. Every
-// sequence of answers ends. Pure rules over the times handed in.
+// The pace of a run: one request at a time, at least the pause apart, and never before the time
+// a Retry-After named. Refusals are told apart by what they say about our rate: the service's
+// own load refuses at any pace and costs only the waits it asks for, while a limit on a
+// program's rate shows as refusals that come only once a minute holds a certain number of our
+// requests. Such a limit is learnt from the requests that were refused and the ones that were
+// served, never from an earlier slow-down, and is probed ever more rarely while it holds.
+// Passing faults are retried with growing waits. Every sequence of answers ends. Pure rules
+// over the times handed in.
 class TCardPace {
   public:
     explicit TCardPace(TPaceRules rules);
 
-    // The earliest start of the next card page.
+    // The earliest start of the next request.
     TTime NextStart() const;
+    // A card page is asked for.
     void Started(TTime now);
+    // Another request for the same card (one of its images); it counts in the pace.
+    void ExtraRequest(TTime now);
     TPaceDecision Answered(TTime now, TCardAnswer answer, std::optional<TDuration> retryAfter);
 
     // Time for cards still to fetch, from the recent pace.
     TDuration TimeFor(long cards) const;
+    // The least time between two card pages at present.
+    TDuration Interval() const;
 
   private:
+    static constexpr int MaxCount = 64;
+    static constexpr std::size_t Samples = 8;
+
     TPaceDecision Served(TTime now, TCardAnswer answer);
     TPaceDecision Refused(TTime now, std::optional<TDuration> retryAfter);
     TPaceDecision Failed(TTime now, TCardAnswer answer);
-    void SlowDownFrom(TDuration refusedPace);
+    TPaceDecision GaveUp(TPaceDecision::TAction action);
     void EndCard();
     TTime After(TTime now, TDuration wait) const;
+    // What the service said about the rate of the try in hand.
+    void Observe(bool refused);
+    void LearnLimit();
+    int ServedInWindow(TTime at) const;
 
     TPaceRules rules_;
-    TDuration interval_;
-    TDuration floor_; // the pace does not get faster than this, until the next probe
-    int probeSpan_;   // cards at the floor before it is lowered
-    int cardsAtFloor_ = 0;
-    bool probing_ = false; // the floor was lowered since the last refusal of our pace
-    int storedInARow_ = 0; // since the last refusal
-    std::optional<TTime> lastStart_;
+    std::optional<TTime> lastRequest_;
+    TTime notBefore_{}; // the latest time a Retry-After named
     TTime attemptStart_{};
+    int attemptCount_ = 0;             // card pages served in the window before the try in hand
+    std::deque<TTime> served_;         // starts of card pages served, within the window
+    std::array<std::deque<bool>, MaxCount + 1> outcomes_; // by count: refused or not, newest last
+    std::optional<int> limit_;         // card pages a window holds at which refusals begin
+    int cardsAtLimit_ = 0;
+    int probeSpan_;
+    bool probing_ = false; // the card in hand starts at the pause to test the limit
     // The card in hand.
     int refusals_ = 0; // in a row
     int failures_ = 0;
     bool cardAnswered_ = false; // a byte came in one of its tries
-    TTime firstFailure_{};
-    TDuration refusalTime_{0}; // refusals and their waits since its first failure
+    TDuration silentTime_{0};   // its failing exchanges and the retry waits between them
     // The run.
-    std::optional<TTime> refusingSince_; // the first refusal since the last card stored
-    bool quietCard_ = false;             // the card before gave up without a byte
+    std::optional<TTime> refusingSince_; // the first of the refusals in a row
+    int refusalsInARow_ = 0;
+    int failedInARow_ = 0;
+    bool quietCard_ = false; // the card before gave up without a byte
     std::optional<TTime> lastDone_;
     std::deque<TDuration> recent_; // time per stored card, newest last
 };

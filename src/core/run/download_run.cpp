@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "run/card_answer.h"
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -17,6 +18,8 @@ namespace {
 // A temporary file untouched for this long belongs to no live writer: storing a card takes
 // moments once its exchange, itself bounded to minutes, is over.
 constexpr std::chrono::seconds LeftoverAge = std::chrono::hours(1);
+// Beside the inbox file: the time eQSL asked not to be asked before.
+constexpr const char* AskedWaitFile = "eqsl-wait.txt";
 
 std::string NamePiece(std::string value) {
     for (char& c : value) {
@@ -91,7 +94,42 @@ TRunEnd TDownloadRun::Run(const TRunInputs& inputs) {
     RemoveLeftoverTemporaries(programFolder_, std::chrono::seconds(0));
     RemoveLeftoverTemporaries(Path, LeftoverAge);
     session_.Stop = &stop_;
+    askedWait_ = std::make_unique<TAskedWait>(programFolder_ + AskedWaitFile);
+    if (!AskedWaitOver()) {
+        return end_;
+    }
     return Stages();
+}
+
+// A wait the run would have kept is kept before the login; a longer one ends the run before any
+// request.
+bool TDownloadRun::AskedWaitOver() {
+    const TWallTime now = std::chrono::system_clock::now();
+    const std::optional<TWallTime> until = askedWait_->Until(now);
+    if (!until) {
+        askedWait_->Forget();
+        return true;
+    }
+    if (*until - now <= Pace.Patience) {
+        if (WaitWithCountdown(clock_.Now() + std::chrono::ceil<TDuration>(*until - now), true)) {
+            return true;
+        }
+        end_ = TRunEnd::Stopped;
+        window_.Messages(Msg(TMsg::RunStoppedEarly));
+        return false;
+    }
+    end_ = TRunEnd::AskedToWait;
+    window_.ShowMessage(
+        AskedToWaitMessage(ClockText(*until, now), MissingCards(programFolder_ + "inbox.tmp")));
+    return false;
+}
+
+void TDownloadRun::KeepAskedWait(TTime until) const {
+    if (askedWait_) {
+        askedWait_->Keep(std::chrono::system_clock::now() +
+                         std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                             until - clock_.Now()));
+    }
 }
 
 TRunEnd TDownloadRun::FailedStage(TMsg message) {
@@ -193,7 +231,7 @@ bool TDownloadRun::FetchCard(const std::string& URL, const std::string& FileName
             break;
         }
         pace.Started(clock_.Now());
-        const TCardFetch fetch = session_.eQSLGetQSL(URL);
+        const TCardFetch fetch = session_.eQSLGetQSL(URL, [&] { return PaceExtraRequest(pace); });
         if (stop_.IsRaised()) {
             break; // an exchange cut by a stop tells nothing about the service
         }
@@ -203,6 +241,9 @@ bool TDownloadRun::FetchCard(const std::string& URL, const std::string& FileName
             window_.CardStored(FileName);
         }
         const TPaceDecision next = pace.Answered(clock_.Now(), outcome.Answer, outcome.RetryAfter);
+        if (outcome.RetryAfter) {
+            KeepAskedWait(clock_.Now() + *outcome.RetryAfter);
+        }
         if (next.Action != TPaceDecision::EndRun) {
             ReportQuietFailure(); // the service answers: the card before failed alone
         }
@@ -223,15 +264,20 @@ bool TDownloadRun::FetchCard(const std::string& URL, const std::string& FileName
             quietFailure_ = URL;
             return true;
         case TPaceDecision::EndRun:
-            end_ = TRunEnd::Unreachable;
-            window_.Messages(status);
-            window_.ShowMessage(ServiceUnreachableMessage(MissingCards()));
-            return false;
+            return EndRun(TRunEnd::Unreachable, status, ServiceUnreachableMessage(MissingCards()));
         case TPaceDecision::EndRefused:
-            end_ = TRunEnd::KeptRefusing;
-            window_.Messages(status);
-            window_.ShowMessage(KeptRefusingMessage(MissingCards()));
-            return false;
+            return EndRun(TRunEnd::KeptRefusing, status, KeptRefusingMessage(MissingCards()));
+        case TPaceDecision::EndFailing:
+            ReportFailedCard(URL);
+            return EndRun(TRunEnd::KeepsFailing, status, KeepsFailingMessage(MissingCards()));
+        case TPaceDecision::EndAskedToWait: {
+            const TWallTime now = std::chrono::system_clock::now();
+            const TWallTime until =
+                now + std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                          next.NotBefore - clock_.Now());
+            return EndRun(TRunEnd::AskedToWait, status,
+                          AskedToWaitMessage(ClockText(until, now), MissingCards()));
+        }
         case TPaceDecision::SameCard:
             if (!WaitWithCountdown(next.NotBefore, next.Refused)) {
                 break;
@@ -246,6 +292,23 @@ bool TDownloadRun::FetchCard(const std::string& URL, const std::string& FileName
     return false;
 }
 
+// False: the card loop ends here.
+bool TDownloadRun::EndRun(TRunEnd end, const std::string& status, const std::string& message) {
+    end_ = end;
+    window_.Messages(status);
+    window_.ShowMessage(message);
+    return false;
+}
+
+// The images of a card after its first are requests like any other: paced, and stopped by Stop.
+bool TDownloadRun::PaceExtraRequest(TCardPace& pace) {
+    if (!clock_.WaitUntil(pace.NextStart(), stop_)) {
+        return false;
+    }
+    pace.ExtraRequest(clock_.Now());
+    return true;
+}
+
 void TDownloadRun::ReportFailedCard(const std::string& URL) {
     ++failed_;
     window_.CardFailed(CardFailedMessage(URL));
@@ -258,7 +321,8 @@ void TDownloadRun::ReportQuietFailure() {
 }
 
 TRunTally TDownloadRun::Tally() const {
-    return {stored_, alreadyThere_, failed_, missing_};
+    // A failed card is counted once, as failed; still to fetch are the cards the run did not get to.
+    return {stored_, alreadyThere_, failed_, std::max(0L, missing_ - failed_)};
 }
 
 // Counts down in the status line, a second at a time; false when stopped.
@@ -282,23 +346,30 @@ void TDownloadRun::ShowTimeLeft(const TCardPace& pace) {
     window_.TimeLeft(left.count() > 0 || missing_ == 0 ? std::optional(left) : std::nullopt);
 }
 
-// The cards of the inbox that are not in the folder, each name once.
 long TDownloadRun::MissingCards(std::vector<bool>* present) const {
+    return MissingCards(InboxFile, present);
+}
+
+// The cards of the inbox that are not in the folder, each name once. Before a login tells the
+// card format, a card counts as there in either.
+long TDownloadRun::MissingCards(const std::string& inboxFile, std::vector<bool>* present) const {
     std::set<std::string> missing;
     if (present != nullptr) {
         present->clear();
     }
     TQSLFields fields;
     try {
-        TTextLineReader inbox(InboxFile);
+        TTextLineReader inbox(inboxFile);
         std::string_view line;
         while (inbox.ReadLine(line)) {
             if (!IsRecordLine(line)) {
                 continue;
             }
             ReadQSLFields(line, fields);
-            std::string name = CardFileName(Path, fields, fileFormat_);
-            const bool found = platform::IsFile(name);
+            std::string name = CardFileName(Path, fields, fileFormat_.empty() ? "jpg" : fileFormat_);
+            const bool found =
+                platform::IsFile(name) ||
+                (fileFormat_.empty() && platform::IsFile(CardFileName(Path, fields, "png")));
             if (!found) {
                 missing.insert(std::move(name));
             }

@@ -5,10 +5,12 @@
 #include "i18n/message_catalogue.h"
 #include "inbox/inbox_reader.h"
 #include "platform/stop_signal.h"
+#include "run/asked_wait.h"
 #include "run/card_pace.h"
 #include "run/run_clock.h"
 #include "run/run_window.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,9 @@ enum class TRunEnd {
     NoInbox,           // no inbox to go through: the login, the export or its download failed
     Unreachable,       // the service stayed away
     KeptRefusing,      // the service asked to slow down for an hour without a card coming through
+    KeepsFailing,      // card after card failed while the service answered
+    AskedToWait,       // the service asked not to be asked again before a time beyond the run's
+                       // patience, now or in an earlier run
     Stopped,           // stopped from outside
     NoLock,            // the run lock cannot be made: the program folder is not writable
 };
@@ -45,7 +50,7 @@ struct TRunTally {
     long Stored = 0;       // fetched and stored by this run
     long AlreadyThere = 0; // in the folder before the run
     long Failed = 0;       // reported as not fetched
-    long StillToFetch = 0; // not in the folder when the run ended, the failed ones included
+    long StillToFetch = 0; // not in the folder when the run ended, and not tried by the run
 };
 
 // The Download command: checks the inputs, logs in, has the inbox exported and downloaded,
@@ -83,6 +88,12 @@ class TDownloadRun {
     bool FetchCard(const std::string& URL, const std::string& FileName, const std::string& status,
                    TCardPace& pace);
     bool WaitWithCountdown(TTime until, bool refused);
+    // Honours a wait that eQSL asked for in an earlier run; false when the run ends here.
+    bool AskedWaitOver();
+    void KeepAskedWait(TTime until) const;
+    // Waits for the pace before another request of the card in hand; false when stopped.
+    bool PaceExtraRequest(TCardPace& pace);
+    bool EndRun(TRunEnd end, const std::string& status, const std::string& message);
     void ReportFailedCard(const std::string& URL);
     // A card that got no byte is reported once the next card's answer shows the service is there.
     void ReportQuietFailure();
@@ -91,6 +102,7 @@ class TDownloadRun {
     TRunEnd FailedStage(TMsg message);
     // The cards not in the folder, each name once; notes which records found their card.
     long MissingCards(std::vector<bool>* present = nullptr) const;
+    long MissingCards(const std::string& inboxFile, std::vector<bool>* present = nullptr) const;
     void ShowTimeLeft(const TCardPace& pace);
 
     TRunWindow& window_;
@@ -106,6 +118,7 @@ class TDownloadRun {
     long missing_ = 0; // cards not in the folder when the card loop started, less those stored
     std::vector<bool> present_; // by record: its card was in the folder when the loop started
     std::string quietFailure_;  // the address of a card that got no byte, not reported yet
+    std::unique_ptr<TAskedWait> askedWait_;
 };
 
 } // namespace tarvelin

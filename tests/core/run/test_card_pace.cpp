@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <set>
+
 using namespace tarvelin;
 using namespace std::chrono_literals;
 using A = TPaceDecision::TAction;
@@ -41,8 +45,14 @@ double Seconds(TTime time) {
     return std::chrono::duration<double>(time - TTime{}).count();
 }
 
-std::vector<TOutcome> Play(const std::vector<TStep>& steps) {
-    TCardPace pace{TPaceRules{}};
+TDuration Ms(double seconds) {
+    return TDuration(static_cast<long>(seconds * 1000));
+}
+
+std::vector<TOutcome> Play(const std::vector<TStep>& steps, double pause) {
+    TPaceRules rules;
+    rules.Pause = Ms(pause);
+    TCardPace pace{rules};
     std::vector<TOutcome> outcomes;
     for (const TStep& step : steps) {
         pace.Started(At(step.start));
@@ -60,6 +70,7 @@ struct PaceCase {
     const char* name;
     std::vector<TStep> steps;
     std::vector<TOutcome> outcomes;
+    double pause = 11;
 };
 
 const TCardAnswer Stored = TCardAnswer::Stored;
@@ -73,7 +84,7 @@ const TCardAnswer Cut = TCardAnswer::Cut;
 class PaceCases : public ::testing::TestWithParam<PaceCase> {};
 
 TEST_P(PaceCases, WaitsAndPace) {
-    EXPECT_EQ(Play(GetParam().steps), GetParam().outcomes);
+    EXPECT_EQ(Play(GetParam().steps, GetParam().pause), GetParam().outcomes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -82,21 +93,10 @@ INSTANTIATE_TEST_SUITE_P(
         PaceCase{"ElevenSecondsBetweenCardStarts",
                  {{0, 1, Stored}, {11, 12, Stored}, {22, 22.5, TCardAnswer::NoCard}},
                  {{A::NextCard, 11}, {A::NextCard, 22}, {A::NextCard, 33}}},
-        PaceCase{"ARefusalEarlyInTheRunSlowsThePaceThatThenComesBack",
-                 // Refused at 33 s with Retry-After 27 s: back at 60 s, then 16.5 s apart, easing
-                 // by a twentieth per card towards 12.1 s for now.
-                 {{33, 33, Refused, 27},
-                  {60, 61, Stored},
-                  {75.675, 76, Stored},
-                  {90.56625, 91, Stored},
-                  {104.7, 105, Stored},
-                  {118.5, 119, Stored}},
-                 {{A::SameCard, 60},
-                  {A::NextCard, 75.675},
-                  {A::NextCard, 90.56625},
-                  {A::NextCard, 104.7129},
-                  {A::NextCard, 104.7 + 13.4394},
-                  {A::NextCard, 118.5 + 12.7674}}},
+        PaceCase{"ALoneRefusalEarlyInTheRunCostsOnlyItsWait",
+                 // One refusal says nothing about the pace yet: the service may be busy.
+                 {{33, 33, Refused, 27}, {60, 61, Stored}, {71, 72, Stored}},
+                 {{A::SameCard, 60}, {A::NextCard, 71}, {A::NextCard, 82}}},
         PaceCase{"APassingRefusalCostsOnlyItsWait",
                  // Eight cards went through at the pause: the refusal is the service's own load.
                  {{0, 1, Stored},
@@ -140,9 +140,51 @@ INSTANTIATE_TEST_SUITE_P(
                   {A::SameCard, 2730},
                   {A::SameCard, 3330},
                   {A::EndRefused, 3930}}},
-        PaceCase{"ARetryAfterOfAnHourWaitsTenMinutes",
-                 {{0, 0, Refused, 3600}, {600, 601, Stored}},
-                 {{A::SameCard, 600}, {A::NextCard, 615.675}}},
+        PaceCase{"ARetryAfterOfAnHourIsWaitedToTheSecond",
+                 {{0, 0, Refused, 3600}, {3600, 3601, Stored}},
+                 {{A::SameCard, 3600}, {A::NextCard, 3611}}},
+        PaceCase{"ARetryAfterBeyondTheRunsPatienceEndsTheRunAtOnce",
+                 {{0, 1, Stored}, {11, 11, Refused, 3601}},
+                 {{A::NextCard, 11}, {A::EndAskedToWait, 3612}}},
+        PaceCase{"AskedWaitsHoldForEveryRequestAfterThem",
+                 // The second card's wait is the service's, not the pace's: cards after it start
+                 // no earlier either.
+                 {{0, 0, Refused, 100}, {100, 101, Stored}, {111, 111, Refused, 5}},
+                 {{A::SameCard, 100}, {A::NextCard, 111}, {A::SameCard, 122}}},
+        PaceCase{"RefusalsSeparatedByAnsweredCardsAreNoHourOfRefusals",
+                 // A card without an image between them is an answer: the hour starts again.
+                 {{0, 0, Refused},
+                  {30, 31, TCardAnswer::NoCard},
+                  {41, 42, Cut},
+                  {52, 53, TCardAnswer::NoCard},
+                  {3600, 3600, Refused},
+                  {3630, 3630, Refused}},
+                 {{A::SameCard, 30},
+                  {A::NextCard, 41},
+                  {A::SameCard, 52},
+                  {A::NextCard, 63},
+                  {A::SameCard, 3630},
+                  {A::SameCard, 3690}}},
+        PaceCase{"ACutAnswerAtASlowPaceStillGetsItsTries",
+                 // At 150 s a card the pace leaves far more than the two minutes of an outage
+                 // between tries; a card that answers gets its tries all the same.
+                 {{0, 1, Cut}, {150, 151, Cut}, {300, 301, Cut}, {450, 451, Cut}, {600, 601, Cut}},
+                 {{A::SameCard, 150},
+                  {A::SameCard, 300},
+                  {A::SameCard, 450},
+                  {A::SameCard, 600},
+                  {A::GiveUp, 750}},
+                 150},
+        PaceCase{"SilenceAtASlowPaceIsJudgedByTheTriesNotThePace",
+                 {{0, 0, Silent}, {150, 150, Silent}, {300, 300, Silent}, {450, 450, Silent},
+                  {600, 600, Silent}, {750, 750, Silent}},
+                 {{A::SameCard, 150},
+                  {A::SameCard, 300},
+                  {A::SameCard, 450},
+                  {A::SameCard, 600},
+                  {A::SameCard, 750},
+                  {A::GiveUpQuiet, 900}},
+                 150},
         PaceCase{"ACardWithoutAByteIsAnOutageWhenTheNextGetsNoneEither",
                  {{0, 0, Silent},
                   {11, 11, Silent},
@@ -203,15 +245,15 @@ INSTANTIATE_TEST_SUITE_P(
                  {{0, 0, Silent},
                   {11, 11, Refused, 300},
                   {311, 311, Silent},
-                  {327.5, 327.5, Silent},
-                  {347.5, 347.5, Silent},
-                  {377.5, 377.5, Silent}},
+                  {322, 322, Silent},
+                  {342, 342, Silent},
+                  {372, 372, Silent}},
                  {{A::SameCard, 11},
                   {A::SameCard, 311},
-                  {A::SameCard, 327.5},
-                  {A::SameCard, 347.5},
-                  {A::SameCard, 377.5},
-                  {A::GiveUp, 394}}},
+                  {A::SameCard, 322},
+                  {A::SameCard, 342},
+                  {A::SameCard, 372},
+                  {A::GiveUp, 383}}},
         PaceCase{"ExchangesThatHangEndTheRunWithinTheOutageLimit",
                  // Each try waits 90 s for an answer: the second failure comes past two minutes.
                  {{0, 90, Silent}, {95, 185, Silent}, {196, 286, Silent}},
@@ -224,16 +266,19 @@ INSTANTIATE_TEST_SUITE_P(
 namespace {
 
 // A run of cards against a service that allows perMinute card pages in any sliding minute and
-// answers a refusal with the seconds until a place is free; refuseEvery > 0 also refuses every
-// so many pages that it would allow, with Retry-After 30 s, as a busy service does whatever the
-// pace. Returns when the last card went through.
+// answers a refusal with the seconds until a place is free (0: no limit). Besides, load(page,
+// card, now) may refuse a page whatever the pace, as a busy service does, with Retry-After 30 s.
 struct TSimulated {
     double end = 0;
-    int refusals = 0;
-    double askedWaits = 0; // the waits of the refusals that were not about the pace
+    int limitRefusals = 0;
+    int loadRefusals = 0;
+    double askedWaits = 0;          // the waits of the refusals that were not about the pace
+    std::vector<double> intervals;  // the pace after each stored card
 };
 
-TSimulated Simulate(int cards, int perMinute, int refuseEvery) {
+using TLoad = std::function<bool(int page, int card, double now)>;
+
+TSimulated Simulate(int cards, int perMinute, const TLoad& load) {
     TCardPace pace{TPaceRules{}};
     std::vector<double> accepted;
     TSimulated result;
@@ -245,21 +290,23 @@ TSimulated Simulate(int cards, int perMinute, int refuseEvery) {
         const auto inWindow =
             std::count_if(accepted.begin(), accepted.end(), [&](double t) { return t > now - 60; });
         std::optional<double> refusedFor;
+        const int card = static_cast<int>(accepted.size());
         if (perMinute > 0 && inWindow >= perMinute) {
             refusedFor = *(accepted.end() - perMinute) + 60 - now;
-        } else if (refuseEvery > 0 && ++pages % refuseEvery == 0) {
+            ++result.limitRefusals;
+        } else if (load && load(++pages, card, now)) {
             refusedFor = 30;
             result.askedWaits += 30;
+            ++result.loadRefusals;
         }
         if (refusedFor) {
-            ++result.refusals;
-            const TPaceDecision decision =
-                pace.Answered(At(now), Refused, TDuration(static_cast<long>(*refusedFor * 1000)));
+            const TPaceDecision decision = pace.Answered(At(now), Refused, Ms(*refusedFor));
             EXPECT_EQ(decision.Action, A::SameCard);
             now = Seconds(decision.NotBefore);
         } else {
             accepted.push_back(now);
             pace.Answered(At(now), Stored, std::nullopt);
+            result.intervals.push_back(std::chrono::duration<double>(pace.Interval()).count());
         }
     }
     result.end = accepted.back();
@@ -268,20 +315,65 @@ TSimulated Simulate(int cards, int perMinute, int refuseEvery) {
 
 } // namespace
 
+TEST(CardPace, LoadThatRefusesWhateverThePaceCostsOnlyItsWaitsAndLeavesThePace) {
+    // One card page in three refused for the first hour, then none.
+    const TSimulated run = Simulate(500, 0, [](int page, int, double now) {
+        return now < 3600 && page % 3 == 0;
+    });
+    EXPECT_GT(run.loadRefusals, 50);
+    EXPECT_LE(run.end, 1.1 * (499 * 11.0 + run.askedWaits));
+    // Soon after the refusals stop the pace is the pause again.
+    EXPECT_LE(run.intervals.back(), 1.2 * 11);
+}
+
+TEST(CardPace, RefusalsOnConsecutiveCardsDoNotRatchetThePace) {
+    // Cards 20 to 34 each refused once, at whatever pace the run has come to.
+    std::set<int> refusedOnce;
+    const TSimulated run = Simulate(200, 0, [&](int, int card, double) {
+        return card >= 20 && card < 35 && refusedOnce.insert(card).second;
+    });
+    EXPECT_EQ(run.loadRefusals, 15);
+    EXPECT_LE(run.end, 1.1 * (199 * 11.0 + run.askedWaits));
+    // Within 20 cards of the last refusal the pace is back within 1.2x of the pause.
+    for (std::size_t card = 55; card < run.intervals.size(); ++card) {
+        EXPECT_LE(run.intervals[card], 1.2 * 11) << "card " << card;
+    }
+}
+
 TEST(CardPace, AStricterServiceIsHitRarelyAndItsLimitIsKept) {
     // 3 card pages in any 60 s: the least time for 1,000 cards is 333 minutes.
-    const TSimulated run = Simulate(1000, 3, 0);
-    EXPECT_LE(run.refusals, 50);
+    const TSimulated run = Simulate(1000, 3, nullptr);
+    EXPECT_LE(run.limitRefusals, 50);
     EXPECT_LE(run.end, 1.15 * 333 * 60);
 }
 
-TEST(CardPace, PassingRefusalsCostLittleAndThePaceComesBack) {
-    // A service that would take a card every 10 s refuses one page in 50 whatever the pace.
-    const TSimulated run = Simulate(2000, 6, 50);
-    const double least = 1999 * 11.0 + run.askedWaits;
-    EXPECT_LE(run.end, 1.1 * least);
-    // The refusals came from the service's load, not from a pace that keeps falling back.
-    EXPECT_LE(run.refusals, 2000 / 49 + 5);
+TEST(CardPace, ALimitIsLearntUnderLoadAndTheLoadDoesNotSlowItFurther) {
+    // The same limit with one card page in ten refused on top, whatever the pace.
+    const TSimulated run = Simulate(1000, 3, [](int page, int, double) { return page % 10 == 0; });
+    EXPECT_GT(run.loadRefusals, 80);
+    EXPECT_LE(run.limitRefusals, 50);
+    EXPECT_LE(run.end, 1.2 * 333 * 60);
+    // Slowed from the pace that was refused, never beyond a little over the limit's own.
+    EXPECT_LE(*std::max_element(run.intervals.begin(), run.intervals.end()), 1.1 * 20);
+}
+
+TEST(CardPace, CardsFailingInARowEndTheRun) {
+    TCardPace pace{TPaceRules{}};
+    double now = 0;
+    TPaceDecision decision;
+    int givenUp = 0;
+    for (int tries = 0; tries < 100; ++tries) {
+        pace.Started(At(now));
+        decision = pace.Answered(At(now + 1), Error, std::nullopt);
+        now = Seconds(decision.NotBefore);
+        if (decision.Action == A::GiveUp) {
+            ++givenUp;
+        } else if (decision.Action != A::SameCard) {
+            break;
+        }
+    }
+    EXPECT_EQ(decision.Action, A::EndFailing);
+    EXPECT_EQ(givenUp, 9); // the tenth card ends the run
 }
 
 TEST(CardPace, TimeLeftFromTheRecentPace) {

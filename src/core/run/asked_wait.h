@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+namespace tarvelin {
+
+using TWallTime = std::chrono::system_clock::time_point;
+
+// The time eQSL asked not to be asked before, kept in a file of the program folder, so that a
+// Download started again before that time asks nothing either.
+class TAskedWait {
+  public:
+    explicit TAskedWait(std::string file) : file_(std::move(file)) {}
+
+    // The time kept, when there is one still to come.
+    std::optional<TWallTime> Until(TWallTime now) const;
+    // Keeps the later of the time kept and until.
+    void Keep(TWallTime until) const;
+    void Forget() const;
+
+  private:
+    std::string file_;
+};
+
+// The time as the user reads it on their clock: "23:40" today, "2026-12-18 06:15" on another day.
+std::string ClockText(TWallTime time, TWallTime now);
+
+} // namespace tarvelin
