@@ -209,7 +209,7 @@ TEST_F(HeadlessDownload, OnATerminalMessagesStartOnALineOfTheirOwn) {
              Case{[&] { service.SetFault(images[1], {.Status = 404, .Body = "gone"}); },
                   "I cant download " + service.Root() +
                       "/qslcard/DisplayeQSL.cfm?Callsign=" + Contact(2).Call,
-                  1, "2 QSLs stored, 0 already there, 1 could not be fetched, 1 still to fetch."},
+                  1, "2 QSLs stored, 0 already there, 1 could not be fetched, 0 still to fetch."},
              Case{[&] { fs::create_directory(cardTwo); }, "Unable to open file \"" + cardTwo, 2,
                   ""},
          }) {

@@ -54,8 +54,8 @@ bool IsPage(const THTTPSend& http) {
 // The wait the service asks for: a promise the run keeps. Beyond a year it only needs to stay
 // far beyond any run's patience, and within what clocks can add.
 std::optional<std::chrono::seconds> RetryAfter(const THTTPSend& http) {
-    const std::optional<std::chrono::seconds> delay = RetryAfterDelay(
-        HeaderValue(http.Headers, "Retry-After"), std::chrono::system_clock::now());
+    const std::optional<std::chrono::seconds> delay =
+        RetryAfterDelay(HeaderValue(http.Headers, "Retry-After"), std::chrono::system_clock::now());
     if (!delay) {
         return std::nullopt;
     }

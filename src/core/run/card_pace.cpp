@@ -26,10 +26,10 @@ TDuration Doubled(TDuration first, int times, TDuration cap) {
 }
 
 double RefusedShare(const std::deque<bool>& outcomes) {
-    return outcomes.empty() ? 0.0
-                            : static_cast<double>(std::count(outcomes.begin(), outcomes.end(),
-                                                             true)) /
-                                  static_cast<double>(outcomes.size());
+    return outcomes.empty()
+               ? 0.0
+               : static_cast<double>(std::count(outcomes.begin(), outcomes.end(), true)) /
+                     static_cast<double>(outcomes.size());
 }
 
 } // namespace
@@ -107,7 +107,8 @@ void TCardPace::EndCard() {
 }
 
 void TCardPace::Observe(bool refused) {
-    std::deque<bool>& outcomes = outcomes_[static_cast<std::size_t>(std::min(attemptCount_, MaxCount))];
+    std::deque<bool>& outcomes =
+        outcomes_[static_cast<std::size_t>(std::min(attemptCount_, MaxCount))];
     outcomes.push_back(refused);
     if (outcomes.size() > Samples) {
         outcomes.pop_front();
@@ -199,9 +200,8 @@ TPaceDecision TCardPace::Refused(TTime now, std::optional<TDuration> retryAfter)
             return {TPaceDecision::EndAskedToWait, notBefore_, true};
         }
     }
-    const TDuration backoff =
-        Doubled(rules_.FirstRefusalWait, retryAfter ? refusals_ - 1 : refusals_,
-                rules_.MaxRefusalWait);
+    const TDuration backoff = Doubled(
+        rules_.FirstRefusalWait, retryAfter ? refusals_ - 1 : refusals_, rules_.MaxRefusalWait);
     const TDuration wait = retryAfter && refusals_ == 1 ? *retryAfter : backoff;
     const TTime next = After(now, std::max(wait, retryAfter.value_or(TDuration(0))));
     if (refusalsInARow_ > 1 && next - *refusingSince_ > rules_.RefusalLimit) {

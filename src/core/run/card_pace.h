@@ -48,14 +48,14 @@ struct TPaceRules {
 // What the run does after a card's answer.
 struct TPaceDecision {
     enum TAction {
-        NextCard,    // go on with the next card
-        SameCard,    // ask for the same card again
-        GiveUp,      // the card cannot be fetched now; report it and go on
-        GiveUpQuiet, // not a byte came for the card: the next card's first try tells whether the
-                     // service is away (EndRun) or this one card failed (report it then)
-        EndRun,      // the service is unreachable; end the run
-        EndRefused,  // the service kept asking to slow down; end the run
-        EndFailing,  // card after card failed while the service answered; end the run
+        NextCard,       // go on with the next card
+        SameCard,       // ask for the same card again
+        GiveUp,         // the card cannot be fetched now; report it and go on
+        GiveUpQuiet,    // not a byte came for the card: the next card's first try tells whether the
+                        // service is away (EndRun) or this one card failed (report it then)
+        EndRun,         // the service is unreachable; end the run
+        EndRefused,     // the service kept asking to slow down; end the run
+        EndFailing,     // card after card failed while the service answered; end the run
         EndAskedToWait, // the service asked not to be asked before NotBefore, beyond the run's
                         // patience; end the run
     };
@@ -108,10 +108,10 @@ class TCardPace {
     std::optional<TTime> lastRequest_;
     TTime notBefore_{}; // the latest time a Retry-After named
     TTime attemptStart_{};
-    int attemptCount_ = 0;             // card pages served in the window before the try in hand
-    std::deque<TTime> served_;         // starts of card pages served, within the window
+    int attemptCount_ = 0;     // card pages served in the window before the try in hand
+    std::deque<TTime> served_; // starts of card pages served, within the window
     std::array<std::deque<bool>, MaxCount + 1> outcomes_; // by count: refused or not, newest last
-    std::optional<int> limit_;         // card pages a window holds at which refusals begin
+    std::optional<int> limit_; // card pages a window holds at which refusals begin
     int cardsAtLimit_ = 0;
     int probeSpan_;
     bool probing_ = false; // the card in hand starts at the pause to test the limit

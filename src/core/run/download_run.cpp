@@ -126,9 +126,9 @@ bool TDownloadRun::AskedWaitOver() {
 
 void TDownloadRun::KeepAskedWait(TTime until) const {
     if (askedWait_) {
-        askedWait_->Keep(std::chrono::system_clock::now() +
-                         std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                             until - clock_.Now()));
+        askedWait_->Keep(
+            std::chrono::system_clock::now() +
+            std::chrono::duration_cast<std::chrono::system_clock::duration>(until - clock_.Now()));
     }
 }
 
@@ -321,7 +321,8 @@ void TDownloadRun::ReportQuietFailure() {
 }
 
 TRunTally TDownloadRun::Tally() const {
-    // A failed card is counted once, as failed; still to fetch are the cards the run did not get to.
+    // A failed card is counted once, as failed; still to fetch are the cards the run did not get
+    // to.
     return {stored_, alreadyThere_, failed_, std::max(0L, missing_ - failed_)};
 }
 
@@ -366,7 +367,8 @@ long TDownloadRun::MissingCards(const std::string& inboxFile, std::vector<bool>*
                 continue;
             }
             ReadQSLFields(line, fields);
-            std::string name = CardFileName(Path, fields, fileFormat_.empty() ? "jpg" : fileFormat_);
+            std::string name =
+                CardFileName(Path, fields, fileFormat_.empty() ? "jpg" : fileFormat_);
             const bool found =
                 platform::IsFile(name) ||
                 (fileFormat_.empty() && platform::IsFile(CardFileName(Path, fields, "png")));

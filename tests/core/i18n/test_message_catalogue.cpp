@@ -66,7 +66,9 @@ TEST_F(MessageCatalogue, EveryEntryKeepsItsIdentifierAndKey) {
                                                           "KeyringLockedMsg",
                                                           "PasswordNotSavedMsg",
                                                           "PasswordNotReadableMsg",
-                                                          "RunSummaryMsg"}));
+                                                          "RunSummaryMsg",
+                                                          "AskedToWaitMsg",
+                                                          "KeepsFailingMsg"}));
     EXPECT_EQ(CatalogueEntries()[24].TranslationKey(), "unit_formmain.msg16");
     EXPECT_EQ(Msg(TMsg::DownloadingCard), "Download QSL from ");
     EXPECT_EQ(Msg(TMsg::FolderHint), "Select the path where you whish save QSLs");

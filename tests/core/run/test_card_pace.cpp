@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "run/card_pace.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <functional>
+#include <gtest/gtest.h>
 #include <set>
 
 using namespace tarvelin;
@@ -176,8 +175,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {A::GiveUp, 750}},
                  150},
         PaceCase{"SilenceAtASlowPaceIsJudgedByTheTriesNotThePace",
-                 {{0, 0, Silent}, {150, 150, Silent}, {300, 300, Silent}, {450, 450, Silent},
-                  {600, 600, Silent}, {750, 750, Silent}},
+                 {{0, 0, Silent},
+                  {150, 150, Silent},
+                  {300, 300, Silent},
+                  {450, 450, Silent},
+                  {600, 600, Silent},
+                  {750, 750, Silent}},
                  {{A::SameCard, 150},
                   {A::SameCard, 300},
                   {A::SameCard, 450},
@@ -272,8 +275,8 @@ struct TSimulated {
     double end = 0;
     int limitRefusals = 0;
     int loadRefusals = 0;
-    double askedWaits = 0;          // the waits of the refusals that were not about the pace
-    std::vector<double> intervals;  // the pace after each stored card
+    double askedWaits = 0;         // the waits of the refusals that were not about the pace
+    std::vector<double> intervals; // the pace after each stored card
 };
 
 using TLoad = std::function<bool(int page, int card, double now)>;
@@ -317,9 +320,8 @@ TSimulated Simulate(int cards, int perMinute, const TLoad& load) {
 
 TEST(CardPace, LoadThatRefusesWhateverThePaceCostsOnlyItsWaitsAndLeavesThePace) {
     // One card page in three refused for the first hour, then none.
-    const TSimulated run = Simulate(500, 0, [](int page, int, double now) {
-        return now < 3600 && page % 3 == 0;
-    });
+    const TSimulated run =
+        Simulate(500, 0, [](int page, int, double now) { return now < 3600 && page % 3 == 0; });
     EXPECT_GT(run.loadRefusals, 50);
     EXPECT_LE(run.end, 1.1 * (499 * 11.0 + run.askedWaits));
     // Soon after the refusals stop the pace is the pause again.

@@ -550,7 +550,7 @@ TEST_F(DownloadRun, ACardThatIsAlwaysCutIsOneFailedCardAndTheRunGoesOn) {
     const TRunTally tally = retrying.Tally();
     EXPECT_EQ(tally.Stored, 4);
     EXPECT_EQ(tally.Failed, 1);
-    EXPECT_EQ(tally.StillToFetch, 1);
+    EXPECT_EQ(tally.StillToFetch, 0); // the failed card counts once, as failed
     // Tried again a few times, then given up: never asked for again and again.
     EXPECT_EQ(CardRequests(), 4 + 5);
 }
@@ -619,4 +619,122 @@ TEST_F(DownloadRun, TwoProgramFoldersSharingACardFolderLoseNoWrite) {
     for (const auto& entry : fs::directory_iterator(cards)) {
         EXPECT_FALSE(entry.path().filename().string().starts_with(".tarvelin-")) << entry.path();
     }
+}
+
+namespace {
+
+std::vector<std::string> Boxes(const std::vector<std::string>& events) {
+    std::vector<std::string> boxes;
+    std::copy_if(events.begin(), events.end(), std::back_inserter(boxes), IsBox);
+    return boxes;
+}
+
+// An HTTP date, as a Retry-After may carry one.
+std::string HttpDate(std::chrono::system_clock::time_point time) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[64];
+    std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &utc);
+    return text;
+}
+
+} // namespace
+
+// A slow-down page is a refusal even when it shows the site's logo; a page of many image lines
+// costs a few requests, each at the pace.
+TEST_F(DownloadRun, CardPagesThatRefuseOrHoldManyImages) {
+    const auto contacts = GeneratedContacts(2);
+    const std::vector<std::string> images = tarvelin::testing::Serve(service, contacts);
+    service.SetFault("/qslcard/DisplayeQSL.cfm",
+                     {.Body = "<p>Slow down! Too many queries</p>\r\n"
+                              "<img src=\"/images/logo.jpg\" alt=\"\" />\r\n",
+                      .Times = 1});
+    for (int i = 0; i < 299; ++i) {
+        service.AddCard({contacts[1].Call, CardQSODate(contacts[1]), contacts[1].Band,
+                         contacts[1].Mode, FakeJpeg("extra")});
+    }
+    TVirtualClock runTime;
+    service.SetCardPageLimit(1000, TFakeEQSL::TRefusal::TooManyRequests, runTime);
+    TDownloadRun paced{window, session, program.Path().string() + "/", runTime, stop};
+    paced.Pace.Pause = std::chrono::seconds(11);
+    EXPECT_EQ(paced.Run(window.Inputs()), TRunEnd::Done);
+    EXPECT_EQ(ReadWholeFile(cards / CardName(contacts[0])), FakeJpeg(contacts[0].Call));
+    std::vector<TTime> asked;
+    for (const auto& request : service.Requests()) {
+        EXPECT_NE(request.Path, "/images/logo.jpg");
+        if (request.Path.starts_with("/CFFileServlet/") && request.Path != images[0]) {
+            asked.push_back(request.Time);
+        }
+    }
+    // The second card's page lists 300 image lines: four are asked for, one pause apart.
+    ASSERT_EQ(asked.size(), 4u);
+    for (std::size_t i = 1; i < asked.size(); ++i) {
+        EXPECT_GE(asked[i] - asked[i - 1], std::chrono::seconds(11));
+    }
+}
+
+// A Retry-After beyond an hour, as seconds or as a date: the run ends at once with one message,
+// and a run started again before that time asks nothing at all.
+TEST_F(DownloadRun, ALongRetryAfterIsAPromiseAcrossRuns) {
+    const auto contacts = GeneratedContacts(3);
+    tarvelin::testing::Serve(service, contacts);
+    for (const std::string& retryAfter :
+         {std::string("7200"),
+          HttpDate(std::chrono::system_clock::now() + std::chrono::hours(3))}) {
+        fs::remove_all(cards);
+        fs::create_directories(cards);
+        fs::remove(program.Path() / "eqsl-wait.txt");
+        service.SetFault("/qslcard/DisplayeQSL.cfm",
+                         {.Status = 503, .Body = "busy", .RetryAfter = retryAfter, .Times = 1});
+        const int pagesBefore = CardRequests();
+        TVirtualClock runTime;
+        TDownloadRun waiting{window, session, program.Path().string() + "/", runTime, stop};
+        window.Events.clear();
+        EXPECT_EQ(waiting.Run(window.Inputs()), TRunEnd::AskedToWait) << retryAfter;
+        const std::vector<std::string> boxes = Boxes(window.Events);
+        ASSERT_EQ(boxes.size(), 1u) << retryAfter;
+        EXPECT_THAT(boxes[0], ::testing::MatchesRegex("box:eQSL asks Tarvelin to wait until "
+                                                      "[-0-9 ]*[0-9][0-9]:[0-9][0-9]\\. 3 QSLs "
+                                                      "are still to fetch: press Download again "
+                                                      "then\\."));
+        EXPECT_EQ(CardRequests(), pagesBefore + 1); // the refused one, and no other
+        // Started again: the same message, and no request of any kind.
+        const std::size_t asked = service.Requests().size();
+        window.Events.clear();
+        EXPECT_EQ(waiting.Run(window.Inputs()), TRunEnd::AskedToWait);
+        EXPECT_EQ(Boxes(window.Events), boxes);
+        EXPECT_EQ(service.Requests().size(), asked);
+    }
+    // Once the time has passed the next run goes on as ever.
+    std::ofstream(program.Path() / "eqsl-wait.txt") << "1000000000\n";
+    EXPECT_EQ(run.Run(window.Inputs()), TRunEnd::Done);
+    EXPECT_FALSE(fs::exists(program.Path() / "eqsl-wait.txt"));
+    for (const TContact& c : contacts) {
+        EXPECT_TRUE(fs::exists(cards / CardName(c))) << c.Call;
+    }
+}
+
+// A service that fails card after card while it answers ends the run after ten of them, with
+// the failed cards shown and counted once.
+TEST_F(DownloadRun, CardsFailingInARowEndTheRunLikeAnOutage) {
+    const auto contacts = GeneratedContacts(13);
+    const std::vector<std::string> images = tarvelin::testing::Serve(service, contacts);
+    for (std::size_t i = 1; i < images.size(); ++i) {
+        service.SetFault(images[i], {.Status = 502, .Body = "Bad Gateway"});
+    }
+    TVirtualClock runTime;
+    TDownloadRun failing{window, session, program.Path().string() + "/", runTime, stop};
+    failing.Pace.Pause = TDuration(0);
+    EXPECT_EQ(failing.Run(window.Inputs()), TRunEnd::KeepsFailing);
+    const std::vector<std::string> boxes = Boxes(window.Events);
+    ASSERT_EQ(boxes.size(), 11u);
+    EXPECT_EQ(boxes.back(), "box:" + KeepsFailingMessage(12));
+    const TRunTally tally = failing.Tally();
+    EXPECT_EQ(tally.Stored, 1);
+    EXPECT_EQ(tally.Failed, 10);
+    EXPECT_EQ(tally.StillToFetch, 2);
+    EXPECT_EQ(tally.Stored + tally.AlreadyThere + tally.Failed + tally.StillToFetch, 13);
+    // Each failed card had its tries, and no more.
+    EXPECT_EQ(CardRequests(), 1 + 10 * 5);
 }
