@@ -11,6 +11,12 @@
 //                  the middle; 3 cards whose image always breaks off half-way
 //   night-stalled  the same, but for the 90 s the service holds every request without a byte
 //   outage-phases  30 cards, connections refused for 90 s from each second of one pause
+//   load           500 cards; for the first hour one card page in 3 refused whatever the pace
+//                  (503, Retry-After 30 s), then none
+//   consecutive    200 cards; cards 20 to 34 each refused once (503, Retry-After 30 s)
+//   strict-load    1,000 cards; 3 card pages a minute (429) and one page in 10 refused on top
+//   retry-hour     100 cards; card 10's page answered Retry-After: 3600 once
+//   failing        300 cards; every card page answered 502 for 30 minutes from card 50
 // Usage: bench_night SCENARIO [CLOCK-FACTOR [CARDS]]
 #include "fake_eqsl.h"
 #include "i18n/message_catalogue.h"
@@ -27,6 +33,7 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -167,6 +174,10 @@ const char* EndName(TRunEnd end) {
         return "service unreachable";
     case TRunEnd::KeptRefusing:
         return "service kept refusing";
+    case TRunEnd::KeepsFailing:
+        return "cards kept failing";
+    case TRunEnd::AskedToWait:
+        return "asked to wait beyond the run's patience";
     case TRunEnd::Stopped:
         return "stopped";
     case TRunEnd::NoLock:
@@ -401,6 +412,154 @@ void Night(const TScenario& s, double factor, const fs::path& work) {
               << static_cast<double>(memoryBefore) / 1024 << " MiB before the run)\n";
 }
 
+// A service that is busy or failing in one of the ways a real one is on a busy evening, each
+// against its least time: the pause between card pages and the waits the service asked for, or
+// the limit's least time.
+void Busy(const std::string& name, double factor, const fs::path& work) {
+    testing::TScaledClock scaled(factor);
+    TMeteredClock clock(scaled);
+    testing::TFakeEQSL service;
+    const std::size_t cards = name == "load"          ? 500
+                              : name == "consecutive" ? 200
+                              : name == "strict-load" ? 1000
+                              : name == "retry-hour"  ? 100
+                                                      : 300;
+    const bench::TServedCards served = bench::Serve(
+        service, cards, [](std::size_t i) { return testing::FakeJpeg(std::to_string(i)); });
+    const int perMinute = name == "strict-load" ? 3 : 0;
+    service.SetCardPageLimit(perMinute, testing::TFakeEQSL::TRefusal::TooManyRequests, scaled);
+    // Which record each call belongs to, for loads that pick cards.
+    std::map<std::string, std::size_t> record;
+    for (std::size_t i = 0; i < cards; ++i) {
+        record[served.Calls[i]] = i;
+    }
+    std::optional<TTime> firstPage;
+    std::optional<TTime> hourAsked;
+    std::set<std::size_t> refusedOnce;
+    std::optional<TTime> failingFrom;
+    using TAnswer = testing::TFakeEQSL::TLoadAnswer;
+    const TAnswer busy{503, std::to_string(RefusalRetryAfter.count())};
+    service.SetLoad(
+        [&](const std::string& call, int page, TTime now) -> std::optional<TAnswer> {
+            if (!firstPage) {
+                firstPage = now;
+            }
+            const std::size_t card = record[call];
+            if (name == "load") {
+                return now - *firstPage < std::chrono::hours(1) && page % 3 == 0
+                           ? std::optional(busy)
+                           : std::nullopt;
+            }
+            if (name == "consecutive") {
+                return card >= 20 && card < 35 && refusedOnce.insert(card).second
+                           ? std::optional(busy)
+                           : std::nullopt;
+            }
+            if (name == "strict-load") {
+                return page % 10 == 0 ? std::optional(busy) : std::nullopt;
+            }
+            if (name == "retry-hour") {
+                if (card == 9 && !hourAsked) {
+                    hourAsked = now;
+                    return TAnswer{503, "3600"};
+                }
+                return std::nullopt;
+            }
+            if (card == 49 && !failingFrom) {
+                failingFrom = now;
+            }
+            return failingFrom && now - *failingFrom < std::chrono::minutes(30)
+                       ? std::optional(TAnswer{502, ""})
+                       : std::nullopt;
+        },
+        scaled);
+    const fs::path folder = work / name;
+    fs::create_directories(folder);
+    TTimedWindow window(clock);
+    TEQSLSession session;
+    session.ServiceRoot = service.Root();
+    session.Timeout = std::max(1, static_cast<int>(TEQSLSession{}.Timeout / factor));
+    TStopSignal stop;
+    TDownloadRun run(window, session, work.string() + "/", clock, stop);
+    run.Pace.Pause = Pause;
+    const TTime start = clock.Now();
+    const TRunEnd end = run.Run({"AG5R", "secret", folder.string()});
+    const TTime finish = clock.Now();
+    const std::vector<testing::TFakeEQSL::TRequest> requests = service.Requests();
+    std::vector<TTime> pages;
+    for (const auto& request : requests) {
+        if (request.Path == CardPagePath) {
+            pages.push_back(request.Time);
+        }
+    }
+    int asked = 0;
+    std::ostringstream answers;
+    for (const auto& [status, count] : service.LoadAnswers()) {
+        answers << (answers.tellp() > 0 ? ", " : "") << count << " x " << status;
+        if (status == 503) {
+            asked += count;
+        }
+    }
+    const double pause = Seconds(Pause);
+    const double waits = asked * Seconds(RefusalRetryAfter) + (hourAsked ? 3600 : 0);
+    const double least = LeastSeconds(cards, perMinute, pause);
+    const double reference = least + waits;
+    const double seconds = pages.empty() ? 0 : Seconds(pages.back() - pages.front());
+    const TRunTally tally = run.Tally();
+    std::cout << std::fixed << std::setprecision(1) << name << ": " << cards << " new cards at "
+              << Pause.count() << " s";
+    if (perMinute > 0) {
+        std::cout << ", a service allowing " << perMinute << " card pages a sliding minute (429)";
+    }
+    std::cout << "; clock " << factor << "x:\n"
+              << "  end: " << EndName(end) << "; stored " << tally.Stored << ", failed "
+              << tally.Failed << ", still to fetch " << tally.StillToFetch << ", already there "
+              << tally.AlreadyThere << "; boxes " << window.Boxes() << "\n"
+              << "  service: " << pages.size() << " card pages, " << requests.size()
+              << " requests in all; answered by the load: "
+              << (answers.tellp() > 0 ? answers.str() : "none") << "; refused by the limit "
+              << service.Refusals() << "\n"
+              << "  run (first to last card page): " << seconds << " s, whole run "
+              << Seconds(finish - start) << " s\n"
+              << "  reference:  " << reference << " s (least time " << least << " s + " << waits
+              << " s of waits the service asked for)\n"
+              << std::setprecision(3) << "  ratio:      " << seconds / reference << "\n"
+              << std::setprecision(1);
+    if (perMinute > 0) {
+        std::cout << "  refused by the limit per card: " << std::setprecision(3)
+                  << static_cast<double>(service.Refusals()) / static_cast<double>(cards)
+                  << " (goal at most 0.05)\n"
+                  << std::setprecision(1);
+    }
+    if (name == "consecutive" && pages.size() > 60) {
+        // The card pages from 20 cards after the last refused one on.
+        double longest = 0;
+        const std::size_t from = pages.size() - (cards - 55);
+        for (std::size_t i = from + 1; i < pages.size(); ++i) {
+            longest = std::max(longest, Seconds(pages[i] - pages[i - 1]));
+        }
+        std::cout << "  from 20 cards after the last refusal: longest time between card pages "
+                  << longest << " s (pause " << pause << " s, goal at most " << 1.2 * pause
+                  << " s)\n";
+    }
+    if (hourAsked) {
+        const TTime until = *hourAsked + std::chrono::hours(1);
+        const auto inHour = std::count_if(requests.begin(), requests.end(), [&](const auto& r) {
+            return r.Time > *hourAsked && r.Time < until;
+        });
+        std::cout << "  requests in the hour eQSL asked for: " << inHour << " (goal 0); next "
+                  << "request " << std::setprecision(1)
+                  << (requests.back().Time > until ? "after" : "within") << " it\n";
+    }
+    if (name == "failing") {
+        std::cout << "  the run ended " << Seconds(finish - start)
+                  << " s after it started; failed-card texts " << window.Boxes() - 1
+                  << " (each in the window's box as it comes, those that wait behind an open "
+                     "box together in one), and the end's message\n";
+    }
+    std::cout << "  late wake-ups " << Seconds(clock.Late) << " s\n";
+}
+
 // Where in a card's pause the outage begins decides what it costs; 30 cards with connections
 // refused for 90 s from the same point of the run, moved a second at a time within one pause.
 void OutagePhases(double factor, const fs::path& work) {
@@ -467,9 +626,12 @@ int main(int argc, char* argv[]) {
     std::vector<TScenario> scenarios = Scenarios();
     const auto scenario = std::find_if(scenarios.begin(), scenarios.end(),
                                        [&](const TScenario& s) { return s.Name == name; });
-    if ((scenario == scenarios.end() && name != "outage-phases") || factor < 1) {
-        std::cerr << "usage: bench_night random|strict|night|night-stalled|outage-phases "
-                     "[CLOCK-FACTOR [CARDS]]\n";
+    const std::set<std::string> busy = {"load", "consecutive", "strict-load", "retry-hour",
+                                        "failing"};
+    if ((scenario == scenarios.end() && name != "outage-phases" && !busy.contains(name)) ||
+        factor < 1) {
+        std::cerr << "usage: bench_night random|strict|night|night-stalled|outage-phases|load|"
+                     "consecutive|strict-load|retry-hour|failing [CLOCK-FACTOR [CARDS]]\n";
         return 2;
     }
     if (argc > 3 && scenario != scenarios.end()) {
@@ -479,6 +641,8 @@ int main(int argc, char* argv[]) {
         fs::temp_directory_path() / ("tarvelin-night-" + std::to_string(::getpid()));
     if (name == "outage-phases") {
         OutagePhases(factor, work);
+    } else if (busy.contains(name)) {
+        Busy(name, factor, work);
     } else {
         Night(*scenario, factor, work);
     }

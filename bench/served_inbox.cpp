@@ -16,6 +16,7 @@ TServedCards Serve(testing::TFakeEQSL& service, std::size_t cards,
         TQSLFields f;
         ReadQSLFields(testing::RecordLine(contact), f);
         served.Pages.push_back(pageAddresses.CardURL("AG5R", f));
+        served.Calls.push_back(f.Callsign);
     }
     return served;
 }

@@ -14,6 +14,7 @@ namespace tarvelin::bench {
 struct TServedCards {
     std::vector<std::string> Pages;
     std::vector<std::string> Images;
+    std::vector<std::string> Calls; // as the service is asked for them, in the inbox's order
 };
 
 // Gives the service an inbox of N generated contacts and a card for each, with image(i) as the

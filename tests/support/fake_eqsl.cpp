@@ -182,6 +182,17 @@ std::map<int, int> TFakeEQSL::RandomRefusals() const {
     return randomRefusals_;
 }
 
+void TFakeEQSL::SetLoad(TLoad load, const TClock& clock) {
+    const std::lock_guard<std::mutex> guard(lock_);
+    load_ = std::move(load);
+    loadClock_ = &clock;
+}
+
+std::map<int, int> TFakeEQSL::LoadAnswers() const {
+    const std::lock_guard<std::mutex> guard(lock_);
+    return loadAnswers_;
+}
+
 // Raw draws of the generator, so that a seed gives the same refusals with any standard library.
 bool TFakeEQSL::RefusedAtRandom(int& status) {
     if (randomShare_ == 0 || randomStatuses_.empty() || random_() >= randomShare_) {
@@ -370,6 +381,19 @@ void TFakeEQSL::Routes() {
                                          "system. Slow down!</body></html>\r\n",
                                          "text/html");
                 }
+                return;
+            }
+        }
+        if (load_) {
+            const std::optional<TLoadAnswer> answer =
+                load_(request.get_param_value("Callsign"), ++loadPages_, loadClock_->Now());
+            if (answer) {
+                ++loadAnswers_[answer->Status];
+                response.status = answer->Status;
+                if (!answer->RetryAfter.empty()) {
+                    response.set_header("Retry-After", answer->RetryAfter);
+                }
+                response.set_content("Service busy", "text/plain");
                 return;
             }
         }

@@ -5,9 +5,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -92,6 +94,19 @@ class TFakeEQSL {
     // The random refusals so far, by status.
     std::map<int, int> RandomRefusals() const;
 
+    // Besides any limit, a card page that load(call, page number, clock's time) gives an answer
+    // for gets that answer instead, whatever the pace: a busy or failing service. Page numbers
+    // count the card pages that reach this point, from 1.
+    struct TLoadAnswer {
+        int Status = 503;
+        std::string RetryAfter; // the header's value, when not empty
+    };
+    using TLoad = std::function<std::optional<TLoadAnswer>(
+        const std::string& call, int page, std::chrono::steady_clock::time_point now)>;
+    void SetLoad(TLoad load, const TClock& clock);
+    // The card pages answered by the load, by status.
+    std::map<int, int> LoadAnswers() const;
+
     // For length of clock's time from start on, the service is away: it accepts no connection
     // (NoConnection), or holds every request without a byte until the time is over (Stalled). Once
     // per service.
@@ -141,6 +156,10 @@ class TFakeEQSL {
     std::chrono::seconds randomRetryAfter_{0};
     std::mt19937 random_;
     std::map<int, int> randomRefusals_;
+    TLoad load_;
+    const TClock* loadClock_ = nullptr;
+    int loadPages_ = 0;
+    std::map<int, int> loadAnswers_;
     TClock* outageClock_ = nullptr;
     bool stalling_ = false;
     std::chrono::steady_clock::time_point outageStart_{};
