@@ -7,7 +7,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QUrl>
+#include <utility>
 
 namespace {
 
@@ -16,6 +18,24 @@ class TSystemDialogs : public TDialogs {
     void ShowMessage(QWidget* parent, const QString& caption, const QString& text) override {
         QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent);
         box.exec();
+    }
+
+    std::function<void()> ShowNotice(QWidget* parent, const QString& caption, const QString& text,
+                                     std::function<void()> closed) override {
+        auto* box = new QMessageBox(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::NonModal);
+        // Tied to the parent too: a window that is going hears nothing more from its box.
+        const QMetaObject::Connection heard =
+            QObject::connect(box, &QDialog::finished, parent != nullptr ? parent : box,
+                             [closed = std::move(closed)] { closed(); });
+        box->show();
+        return [box = QPointer<QMessageBox>(box), heard] {
+            QObject::disconnect(heard);
+            if (box) {
+                box->close();
+            }
+        };
     }
 
     bool ErrorReport(QWidget* parent, const QString& caption, const QString& text) override {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -12,6 +13,12 @@ class TDialogs {
   public:
     virtual ~TDialogs() = default;
     virtual void ShowMessage(QWidget* parent, const QString& caption, const QString& text) = 0;
+    // A box with one OK button that holds nothing up: it returns at once, and the window under it
+    // stays in use. closed runs on this thread once the user has closed the box, never before this
+    // returns, and not when the box goes with its parent. The function returned closes the box
+    // from the program's side, without closed; once the box is gone it does nothing.
+    virtual std::function<void()> ShowNotice(QWidget* parent, const QString& caption,
+                                             const QString& text, std::function<void()> closed) = 0;
     // True when the user chose OK, false for Cancel.
     virtual bool ErrorReport(QWidget* parent, const QString& caption, const QString& text) = 0;
     // The chosen folder's path, or nothing when the dialog was cancelled. start is the folder to

@@ -91,6 +91,7 @@ TFormMain::TFormMain(QWidget* parent)
     connect(run_, &TRunController::ProgressChanged, this, &TFormMain::ShowProgress);
     connect(run_, &TRunController::TimeLeftChanged, this, &TFormMain::ShowTimeLeft);
     connect(run_, &TRunController::BoxWanted, this, &TFormMain::ShowBox);
+    connect(run_, &TRunController::CardsFailed, this, &TFormMain::ShowFailedCards);
     connect(run_, &TRunController::FocusWanted, this, &TFormMain::MoveFocus);
     connect(run_, &TRunController::Finished, this, &TFormMain::OnRunFinished);
 }
@@ -98,6 +99,7 @@ TFormMain::TFormMain(QWidget* parent)
 // The controller goes first: a run still on ends before the widgets it reports to.
 TFormMain::~TFormMain() {
     delete run_;
+    DropFailedCards();
     delete cards_.data();
 }
 
@@ -365,6 +367,7 @@ void TFormMain::closeEvent(QCloseEvent* event) {
     // A settings file that cannot be written is reported, and the window stays open.
     if (TTarvelinApplication::Guarded([this] { FormClose(); })) {
         event->accept();
+        DropFailedCards();
         if (cards_) {
             cards_->close(); // the program ends with its main window
         }
@@ -412,6 +415,32 @@ void TFormMain::ShowTimeLeft(std::optional<std::chrono::seconds> left) {
 
 void TFormMain::ShowBox(const QString& text) {
     Dialogs().ShowMessage(this, ApplicationTitle(), text);
+}
+
+void TFormMain::ShowFailedCards(const QStringList& texts) {
+    failedCardsWaiting_ << texts;
+    if (!closeFailedCardsBox_) {
+        ShowWaitingFailedCards();
+    }
+}
+
+void TFormMain::ShowWaitingFailedCards() {
+    closeFailedCardsBox_ = nullptr;
+    if (failedCardsWaiting_.isEmpty()) {
+        return;
+    }
+    const QString text = std::exchange(failedCardsWaiting_, {}).join('\n');
+    closeFailedCardsBox_ =
+        Dialogs().ShowNotice(this, ApplicationTitle(), text, [this] { ShowWaitingFailedCards(); });
+}
+
+// The window is going: its failed cards' box goes with it, and what waited behind the box is
+// not shown any more.
+void TFormMain::DropFailedCards() {
+    failedCardsWaiting_.clear();
+    if (const std::function<void()> close = std::exchange(closeFailedCardsBox_, nullptr)) {
+        close();
+    }
 }
 
 void TFormMain::MoveFocus(TEditBox box) {

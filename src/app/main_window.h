@@ -7,7 +7,9 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QStringList>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -78,6 +80,11 @@ class TFormMain : public QMainWindow {
     void ShowProgress(int minimum, int maximum, int position);
     void ShowTimeLeft(std::optional<std::chrono::seconds> left);
     void ShowBox(const QString& text);
+    // A failed card's box leaves the run going; cards that fail while it is open wait behind it
+    // and then come in one box together, a line each.
+    void ShowFailedCards(const QStringList& texts);
+    void ShowWaitingFailedCards();
+    void DropFailedCards();
     void MoveFocus(tarvelin::TEditBox box);
     QLineEdit* Edit(tarvelin::TEditBox box) const;
 
@@ -85,6 +92,9 @@ class TFormMain : public QMainWindow {
     TRunController* run_;
     bool closeAfterRun_ = false;
     QString lastChosenFolder_;
+    QStringList failedCardsWaiting_;
+    // Set while a failed card's box is open: closes it.
+    std::function<void()> closeFailedCardsBox_;
     QPointer<TCardWindow> cards_;
     // Where the card window stood when it was closed, for the next time in this run.
     QByteArray cardsGeometry_;

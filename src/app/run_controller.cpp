@@ -86,6 +86,7 @@ void TRunController::ShowPending() {
     const std::optional<tarvelin::TProgressRange> progress =
         std::exchange(progressChanged_, false) ? std::optional(progress_) : std::nullopt;
     const std::vector<std::string> cards = std::exchange(pendingCards_, {});
+    const QStringList failures = std::exchange(pendingFailures_, {});
     guard.unlock();
     for (const std::string& card : cards) {
         emit NewCard(QString::fromStdString(card));
@@ -98,6 +99,10 @@ void TRunController::ShowPending() {
     }
     if (timeLeft) {
         emit TimeLeftChanged(*timeLeft);
+    }
+    // Last: the status a failed card belongs to is on the screen before its box.
+    if (!failures.isEmpty()) {
+        emit CardsFailed(failures);
     }
 }
 
@@ -129,6 +134,12 @@ void TRunController::ShowMessage(const std::string& text) {
         },
         Qt::QueuedConnection);
     boxClosed_.wait(guard, [&] { return boxesShown_ != before || closing_; });
+}
+
+void TRunController::CardFailed(const std::string& text) {
+    std::unique_lock<std::mutex> guard(pendingLock_);
+    pendingFailures_ << QString::fromStdString(text);
+    SchedulePending(guard);
 }
 
 // A run's focus move waits for the run's end: until then the boxes are closed to input.

@@ -10,6 +10,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -28,7 +29,8 @@ struct TRunFinish {
 // Runs the Download command for the window: each run on a thread of its own, so that the window
 // stays alive through runs of hours, and a stop that reaches it within moments. What the run
 // reports through TRunWindow is queued to the thread this object lives on and given out there as
-// signals. Updates come faster than a screen shows them, so only the latest of each is given.
+// signals. Updates come faster than a screen shows them, so only the latest of each is given;
+// stored and failed cards are each given, none left out.
 class TRunController : public QObject, public tarvelin::TRunWindow {
     Q_OBJECT
 
@@ -49,6 +51,8 @@ class TRunController : public QObject, public tarvelin::TRunWindow {
     // tarvelin::TRunWindow: the run's side, called from its thread or this one.
     void Messages(const std::string& MyText) override;
     void ShowMessage(const std::string& text) override;
+    // Never waits: a run left for the night goes on past the cards it cannot fetch.
+    void CardFailed(const std::string& text) override;
     void SetFocus(tarvelin::TEditBox box) override;
     void ProgressSetMin(int value) override;
     void ProgressSetMax(int value) override;
@@ -70,6 +74,10 @@ class TRunController : public QObject, public tarvelin::TRunWindow {
     void Finished(const TRunFinish& finish);
     // Each card the run stored, in order, none left out; before Finished.
     void NewCard(const QString& fileName);
+    // The boxes of the cards that failed since the last time, in order, none left out; after the
+    // status they came with, before Finished and before a box the run waits for. The run does not
+    // wait for them.
+    void CardsFailed(const QStringList& texts);
 
   private:
     bool OnOwnThread() const;
@@ -93,6 +101,7 @@ class TRunController : public QObject, public tarvelin::TRunWindow {
     std::optional<std::optional<std::chrono::seconds>> pendingTimeLeft_;
     std::optional<tarvelin::TEditBox> pendingFocus_;
     std::vector<std::string> pendingCards_;
+    QStringList pendingFailures_;
     bool showScheduled_ = false;
 
     // A failed card's box waits for OK; the run waits for the box.

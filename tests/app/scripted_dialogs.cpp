@@ -1,10 +1,55 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "scripted_dialogs.h"
 
+#include <QWidget>
+#include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 void TScriptedDialogs::ShowMessage(QWidget*, const QString& caption, const QString& text) {
     Shown << caption + '|' + text;
+}
+
+std::function<void()> TScriptedDialogs::ShowNotice(QWidget* parent, const QString& caption,
+                                                   const QString& text,
+                                                   std::function<void()> closed) {
+    Shown << caption + '|' + text;
+    auto notice = std::make_shared<TNotice>(TNotice{parent, std::move(closed)});
+    notices_.push_back(notice);
+    if (!HoldNotices) {
+        QMetaObject::invokeMethod(
+            &queue_, [notice] { Close(*notice); }, Qt::QueuedConnection);
+    }
+    return [shown = std::weak_ptr<TNotice>(notice)] {
+        if (const auto open = shown.lock()) {
+            open->open = false;
+        }
+    };
+}
+
+// As the real box, one whose parent went says nothing when it closes.
+void TScriptedDialogs::Close(TNotice& notice) {
+    if (!std::exchange(notice.open, false)) {
+        return;
+    }
+    if (notice.parent) {
+        notice.closed();
+    }
+}
+
+int TScriptedDialogs::OpenNotices() const {
+    return static_cast<int>(std::count_if(notices_.begin(), notices_.end(),
+                                          [](const auto& notice) { return notice->open; }));
+}
+
+void TScriptedDialogs::CloseNotice() {
+    const auto oldest = std::find_if(notices_.begin(), notices_.end(),
+                                     [](const auto& notice) { return notice->open; });
+    if (oldest == notices_.end()) {
+        throw std::logic_error("no box open to close");
+    }
+    const std::shared_ptr<TNotice> notice = *oldest; // closing may show the next box
+    Close(*notice);
 }
 
 bool TScriptedDialogs::ErrorReport(QWidget*, const QString& caption, const QString& text) {

@@ -35,7 +35,7 @@ class DownloadWindowTest : public ::testing::Test {
     void SetUp() override {
         const std::vector<TContact> contacts = {Contact(1), Contact(2), Contact(3)};
         adif = InboxExport(contacts);
-        Serve(service, contacts);
+        images = Serve(service, contacts);
         tarvelin::TIniFile(SettingsFileName().toStdString())
             .WriteString("Preferences", "ServiceRoot", service.Root());
         form.FormCreate();
@@ -64,8 +64,30 @@ class DownloadWindowTest : public ::testing::Test {
         return QTest::qWaitFor([&] { return !form.IsRunning(); }, timeoutMs);
     }
 
+    // The first failed card's box is open, and the second card's image is on its way.
+    void FailFirstCardAndHoldSecond() {
+        dialogs.HoldNotices = true;
+        service.SetFault(images[0], {.Status = 404, .Body = "gone"});
+        service.SetFault(images[1], {.Stall = true});
+        QTest::mouseClick(Widgets(form).DownloadButton, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.OpenNotices() == 1; }, 10000));
+        ASSERT_TRUE(service.WaitForRequests(images[1], 1, 10000));
+    }
+
+    // The calls of a failed cards' box, a line each; a line that is not a failed card's as it is.
+    QStringList FailedCalls(const QString& shown) const {
+        const QString start = "I cant download " + QString::fromStdString(service.Root()) +
+                              "/qslcard/DisplayeQSL.cfm?Callsign=";
+        QStringList calls;
+        for (const QString& line : shown.section('|', 1).split('\n')) {
+            calls << (line.startsWith(start) ? line.mid(start.size()).section('&', 0, 0) : line);
+        }
+        return calls;
+    }
+
     std::string adif;
     TFakeEQSL service;
+    std::vector<std::string> images;
     TTempDir folder;
     TScriptedDialogs dialogs;
     TFormMain form;
@@ -206,6 +228,41 @@ TEST_F(DownloadWindowTest, AFailedCardShowsItsBoxAndTheRunGoesOn) {
     EXPECT_TRUE(
         QFile::exists(QString::fromStdString((folder.Path() / CardName(Contact(3))).string())));
     EXPECT_FALSE(Widgets(form).ProgressBar->isTextVisible()); // the time left goes with the run
+}
+
+// A run left alone goes past its failed cards: it ends while the first one's box is still open, its
+// status and bar going on behind it, and the cards that failed meanwhile come in one box next.
+TEST_F(DownloadWindowTest, FailedCardsWaitBehindTheOpenBoxAndComeTogether) {
+    service.SetFault(images[2], {.Status = 404, .Body = "gone"});
+    ASSERT_NO_FATAL_FAILURE(FailFirstCardAndHoldSecond());
+    service.ClearFault(images[1]); // the held answer comes empty: no card either
+    ASSERT_TRUE(RunEnds());
+    ASSERT_EQ(dialogs.Shown.size(), 1);
+    EXPECT_EQ(FailedCalls(dialogs.Shown[0]), QStringList({"EA1XYZ"}));
+    EXPECT_EQ(dialogs.OpenNotices(), 1);
+    EXPECT_EQ(Widgets(form).StatusLine->text(), "Download QSL from EA3XYZ  (3/3)...");
+    EXPECT_EQ(Widgets(form).ProgressBar->value(), 3);
+    EXPECT_EQ(Widgets(form).DownloadButton->text(), "Download");
+
+    dialogs.CloseNotice();
+    ASSERT_EQ(dialogs.Shown.size(), 2);
+    EXPECT_EQ(FailedCalls(dialogs.Shown[1]), QStringList({"EA2XYZ", "EA3XYZ"}));
+    dialogs.CloseNotice();
+    EXPECT_EQ(dialogs.OpenNotices(), 0);
+    EXPECT_EQ(dialogs.Shown.size(), 2);
+}
+
+// The user may close the window while a failed card's box stands: the run stops, and the box goes
+// with the window.
+TEST_F(DownloadWindowTest, ClosingTheWindowUnderAFailedCardsBoxStopsTheRun) {
+    ASSERT_NO_FATAL_FAILURE(FailFirstCardAndHoldSecond());
+    form.close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, 10000));
+    EXPECT_FALSE(form.IsRunning());
+    EXPECT_EQ(dialogs.OpenNotices(), 0);
+    EXPECT_EQ(dialogs.Shown.size(), 1);
+    EXPECT_TRUE(QDir(QString::fromStdString(folder.Path().string()))
+                    .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
 namespace {

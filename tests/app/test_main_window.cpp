@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "desktop.h"
+#include "dialogs.h"
 #include "i18n/message_catalogue.h"
 #include "main_window.h"
 #include "main_window_widgets.h"
@@ -11,10 +12,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 class FormMain : public ::testing::Test {
   protected:
@@ -263,4 +269,51 @@ TEST_F(FormMain, ToolsOpenTheCardFolderAndTheProgramFolder) {
     EXPECT_EQ(dialogs.OpenedOnDesktop,
               QStringList({QString::fromStdString(cards.Path().string()), ProgramFolder()}));
     EXPECT_TRUE(dialogs.Shown.isEmpty());
+}
+
+namespace {
+
+QMessageBox* OpenBox() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(window); box != nullptr && box->isVisible()) {
+            return box;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// The box the run does not wait for, as the user gets it: the window under it stays in use; OK
+// tells the window, a close from the program does not, and a box whose window went tells nothing.
+TEST(SystemDialogs, ANoticeLeavesItsWindowInUseAndTellsOnlyTheUsersClose) {
+    int closed = 0;
+    auto parent = std::make_unique<QWidget>();
+    parent->show();
+    const std::function<void()> close =
+        Dialogs().ShowNotice(parent.get(), "caption", "first\nsecond", [&] { ++closed; });
+    QPointer<QMessageBox> box = OpenBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), "first\nsecond");
+    EXPECT_EQ(box->windowModality(), Qt::NonModal);
+    EXPECT_EQ(closed, 0);
+    box->button(QMessageBox::Ok)->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box.isNull(); }, 5000));
+    EXPECT_EQ(closed, 1);
+    close(); // the box is gone: nothing happens
+
+    const std::function<void()> closeSecond =
+        Dialogs().ShowNotice(parent.get(), "caption", "third", [&] { ++closed; });
+    box = OpenBox();
+    ASSERT_NE(box, nullptr);
+    closeSecond();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box.isNull(); }, 5000));
+    EXPECT_EQ(closed, 1);
+
+    Dialogs().ShowNotice(parent.get(), "caption", "fourth", [&] { ++closed; });
+    box = OpenBox();
+    ASSERT_NE(box, nullptr);
+    parent.reset();
+    EXPECT_TRUE(box.isNull());
+    EXPECT_EQ(closed, 1);
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The run controller between a run on its own thread and the window's thread: what the run
-// reports arrives as signals on the window's thread, in order, and the run waits for its boxes.
+// reports arrives as signals on the window's thread, in order; the run waits for its boxes, but
+// never for a failed card's.
 #include "fake_eqsl.h"
 #include "inbox_builder.h"
 #include "run_controller.h"
@@ -12,6 +13,7 @@
 #include <QTest>
 #include <atomic>
 #include <filesystem>
+#include <future>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
@@ -40,6 +42,8 @@ class RunController : public ::testing::Test {
         QObject::connect(&controller, &TRunController::BoxWanted, [&](const QString& text) {
             seen << "box:" + text + (reportReturned ? " (after the run went on)" : "");
         });
+        QObject::connect(&controller, &TRunController::CardsFailed,
+                         [&](const QStringList& texts) { seen << "failed:" + texts.join('|'); });
         QObject::connect(&controller, &TRunController::FocusWanted,
                          [&](TEditBox box) { seen << QString("focus:%1").arg(int(box)); });
         QObject::connect(&controller, &TRunController::NewCard, [&](const QString& fileName) {
@@ -119,6 +123,35 @@ TEST_F(RunController, TheRunWaitsForItsBoxAndEverythingArrivesInOrder) {
     EXPECT_EQ(seen, QStringList({"status:Download QSL from EA1XYZ  (1/2)...", "left:11",
                                  "box:I cant download EA1XYZ",
                                  "status:Download QSL from EA2XYZ  (2/2)...", "left:none"}));
+}
+
+// The run reports its failed cards and goes on without the window's thread having come to them;
+// they come, none lost, in order, after the status of the last, and before a box that the run
+// waits for.
+TEST_F(RunController, FailedCardsHoldNothingUpAndComeAllInOrder) {
+    std::promise<void> reported;
+    std::thread run([&] {
+        for (const char* call : {"EA1XYZ", "EA2XYZ", "EA3XYZ"}) {
+            controller.Messages(std::string("Download QSL from ") + call);
+            controller.CardFailed(std::string("I cant download ") + call);
+        }
+        reported.set_value();
+    });
+    // This thread's event loop does not run meanwhile: a call that waited for it would not return.
+    EXPECT_EQ(reported.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_TRUE(LastSeen("failed:I cant download EA1XYZ|I cant download EA2XYZ|I cant download "
+                         "EA3XYZ"));
+    run.join();
+    EXPECT_EQ(seen, QStringList({"status:Download QSL from EA3XYZ",
+                                 "failed:I cant download EA1XYZ|I cant download EA2XYZ|I cant "
+                                 "download EA3XYZ"}));
+
+    seen.clear();
+    FromTheRunsThread([](tarvelin::TRunWindow& window) {
+        window.CardFailed("I cant download EA4XYZ");
+        window.ShowMessage("eQSL cannot be reached");
+    });
+    EXPECT_EQ(seen, QStringList({"failed:I cant download EA4XYZ", "box:eQSL cannot be reached"}));
 }
 
 // A check that fails before the run shows its box and moves the focus before Start returns; a
