@@ -521,10 +521,13 @@ void Busy(const std::string& name, double factor, const fs::path& work) {
               << service.Refusals() << "\n"
               << "  run (first to last card page): " << seconds << " s, whole run "
               << Seconds(finish - start) << " s\n"
-              << "  reference:  " << reference << " s (least time " << least << " s + " << waits
-              << " s of waits the service asked for)\n"
-              << std::setprecision(3) << "  ratio:      " << seconds / reference << "\n"
               << std::setprecision(1);
+    if (name != "failing") {
+        std::cout << "  reference:  " << reference << " s (least time " << least << " s + " << waits
+                  << " s of waits the service asked for)\n"
+                  << std::setprecision(3) << "  ratio:      " << seconds / reference << "\n"
+                  << std::setprecision(1);
+    }
     if (perMinute > 0) {
         std::cout << "  refused by the limit per card: " << std::setprecision(3)
                   << static_cast<double>(service.Refusals()) / static_cast<double>(cards)

@@ -15,7 +15,7 @@ constexpr std::size_t LeastEvidence = 3;
 constexpr double LimitShare = 0.75;
 // How far the end of a refusal's wait may lie from the moment a place in the window frees for it
 // still to be a word about our rate.
-constexpr TDuration WindowSlack = std::chrono::seconds(2);
+constexpr TDuration WindowSlack = std::chrono::milliseconds(1500);
 
 TDuration Doubled(TDuration first, int times, TDuration cap) {
     TDuration wait = first;
@@ -40,8 +40,9 @@ TDuration TCardPace::Interval() const {
     if (!limit_ || probing_) {
         return rules_.Pause;
     }
-    // A little more than the window's share of one request, so that the window never fills.
-    const TDuration share = rules_.RateWindow * 102 / (100 * *limit_);
+    // A little more than the window's share of one request, so that the window never fills
+    // when a request reaches the service a second or two later than the one before it did.
+    const TDuration share = rules_.RateWindow * 105 / (100 * *limit_);
     return std::max(rules_.Pause, share);
 }
 
@@ -113,19 +114,25 @@ void TCardPace::Observe(bool refused) {
     if (outcomes.size() > Samples) {
         outcomes.pop_front();
     }
-    // A probe answers whether the limit still holds.
-    if (probing_ && limit_ && attemptCount_ >= *limit_) {
-        probing_ = false;
-        cardsAtLimit_ = 0;
-        if (refused) {
-            probeSpan_ = std::min(probeSpan_ * 2, LongestProbeSpan);
-        } else {
-            for (int count = *limit_; count <= MaxCount; ++count) {
-                outcomes_[static_cast<std::size_t>(count)].clear();
-            }
-            probeSpan_ = rules_.FirstProbeAfter;
-        }
+    LearnLimit();
+}
+
+// A probe answers whether the limit still holds. A refused probe counts as a yes whatever the
+// refusal said, so that a misread refusal never turns probing into a refusal every card.
+void TCardPace::ProbeAnswered(bool refused) {
+    if (!probing_ || !limit_ || attemptCount_ < *limit_) {
+        return;
     }
+    probing_ = false;
+    cardsAtLimit_ = 0;
+    if (refused) {
+        probeSpan_ = std::min(probeSpan_ * 2, LongestProbeSpan);
+        return;
+    }
+    for (int count = *limit_; count <= MaxCount; ++count) {
+        outcomes_[static_cast<std::size_t>(count)].clear();
+    }
+    probeSpan_ = rules_.FirstProbeAfter;
     LearnLimit();
 }
 
@@ -149,6 +156,7 @@ void TCardPace::LearnLimit() {
 TPaceDecision TCardPace::Served(TTime now, TCardAnswer answer) {
     served_.push_back(attemptStart_);
     Observe(false);
+    ProbeAnswered(false);
     if (answer == TCardAnswer::Stored) {
         if (lastDone_) {
             recent_.push_back(std::chrono::duration_cast<TDuration>(now - *lastDone_));
@@ -185,13 +193,15 @@ TPaceDecision TCardPace::Refused(TTime now, std::optional<TDuration> retryAfter)
             const auto oldest = std::find_if(served_.begin(), served_.end(), [&](TTime start) {
                 return start > attemptStart_ - rules_.RateWindow;
             });
+            // The service counted from some moment of the exchange, in whole seconds.
             const TTime freed = *oldest + rules_.RateWindow;
-            const TTime asked = now + *retryAfter;
-            aboutRate = asked <= freed + WindowSlack && asked + WindowSlack >= freed;
+            aboutRate = freed + WindowSlack >= attemptStart_ + *retryAfter &&
+                        freed <= now + *retryAfter + WindowSlack;
         }
         if (aboutRate) {
             Observe(true);
         }
+        ProbeAnswered(true);
     }
     if (retryAfter) {
         notBefore_ = std::max(notBefore_, now + *retryAfter);

@@ -101,6 +101,7 @@ class TCardPace {
     TTime After(TTime now, TDuration wait) const;
     // What the service said about the rate of the try in hand.
     void Observe(bool refused);
+    void ProbeAnswered(bool refused);
     void LearnLimit();
     int ServedInWindow(TTime at) const;
 
