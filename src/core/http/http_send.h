@@ -27,6 +27,9 @@ struct THTTPResult {
     TExchangeEnd End = TExchangeEnd::NoConnection;
     int Status = 0;              // the answer's status; 0 when no status line came
     bool LengthDeclared = false; // the body's end was announced, not only a closed connection
+    // The body ran to the connection's end, and a TLS stream ended without its closing message:
+    // the answer may have been cut, which only its content can tell.
+    bool CloseUnconfirmed = false;
 
     bool Whole() const { return End == TExchangeEnd::Whole; }
     // Whether the service said anything at all: a byte, however little.

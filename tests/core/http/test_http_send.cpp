@@ -299,6 +299,39 @@ TEST(THTTPSend, TlsWithTheTrustedCertificate) {
     EXPECT_TRUE(server.Request().starts_with("GET /qslcard/x?y=1 HTTP/1.0\r\nHost: localhost:"));
 }
 
+// A TLS stream that ends without its closing message may have been cut on the way: an answer
+// that ran to that end is kept, but said to be unconfirmed, so that its content decides.
+TEST(THTTPSend, AnEndWithoutTheTlsCloseIsReported) {
+    using E = TScriptedServer::TEnd;
+    const std::string toTheEnd = "HTTP/1.0 200 OK\r\n\r\nall of it";
+    const struct {
+        const char* name;
+        bool tls;
+        std::string answer;
+        E end;
+        TExchangeEnd ended;
+        bool unconfirmed;
+    } cases[] = {
+        {"closing message", true, toTheEnd, E::Close, TExchangeEnd::Whole, false},
+        {"no closing message", true, toTheEnd, E::Drop, TExchangeEnd::Whole, true},
+        {"length met", true, Answer("", "all of it"), E::Drop, TExchangeEnd::Whole, false},
+        {"length not met", true, "HTTP/1.0 200 OK\r\nContent-Length: 99\r\n\r\nall of it", E::Drop,
+         TExchangeEnd::Cut, false},
+        // Plain TCP has no closing message of its own to miss.
+        {"plain", false, toTheEnd, E::Drop, TExchangeEnd::Whole, false},
+    };
+    for (const auto& c : cases) {
+        TScriptedServer server({c.answer}, c.end, c.tls);
+        THTTPSend http = Client();
+        const THTTPResult result = http.Exchange("GET", server.Address());
+        EXPECT_EQ(result.End, c.ended) << c.name;
+        EXPECT_EQ(result.CloseUnconfirmed, c.unconfirmed) << c.name;
+        if (result.Whole()) {
+            EXPECT_EQ(http.Document, "all of it") << c.name;
+        }
+    }
+}
+
 TEST(THTTPSend, TlsRefusesWrongHostOrUntrustedCertificate) {
     struct Case {
         const char* name;
