@@ -252,7 +252,8 @@ std::unique_ptr<TConnection> OpenTls(TSocket socket, const std::string& host, in
 std::unique_ptr<TConnection> TConnection::Open(const TEndpoint& endpoint, int timeoutMs,
                                                const std::string& caFile,
                                                platform::TWakeHandle wake, TSteadyTime deadline) {
-    const TSocket socket = platform::ConnectTcp(endpoint.Host, endpoint.Port, timeoutMs, wake);
+    const TSocket socket =
+        platform::ConnectTcp(endpoint.Host, endpoint.Port, timeoutMs, wake, endpoint.NameServers);
     if (socket == platform::InvalidSocket) {
         return nullptr;
     }

@@ -119,7 +119,7 @@ THTTPResult THTTPSend::Exchange(std::string_view Method, std::string_view URL) {
     if (!address) {
         return result;
     }
-    const TEndpoint endpoint{address->Tls, address->Host, address->Port};
+    const TEndpoint endpoint{address->Tls, address->Host, address->Port, NameServers};
     TAnswerLimits limits;
     limits.TimeoutMs = Timeout;
     limits.MaxBody = MaxBody;

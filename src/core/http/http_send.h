@@ -58,6 +58,8 @@ class THTTPSend {
     std::string ProxyHost;
     bool AddPortNumberToHost = true;
     std::string CAFile; // certificates trusted for https; the system's store when empty
+    // Name servers asked instead of the system's ("address:port", comma-separated); for tests.
+    std::string NameServers;
     // Bounds on what one exchange may cost, far above what the service sends.
     int ExchangeLimit = 10 * 60 * 1000; // milliseconds for the whole exchange, connect included
     std::uint64_t MaxBody = 64ull * 1024 * 1024;
