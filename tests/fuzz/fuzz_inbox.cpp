@@ -41,13 +41,26 @@ class TLines {
 };
 
 // Whole as the run judges an export whose length was not announced: a header end, and a last
-// record line, if any, that ends with the record end, blanks after it allowed.
-bool WholeByLines(bool headerEnd, std::string_view lastRecord) {
-    if (!headerEnd || lastRecord.empty()) {
+// line with content after it, if any, that ends with the record end, blanks after it allowed.
+bool WholeByLines(bool headerEnd, std::string_view lastContent) {
+    if (!headerEnd || lastContent.empty()) {
         return headerEnd;
     }
-    const std::string_view last = tarvelin::Trim(lastRecord);
+    const std::string_view last = tarvelin::Trim(lastContent);
     return last.size() >= 5 && tarvelin::EqualsIgnoreCase(last.substr(last.size() - 5), "<EOR>");
+}
+
+// The part of a line that comes after the header's end, once that end has been seen.
+std::string_view AfterHeaderEnd(std::string_view line, bool& seen) {
+    if (seen) {
+        return line;
+    }
+    const std::size_t at = tarvelin::FindIgnoreCase(line, "<EOH>");
+    if (at == std::string_view::npos) {
+        return {};
+    }
+    seen = true;
+    return line.substr(at + 5);
 }
 
 } // namespace
@@ -66,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tarvelin::TQSLFields fields;
     std::string_view line;
     std::string_view expectedLine;
-    std::string lastRecord;
+    bool headerSeen = false;
+    std::string lastContent;
     int records = 0;
     while (reader.ReadLine(line)) {
         if (!expected.Next(expectedLine) || line != expectedLine) {
@@ -74,7 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (tarvelin::IsRecordLine(line)) {
             ++records;
-            lastRecord = line;
+        }
+        if (const std::string_view after = AfterHeaderEnd(line, headerSeen);
+            !tarvelin::Trim(after).empty()) {
+            lastContent = after;
         }
         try {
             tarvelin::ReadQSLFields(line, fields);
@@ -92,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const bool headerEnd = tarvelin::ContainsIgnoreCase(text, "<EOH>");
     if (tarvelin::IsWholeExport(bytes, true) != headerEnd ||
-        tarvelin::IsWholeExport(bytes, false) != WholeByLines(headerEnd, lastRecord)) {
+        tarvelin::IsWholeExport(bytes, false) != WholeByLines(headerEnd, lastContent)) {
         __builtin_trap();
     }
     return 0;

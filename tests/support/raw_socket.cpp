@@ -69,6 +69,26 @@ TRawSocket ListenOnLoopback(int backlog, int& port) {
     return static_cast<TRawSocket>(listener);
 }
 
+TRawSocket BindUdpOnLoopback(int& port, int readTimeoutMs) {
+    const TNative socket = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address = Loopback(0);
+    TLength length = sizeof address;
+#ifdef _WIN32
+    const DWORD wait = static_cast<DWORD>(readTimeoutMs);
+#else
+    const timeval wait{readTimeoutMs / 1000, (readTimeoutMs % 1000) * 1000};
+#endif
+    if (static_cast<TRawSocket>(socket) == NoRawSocket ||
+        ::bind(socket, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+        ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait),
+                     sizeof wait) != 0) {
+        throw std::runtime_error("cannot bind a UDP socket on 127.0.0.1");
+    }
+    port = ntohs(address.sin_port);
+    return static_cast<TRawSocket>(socket);
+}
+
 TRawSocket AcceptPeer(TRawSocket listener) {
     if (listener == NoRawSocket) {
         return NoRawSocket;

@@ -15,6 +15,9 @@ constexpr TRawSocket NoRawSocket = -1;
 
 // A TCP socket listening on 127.0.0.1 at a free port; throws when there is none.
 TRawSocket ListenOnLoopback(int backlog, int& port);
+// A UDP socket bound to 127.0.0.1 at a free port, whose every read gives up after readTimeoutMs;
+// throws when there is none.
+TRawSocket BindUdpOnLoopback(int& port, int readTimeoutMs);
 // NoRawSocket when the listener was closed or failed.
 TRawSocket AcceptPeer(TRawSocket listener);
 // Starts a connection without waiting for it.

@@ -37,6 +37,13 @@ class TServerStream {
 
     bool Ok() const { return !ssl_ || handshakeOk_; }
 
+    // Sends TLS's closing message; the peer's is not waited for.
+    void EndTls() {
+        if (ssl_ && handshakeOk_) {
+            SSL_shutdown(ssl_.get());
+        }
+    }
+
     long Read(char* buffer, std::size_t size) {
         return ssl_ ? SSL_read(ssl_.get(), buffer, static_cast<int>(size))
                     : ReceiveRaw(fd_, buffer, size);
@@ -113,6 +120,8 @@ void TScriptedServer::Serve() {
             changed_.wait(guard, [this] { return stopping_; });
         } else if (end_ == TEnd::Reset) {
             stream.ResetOnClose();
+        } else if (end_ == TEnd::Close) {
+            stream.EndTls();
         }
         return;
     }

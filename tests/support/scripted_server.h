@@ -20,7 +20,9 @@ std::string TestCertificate(const std::string& name);
 // certificate.
 class TScriptedServer {
   public:
-    enum class TEnd { Close, Silent, Reset };
+    // Close ends a TLS stream with its closing message first; Drop closes the connection under
+    // it without one, as a cut on the way would.
+    enum class TEnd { Close, Drop, Silent, Reset };
 
     explicit TScriptedServer(std::vector<std::string> pieces, TEnd end = TEnd::Close,
                              bool tls = false);

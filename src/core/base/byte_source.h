@@ -7,8 +7,11 @@
 namespace tarvelin {
 
 enum class TReceiveStatus {
-    Data,     // at least one byte arrived
-    Closed,   // the peer ended the connection cleanly, or the data ended
+    Data,   // at least one byte arrived
+    Closed, // the peer ended the connection cleanly, or the data ended
+    // The connection ended, but the TLS stream inside it without its closing message: whoever
+    // cut the connection may have cut the data too.
+    ClosedUnconfirmed,
     Broken,   // the connection was reset, its TLS session failed, or reading failed
     TimedOut, // nothing arrived within the wait, or the wait was stopped
 };

@@ -73,10 +73,18 @@ bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && EqualsIgnoreCase(text.substr(0, prefix.size()), prefix);
 }
 
+std::size_t FindIgnoreCase(std::string_view text, std::string_view part) {
+    if (part.empty()) {
+        return 0;
+    }
+    const auto found =
+        std::search(text.begin(), text.end(), part.begin(), part.end(), SameIgnoringCase);
+    return found == text.end() ? std::string_view::npos
+                               : static_cast<std::size_t>(found - text.begin());
+}
+
 bool ContainsIgnoreCase(std::string_view text, std::string_view part) {
-    return std::search(text.begin(), text.end(), part.begin(), part.end(), SameIgnoringCase) !=
-               text.end() ||
-           part.empty();
+    return FindIgnoreCase(text, part) != std::string_view::npos;
 }
 
 } // namespace tarvelin

@@ -22,5 +22,7 @@ std::string UpperAscii(std::string_view text);
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix);
 bool ContainsIgnoreCase(std::string_view text, std::string_view part);
+// Where part first begins in text; npos when nowhere.
+std::size_t FindIgnoreCase(std::string_view text, std::string_view part);
 
 } // namespace tarvelin

@@ -11,6 +11,7 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
+#include <optional>
 
 namespace tarvelin {
 namespace {
@@ -108,8 +109,6 @@ SSL_CTX* ClientContext(const std::string& caFile) {
         }
         SSL_CTX_set_min_proto_version(context.get(), TLS1_2_VERSION);
         SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, nullptr);
-        // Servers often end close-delimited answers without a TLS close; treat it like TCP's end.
-        SSL_CTX_set_options(context.get(), SSL_OP_IGNORE_UNEXPECTED_EOF);
         const int loaded =
             caFile.empty() ? (platform::TrustSystemCertificates(context.get()) ? 1 : 0)
                            : SSL_CTX_load_verify_locations(context.get(), caFile.c_str(), nullptr);
@@ -119,6 +118,27 @@ SSL_CTX* ClientContext(const std::string& caFile) {
         slot = std::move(context);
     }
     return slot.get();
+}
+
+// How a TLS session ended, from the error of the call that met the end. Servers often close
+// the connection after a length-less answer without TLS's closing message; that end is no break,
+// but it is told apart from a confirmed one, because a cut on the way looks the same.
+TReceiveStatus EndOfSession(int error, int result) {
+    if (error == SSL_ERROR_ZERO_RETURN) {
+        return TReceiveStatus::Closed;
+    }
+    const unsigned long first = ERR_peek_error();
+#ifdef SSL_R_UNEXPECTED_EOF_WHILE_READING
+    if (error == SSL_ERROR_SSL && ERR_GET_LIB(first) == ERR_LIB_SSL &&
+        ERR_GET_REASON(first) == SSL_R_UNEXPECTED_EOF_WHILE_READING) {
+        return TReceiveStatus::ClosedUnconfirmed;
+    }
+#endif
+    // How OpenSSL before 3 reports the same end.
+    if (error == SSL_ERROR_SYSCALL && result == 0 && first == 0) {
+        return TReceiveStatus::ClosedUnconfirmed;
+    }
+    return TReceiveStatus::Broken;
 }
 
 class TTlsConnection : public TConnection {
@@ -140,10 +160,7 @@ class TTlsConnection : public TConnection {
             }
             const int error = SSL_get_error(ssl_.get(), result);
             if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) {
-                // The peer's close, or the end of the connection taken as one; anything else
-                // broke the session.
-                status = error == SSL_ERROR_ZERO_RETURN ? TReceiveStatus::Closed
-                                                        : TReceiveStatus::Broken;
+                status = EndOfSession(error, result);
                 return result;
             }
             if (!platform::WaitReady(socket_.Get(), error == SSL_ERROR_WANT_WRITE,
@@ -163,12 +180,19 @@ class TTlsConnection : public TConnection {
     TReceiveStatus Receive(char* buffer, std::size_t size, int timeoutMs,
                            std::size_t& received) override {
         received = 0;
+        // A session that met its end is done: asked again, OpenSSL would report the failed
+        // state rather than how the stream ended.
+        if (ended_) {
+            return *ended_;
+        }
         TReceiveStatus status;
         const int chunk = static_cast<int>(std::min<std::size_t>(size, 1 << 30));
         const int result =
             Drive([&] { return SSL_read(ssl_.get(), buffer, chunk); }, timeoutMs, status);
         if (result > 0) {
             received = static_cast<std::size_t>(result);
+        } else if (status != TReceiveStatus::TimedOut) {
+            ended_ = status;
         }
         return status;
     }
@@ -191,6 +215,7 @@ class TTlsConnection : public TConnection {
     TSocketGuard socket_; // declared first, so the TLS session goes before its socket
     std::unique_ptr<SSL, TSslFree> ssl_;
     platform::TWakeHandle wake_;
+    std::optional<TReceiveStatus> ended_;
 };
 
 bool ExpectHost(SSL* ssl, const std::string& host) {
@@ -227,7 +252,8 @@ std::unique_ptr<TConnection> OpenTls(TSocket socket, const std::string& host, in
 std::unique_ptr<TConnection> TConnection::Open(const TEndpoint& endpoint, int timeoutMs,
                                                const std::string& caFile,
                                                platform::TWakeHandle wake, TSteadyTime deadline) {
-    const TSocket socket = platform::ConnectTcp(endpoint.Host, endpoint.Port, timeoutMs, wake);
+    const TSocket socket =
+        platform::ConnectTcp(endpoint.Host, endpoint.Port, timeoutMs, wake, endpoint.NameServers);
     if (socket == platform::InvalidSocket) {
         return nullptr;
     }

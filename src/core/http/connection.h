@@ -15,6 +15,9 @@ struct TEndpoint {
     bool Tls = false;
     std::string Host;
     std::string Port;
+    // Who is asked for the host's addresses ("address:port", comma-separated); the system's
+    // name servers when empty.
+    std::string NameServers;
 };
 
 // One TCP connection, plain or inside TLS, used for a single exchange and then closed.

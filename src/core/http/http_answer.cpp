@@ -30,6 +30,7 @@ class TAnswerStream {
     std::size_t headerBudget = 0;
     bool overLimit = false;
     bool anyByte = false;
+    bool closeUnconfirmed = false;
     TReceiveStatus lastReceive = TReceiveStatus::Data;
 
     // A line ends at CR LF, LF CR, lone LF or lone CR. False when the data ended or went silent
@@ -84,7 +85,9 @@ class TAnswerStream {
     }
 
     // Appends everything up to a clean end of the connection; false when it went silent, broke
-    // off or outgrew the body limit instead.
+    // off or outgrew the body limit instead. A TLS stream that ended without its closing message
+    // counts as an end here, as many servers end so, but is noted: only the content can tell
+    // whether it was cut.
     bool ReadToEnd(std::string& out) {
         for (;;) {
             if (end_ - pos_ >
@@ -96,7 +99,8 @@ class TAnswerStream {
             pos_ = end_;
             const TReceiveStatus status = Fill(limits_.TimeoutMs);
             if (status != TReceiveStatus::Data) {
-                return status == TReceiveStatus::Closed;
+                closeUnconfirmed = status == TReceiveStatus::ClosedUnconfirmed;
+                return status == TReceiveStatus::Closed || closeUnconfirmed;
             }
         }
     }
@@ -358,6 +362,7 @@ TAnswerOutcome ReadAnswer(TByteSource& source, const TAnswerLimits& limits, THTT
     const TAnswerOutcome outcome = ReadWithin(stream, limits, answer);
     answer.AnyByte = stream.anyByte;
     answer.OverLimit = stream.overLimit;
+    answer.CloseUnconfirmed = outcome == TAnswerOutcome::Complete && stream.closeUnconfirmed;
     answer.LastReceive = stream.lastReceive;
     return outcome;
 }

@@ -21,6 +21,8 @@ struct THTTPAnswer {
     bool AnyByte = false;        // at least one byte came
     bool OverLimit = false;      // the answer outgrew a limit
     bool LengthDeclared = false; // the body's end was announced, by a length or the last chunk
+    // The body ran to the connection's end, and a TLS stream ended without its closing message.
+    bool CloseUnconfirmed = false;
     TReceiveStatus LastReceive = TReceiveStatus::Data; // the source's word when reading stopped
 };
 

@@ -119,7 +119,7 @@ THTTPResult THTTPSend::Exchange(std::string_view Method, std::string_view URL) {
     if (!address) {
         return result;
     }
-    const TEndpoint endpoint{address->Tls, address->Host, address->Port};
+    const TEndpoint endpoint{address->Tls, address->Host, address->Port, NameServers};
     TAnswerLimits limits;
     limits.TimeoutMs = Timeout;
     limits.MaxBody = MaxBody;
@@ -138,6 +138,7 @@ THTTPResult THTTPSend::Exchange(std::string_view Method, std::string_view URL) {
     ResultCode = answer.ResultCode;
     result.Status = answer.ResultCode;
     result.LengthDeclared = answer.LengthDeclared;
+    result.CloseUnconfirmed = answer.CloseUnconfirmed;
     result.End = EndOf(answer, outcome, Stop != nullptr && Stop->IsRaised());
     Headers = std::move(answer.Headers);
     MimeType = HeaderValue(Headers, "Content-Type");

@@ -27,6 +27,9 @@ struct THTTPResult {
     TExchangeEnd End = TExchangeEnd::NoConnection;
     int Status = 0;              // the answer's status; 0 when no status line came
     bool LengthDeclared = false; // the body's end was announced, not only a closed connection
+    // The body ran to the connection's end, and a TLS stream ended without its closing message:
+    // the answer may have been cut, which only its content can tell.
+    bool CloseUnconfirmed = false;
 
     bool Whole() const { return End == TExchangeEnd::Whole; }
     // Whether the service said anything at all: a byte, however little.
@@ -55,6 +58,8 @@ class THTTPSend {
     std::string ProxyHost;
     bool AddPortNumberToHost = true;
     std::string CAFile; // certificates trusted for https; the system's store when empty
+    // Name servers asked instead of the system's ("address:port", comma-separated); for tests.
+    std::string NameServers;
     // Bounds on what one exchange may cost, far above what the service sends.
     int ExchangeLimit = 10 * 60 * 1000; // milliseconds for the whole exchange, connect included
     std::uint64_t MaxBody = 64ull * 1024 * 1024;

@@ -2,48 +2,34 @@
 #include "inbox/export_check.h"
 
 #include "base/text_lines.h"
-#include "inbox/inbox_reader.h"
 
 namespace tarvelin {
 namespace {
 
-constexpr std::string_view CallTag = "<CALL:";
+constexpr std::string_view HeaderEnd = "<EOH>";
 constexpr std::string_view RecordEnd = "<EOR>";
-
-// The last line that is a card record; empty when there is none. Looked for from the end, as an
-// export may be hundreds of megabytes.
-std::string_view LastRecordLine(std::string_view data) {
-    std::size_t at = data.rfind(CallTag);
-    while (at != std::string_view::npos && at > 0 && data[at - 1] != '\r' && data[at - 1] != '\n') {
-        at = data.rfind(CallTag, at - 1);
-    }
-    if (at == std::string_view::npos) {
-        return {};
-    }
-    const std::string_view line = data.substr(at);
-    return line.substr(0, line.find_first_of("\r\n"));
-}
 
 } // namespace
 
 bool IsWholeExport(std::string_view bytes, bool lengthMet) {
     // A Ctrl-Z ends the data for the inbox reader too.
     const std::string_view data = bytes.substr(0, bytes.find('\x1a'));
-    if (!ContainsIgnoreCase(data, "<EOH>")) {
+    const std::size_t headerEnd = FindIgnoreCase(data, HeaderEnd);
+    if (headerEnd == std::string_view::npos) {
         return false;
     }
     if (lengthMet) {
         return true;
     }
-    std::string_view last = LastRecordLine(data);
-    if (last.empty()) {
-        return true;
+    // Whatever the cut fell on (a field, a tag, the start of the next record), the text then
+    // ends elsewhere than at a record's end. Blanks and line ends after it are no content.
+    std::string_view records = data.substr(headerEnd + HeaderEnd.size());
+    while (!records.empty() && static_cast<unsigned char>(records.back()) <= 32) {
+        records.remove_suffix(1);
     }
-    while (!last.empty() && static_cast<unsigned char>(last.back()) <= 32) {
-        last.remove_suffix(1);
-    }
-    return last.size() >= RecordEnd.size() &&
-           EqualsIgnoreCase(last.substr(last.size() - RecordEnd.size()), RecordEnd);
+    return records.empty() ||
+           (records.size() >= RecordEnd.size() &&
+            EqualsIgnoreCase(records.substr(records.size() - RecordEnd.size()), RecordEnd));
 }
 
 } // namespace tarvelin

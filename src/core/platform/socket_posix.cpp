@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/name_lookup.h"
 #include "platform/socket.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
-#include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace tarvelin::platform {
 namespace {
@@ -32,15 +33,17 @@ int MillisecondsLeft(steady_clock::time_point deadline) {
 }
 
 // Connects without blocking, so that the wait for the peer keeps to the deadline and the wake.
-int ConnectOne(const addrinfo& address, steady_clock::time_point deadline, TWakeHandle wake) {
-    const int fd = ::socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
-                            address.ai_protocol);
+int ConnectOne(const TResolvedAddress& address, steady_clock::time_point deadline,
+               TWakeHandle wake) {
+    const int fd =
+        ::socket(address.Family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, address.Protocol);
     if (fd < 0) {
         return -1;
     }
     ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &SocketBufferSize, sizeof SocketBufferSize);
     ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &SocketBufferSize, sizeof SocketBufferSize);
-    int result = ::connect(fd, address.ai_addr, address.ai_addrlen);
+    int result = ::connect(fd, reinterpret_cast<const sockaddr*>(address.SocketAddress.data()),
+                           static_cast<socklen_t>(address.SocketAddress.size()));
     if (result != 0 && (errno == EINPROGRESS || errno == EINTR)) {
         int error = 0;
         socklen_t length = sizeof error;
@@ -59,40 +62,54 @@ int ConnectOne(const addrinfo& address, steady_clock::time_point deadline, TWake
 } // namespace
 
 TSocket ConnectTcp(const std::string& host, const std::string& port, int timeoutMs,
-                   TWakeHandle wake) {
+                   TWakeHandle wake, const std::string& nameServers) {
     const steady_clock::time_point deadline =
         steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* addresses = nullptr;
-    if (::getaddrinfo(host.c_str(), port.c_str(), &hints, &addresses) != 0) {
-        return InvalidSocket;
-    }
+    const TNameLookup lookup = LookUpHost(host, port, deadline, wake, nameServers);
     int fd = -1;
-    for (const addrinfo* address = addresses; address != nullptr && fd < 0;
-         address = address->ai_next) {
+    for (auto address = lookup.Addresses.begin(); address != lookup.Addresses.end() && fd < 0;
+         ++address) {
         fd = ConnectOne(*address, deadline, wake);
     }
-    ::freeaddrinfo(addresses);
     return fd < 0 ? InvalidSocket : fd;
 }
 
 bool WaitReady(TSocket socket, bool forWrite, int timeoutMs, TWakeHandle wake) {
-    pollfd entries[2] = {{Fd(socket), static_cast<short>(forWrite ? POLLOUT : POLLIN), 0},
-                         {static_cast<int>(wake), POLLIN, 0}};
-    const nfds_t count = wake == NoWake ? 1 : 2;
+    TSocketInterest interest{socket, !forWrite, forWrite};
+    return WaitAny({&interest, 1}, timeoutMs, wake) == TWaitEnd::Ready;
+}
+
+TWaitEnd WaitAny(std::span<TSocketInterest> sockets, int timeoutMs, TWakeHandle wake) {
+    // The wake handle comes last.
+    std::vector<pollfd> entries;
+    entries.reserve(sockets.size() + 1);
+    for (const TSocketInterest& interest : sockets) {
+        entries.push_back(
+            {Fd(interest.Socket),
+             static_cast<short>((interest.Read ? POLLIN : 0) | (interest.Write ? POLLOUT : 0)), 0});
+    }
+    if (wake != NoWake) {
+        entries.push_back({static_cast<int>(wake), POLLIN, 0});
+    }
     const steady_clock::time_point deadline =
         steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     int result = 0;
     do {
-        result = ::poll(entries, count, MillisecondsLeft(deadline));
+        result = ::poll(entries.data(), entries.size(), MillisecondsLeft(deadline));
     } while (result < 0 && errno == EINTR);
-    if (count == 2 && entries[1].revents != 0) {
-        return false;
+    if (wake != NoWake && entries.back().revents != 0) {
+        return TWaitEnd::Woken;
     }
-    // Errors and hang-ups count as ready: the next read or write reports them.
-    return result > 0;
+    if (result <= 0) {
+        return TWaitEnd::TimedOut;
+    }
+    constexpr short Failed = POLLERR | POLLHUP | POLLNVAL;
+    for (std::size_t i = 0; i < sockets.size(); ++i) {
+        const short found = entries[i].revents;
+        sockets[i].Readable = sockets[i].Read && (found & (POLLIN | Failed)) != 0;
+        sockets[i].Writable = sockets[i].Write && (found & (POLLOUT | Failed)) != 0;
+    }
+    return TWaitEnd::Ready;
 }
 
 TIoResult ReceiveSome(TSocket socket, char* buffer, std::size_t size, std::size_t& received) {

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/name_lookup.h"
 #include "platform/socket.h"
 #include "platform/winsock_start.h"
 
@@ -26,11 +27,11 @@ int MillisecondsLeft(steady_clock::time_point deadline) {
 }
 
 // Connects without blocking, so that the wait for the peer keeps to the deadline and the wake.
-SOCKET ConnectOne(const addrinfo& address, steady_clock::time_point deadline, TWakeHandle wake) {
+SOCKET ConnectOne(const TResolvedAddress& address, steady_clock::time_point deadline,
+                  TWakeHandle wake) {
     // Not inherited: a program started later must not hold the connection open.
-    const SOCKET socket =
-        ::WSASocketW(address.ai_family, address.ai_socktype, address.ai_protocol, nullptr, 0,
-                     WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+    const SOCKET socket = ::WSASocketW(address.Family, SOCK_STREAM, address.Protocol, nullptr, 0,
+                                       WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
     if (socket == INVALID_SOCKET) {
         return INVALID_SOCKET;
     }
@@ -40,7 +41,8 @@ SOCKET ConnectOne(const addrinfo& address, steady_clock::time_point deadline, TW
                  sizeof SocketBufferSize);
     ::setsockopt(socket, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&SocketBufferSize),
                  sizeof SocketBufferSize);
-    int result = ::connect(socket, address.ai_addr, static_cast<int>(address.ai_addrlen));
+    int result = ::connect(socket, reinterpret_cast<const sockaddr*>(address.SocketAddress.data()),
+                           static_cast<int>(address.SocketAddress.size()));
     if (result != 0 && ::WSAGetLastError() == WSAEWOULDBLOCK) {
         int error = 0;
         int length = sizeof error;
@@ -61,56 +63,66 @@ SOCKET ConnectOne(const addrinfo& address, steady_clock::time_point deadline, TW
 } // namespace
 
 TSocket ConnectTcp(const std::string& host, const std::string& port, int timeoutMs,
-                   TWakeHandle wake) {
+                   TWakeHandle wake, const std::string& nameServers) {
     if (!StartWinsock()) {
         return InvalidSocket;
     }
     const steady_clock::time_point deadline =
         steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    addrinfo* addresses = nullptr;
-    if (::getaddrinfo(host.c_str(), port.c_str(), &hints, &addresses) != 0) {
-        return InvalidSocket;
-    }
+    const TNameLookup lookup = LookUpHost(host, port, deadline, wake, nameServers);
     SOCKET socket = INVALID_SOCKET;
-    for (const addrinfo* address = addresses; address != nullptr && socket == INVALID_SOCKET;
-         address = address->ai_next) {
+    for (auto address = lookup.Addresses.begin();
+         address != lookup.Addresses.end() && socket == INVALID_SOCKET; ++address) {
         socket = ConnectOne(*address, deadline, wake);
     }
-    ::freeaddrinfo(addresses);
     return socket == INVALID_SOCKET ? InvalidSocket : static_cast<TSocket>(socket);
 }
 
 bool WaitReady(TSocket socket, bool forWrite, int timeoutMs, TWakeHandle wake) {
+    TSocketInterest interest{socket, !forWrite, forWrite};
+    return WaitAny({&interest, 1}, timeoutMs, wake) == TWaitEnd::Ready;
+}
+
+TWaitEnd WaitAny(std::span<TSocketInterest> sockets, int timeoutMs, TWakeHandle wake) {
     fd_set readable;
     fd_set writable;
     fd_set failed;
     FD_ZERO(&readable);
     FD_ZERO(&writable);
     FD_ZERO(&failed);
-    if (forWrite) {
-        FD_SET(Native(socket), &writable);
-        // A connect that failed shows here, not as writable.
-        FD_SET(Native(socket), &failed);
-    } else {
-        FD_SET(Native(socket), &readable);
+    for (const TSocketInterest& interest : sockets) {
+        if (interest.Read) {
+            FD_SET(Native(interest.Socket), &readable);
+        }
+        if (interest.Write) {
+            FD_SET(Native(interest.Socket), &writable);
+            // A connect that failed shows here, not as writable.
+            FD_SET(Native(interest.Socket), &failed);
+        }
     }
     if (wake != NoWake) {
         FD_SET(static_cast<SOCKET>(wake), &readable);
     }
+    if (readable.fd_count == 0 && writable.fd_count == 0) {
+        // select refuses a wait on nothing at all.
+        ::Sleep(static_cast<DWORD>(timeoutMs));
+        return TWaitEnd::TimedOut;
+    }
     timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
     const int result = ::select(0, &readable, &writable, &failed, &limit);
     if (result <= 0) {
-        return false;
+        return TWaitEnd::TimedOut;
     }
     if (wake != NoWake && FD_ISSET(static_cast<SOCKET>(wake), &readable)) {
-        return false;
+        return TWaitEnd::Woken;
     }
-    // Errors count as ready: the next read or write reports them.
-    return true;
+    for (TSocketInterest& interest : sockets) {
+        const SOCKET native = Native(interest.Socket);
+        interest.Readable = interest.Read && FD_ISSET(native, &readable);
+        interest.Writable =
+            interest.Write && (FD_ISSET(native, &writable) || FD_ISSET(native, &failed));
+    }
+    return TWaitEnd::Ready;
 }
 
 TIoResult ReceiveSome(TSocket socket, char* buffer, std::size_t size, std::size_t& received) {

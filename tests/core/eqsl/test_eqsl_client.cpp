@@ -2,6 +2,7 @@
 #include "eqsl/eqsl_session.h"
 #include "fake_eqsl.h"
 #include "inbox/inbox_reader.h"
+#include "inbox_builder.h"
 #include "run/card_answer.h"
 #include "scripted_server.h"
 #include "temp_dir.h"
@@ -212,6 +213,25 @@ TEST_F(EQSLClient, DownloadsSayHowTheyEnded) {
     }
 }
 
+// An export whose length was not announced is an inbox only when its content ends a record: a
+// connection that ended a few bytes into the next record must not pass as the whole inbox.
+TEST_F(EQSLClient, AnExportCutAfterARecordIsNoInbox) {
+    const auto contacts = GeneratedContacts(3);
+    const std::string whole = InboxExport(contacts);
+    const std::string cut =
+        whole.substr(0, whole.find(RecordLine(contacts[2])) + std::string("<CA").size());
+    ASSERT_TRUE(cut.ends_with("\n<CA")) << cut;
+    ASSERT_EQ(Said(session.eQSLLogin("AG5R", "secret")), Done200);
+    const std::string link = service.Root() + TFakeEQSL::ExportPath;
+    service.SetFault(TFakeEQSL::ExportPath, {.Body = cut, .NoLength = true});
+    const TDownload download = session.eQSLDownload(link);
+    EXPECT_EQ(download.Answer.Exchange.End, TExchangeEnd::Whole);
+    EXPECT_EQ(download.Body, cut);
+    EXPECT_FALSE(IsInbox(download));
+    service.SetFault(TFakeEQSL::ExportPath, {.Body = whole, .NoLength = true});
+    EXPECT_TRUE(IsInbox(session.eQSLDownload(link)));
+}
+
 TEST_F(EQSLClient, CardImageIsFetchedFromItsDisplayPage) {
     service.SetAccount("AG5R", "secret", true);
     const std::string imagePath =
@@ -326,4 +346,21 @@ TEST(EQSLClientTls, WholeExchangeOverTls) {
     const std::string link = session.eQSLGenerateInbox().Link;
     ASSERT_EQ(link, service.Root() + TFakeEQSL::ExportPath);
     EXPECT_EQ(session.eQSLDownload(link).Body, "<CALL:4>AB1C<EOR>\r\n");
+}
+
+// An https export that ran to a connection closed without TLS's closing message may have been cut
+// on the way; its content decides, as for an export without a length.
+TEST(EQSLClientTls, AnExportEndedWithoutTheTlsCloseIsJudgedByItsContent) {
+    const auto contacts = GeneratedContacts(3);
+    const std::string whole = InboxExport(contacts);
+    const std::string cutInARecord = whole.substr(0, whole.find(RecordLine(contacts[2])) + 20);
+    for (const auto& [body, inbox] : {std::pair{whole, true}, std::pair{cutInARecord, false}}) {
+        TScriptedServer server({"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n" + body},
+                               TScriptedServer::TEnd::Drop, true);
+        const TDownload download = SessionFor("").eQSLDownload(server.Address("/export.txt"));
+        EXPECT_EQ(download.Answer.Exchange.End, TExchangeEnd::Whole) << inbox;
+        EXPECT_TRUE(download.Answer.Exchange.CloseUnconfirmed) << inbox;
+        EXPECT_EQ(download.Body, body) << inbox;
+        EXPECT_EQ(IsInbox(download), inbox);
+    }
 }

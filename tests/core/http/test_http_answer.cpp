@@ -227,6 +227,36 @@ INSTANTIATE_TEST_SUITE_P(
                    .body = ""}),
     [](const auto& param) { return param.param.name; });
 
+// Only a body that ran to the connection's end can have lost its tail unseen; a body whose end
+// was announced, or an answer without a body, is not in doubt however the stream then ended.
+TEST(ReadAnswer, AnEndWithoutTheTlsCloseIsNotedOnlyForABodyRunToTheEnd) {
+    constexpr TReceiveStatus Unconfirmed = TReceiveStatus::ClosedUnconfirmed;
+    const struct {
+        const char* name;
+        std::string bytes;
+        TReceiveStatus atEnd;
+        TAnswerOutcome outcome;
+        bool unconfirmed;
+    } cases[] = {
+        {"body to the end", Ok + "\r\nall of it", Unconfirmed, O::Complete, true},
+        {"body to a confirmed end", Ok + "\r\nall of it", Closed, O::Complete, false},
+        {"no status line", "<html>\nrest", Unconfirmed, O::Complete, true},
+        {"length met", Ok + "Content-Length: 2\r\n\r\nhi", Unconfirmed, O::Complete, false},
+        {"length not met", Ok + "Content-Length: 9\r\n\r\nhi", Unconfirmed, O::BodyIncomplete,
+         false},
+        {"last chunk", Ok + "Transfer-Encoding: chunked\r\n\r\n2\r\nhi\r\n0\r\n\r\n", Unconfirmed,
+         O::Complete, false},
+        // Lone line ends make the reader look past the header's end, where it meets the end.
+        {"no body", "HTTP/1.0 204 No Content\n\n", Unconfirmed, O::Complete, false},
+    };
+    for (const auto& c : cases) {
+        TMemoryByteSource source({c.bytes}, c.atEnd);
+        THTTPAnswer answer;
+        EXPECT_EQ(ReadAnswer(source, 1000, answer), c.outcome) << c.name;
+        EXPECT_EQ(answer.CloseUnconfirmed, c.unconfirmed) << c.name;
+    }
+}
+
 TEST(ReadAnswer, ContinuationLinesJoinTheHeaderTheyFollow) {
     TMemoryByteSource source({Ok +
                               "Set-Cookie: a=1;\r\n\tpath=/ \r\nX: y\r\n  \"q\"\r\n:c\r\n=d\r\n"

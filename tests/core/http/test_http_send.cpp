@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "http/http_send.h"
 #include "http/percent_encoding.h"
+#include "platform/name_lookup.h"
 #include "platform/stop_signal.h"
 #include "platform/trust_store.h"
 #include "raw_socket.h"
@@ -31,6 +32,27 @@ THTTPSend Client(int timeout = 5000) {
     http.CAFile = TestCertificate("ca.pem");
     return http;
 }
+
+// A name server on 127.0.0.1 that takes every query and never answers.
+class TSilentNameServer {
+  public:
+    explicit TSilentNameServer(int readTimeoutMs = 10000)
+        : socket_(BindUdpOnLoopback(port_, readTimeoutMs)) {}
+    ~TSilentNameServer() { CloseRaw(socket_); }
+    TSilentNameServer(const TSilentNameServer&) = delete;
+    TSilentNameServer& operator=(const TSilentNameServer&) = delete;
+
+    std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
+    // Waits for the next query; false when none came within the read timeout.
+    bool Asked() {
+        char query[512];
+        return ReceiveRaw(socket_, query, sizeof query) > 0;
+    }
+
+  private:
+    int port_ = 0;
+    TRawSocket socket_;
+};
 
 } // namespace
 
@@ -260,6 +282,62 @@ TEST(THTTPSend, AStopEndsAStalledExchangeAtOnce) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
+// A name server that never answers must not hold a Stop up until the system gives up on it.
+TEST(THTTPSend, AStopEndsANameLookUpThatIsNotAnswered) {
+    TSilentNameServer names;
+    TStopSignal stop;
+    THTTPSend http = Client(60000);
+    http.NameServers = names.Address();
+    http.Stop = &stop;
+    bool asked = false;
+    std::chrono::steady_clock::time_point raised;
+    std::thread stopper([&] {
+        asked = names.Asked();
+        raised = std::chrono::steady_clock::now();
+        stop.Raise();
+    });
+    const THTTPResult result = http.Exchange("GET", "http://cards.example.test/");
+    const auto ended = std::chrono::steady_clock::now();
+    stopper.join();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(result.End, TExchangeEnd::Stopped);
+    EXPECT_LT(ended - raised, std::chrono::seconds(1));
+}
+
+TEST(THTTPSend, ANameLookUpThatIsNotAnsweredEndsByTheExchangesLimit) {
+    TSilentNameServer names;
+    THTTPSend http = Client(60000);
+    http.NameServers = names.Address();
+    http.ExchangeLimit = 500;
+    const auto start = std::chrono::steady_clock::now();
+    const THTTPResult result = http.Exchange("GET", "http://cards.example.test/");
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(names.Asked());
+    EXPECT_EQ(result.End, TExchangeEnd::NoConnection);
+    EXPECT_GE(took, std::chrono::milliseconds(500));
+    EXPECT_LT(took, std::chrono::milliseconds(1500));
+}
+
+// Address literals and localhost are known without asking a name server.
+TEST(THTTPSend, LiteralsAndLocalhostNeedNoNameServer) {
+    TSilentNameServer names(200);
+    for (const char* host : {"127.0.0.1", "localhost"}) {
+        TScriptedServer server({Answer("", "here")});
+        THTTPSend http = Client();
+        http.NameServers = names.Address();
+        EXPECT_TRUE(http.HTTPMethod("GET", "http://" + std::string(host) + ":" +
+                                               std::to_string(server.Port()) + "/"))
+            << host;
+        EXPECT_EQ(http.Document, "here") << host;
+    }
+    EXPECT_FALSE(names.Asked());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const platform::TNameLookup lookup =
+        platform::LookUpHost("::1", "80", deadline, platform::NoWake, names.Address());
+    EXPECT_EQ(lookup.End, platform::TLookupEnd::Found);
+    EXPECT_EQ(lookup.Addresses.size(), 1u);
+}
+
 TEST(THTTPSend, AHandshakeThatTricklesEndsByTheExchangesLimit) {
     // A server that opens a TLS record of 16 KiB and sends it a byte every 50 ms: each byte would
     // start the wait for data afresh, so only the exchange's own limit can end the handshake.
@@ -297,6 +375,39 @@ TEST(THTTPSend, TlsWithTheTrustedCertificate) {
     EXPECT_EQ(http.Document, "secret page");
     EXPECT_EQ(http.Cookies, std::vector<std::string>{"s=1"});
     EXPECT_TRUE(server.Request().starts_with("GET /qslcard/x?y=1 HTTP/1.0\r\nHost: localhost:"));
+}
+
+// A TLS stream that ends without its closing message may have been cut on the way: an answer
+// that ran to that end is kept, but said to be unconfirmed, so that its content decides.
+TEST(THTTPSend, AnEndWithoutTheTlsCloseIsReported) {
+    using E = TScriptedServer::TEnd;
+    const std::string toTheEnd = "HTTP/1.0 200 OK\r\n\r\nall of it";
+    const struct {
+        const char* name;
+        bool tls;
+        std::string answer;
+        E end;
+        TExchangeEnd ended;
+        bool unconfirmed;
+    } cases[] = {
+        {"closing message", true, toTheEnd, E::Close, TExchangeEnd::Whole, false},
+        {"no closing message", true, toTheEnd, E::Drop, TExchangeEnd::Whole, true},
+        {"length met", true, Answer("", "all of it"), E::Drop, TExchangeEnd::Whole, false},
+        {"length not met", true, "HTTP/1.0 200 OK\r\nContent-Length: 99\r\n\r\nall of it", E::Drop,
+         TExchangeEnd::Cut, false},
+        // Plain TCP has no closing message of its own to miss.
+        {"plain", false, toTheEnd, E::Drop, TExchangeEnd::Whole, false},
+    };
+    for (const auto& c : cases) {
+        TScriptedServer server({c.answer}, c.end, c.tls);
+        THTTPSend http = Client();
+        const THTTPResult result = http.Exchange("GET", server.Address());
+        EXPECT_EQ(result.End, c.ended) << c.name;
+        EXPECT_EQ(result.CloseUnconfirmed, c.unconfirmed) << c.name;
+        if (result.Whole()) {
+            EXPECT_EQ(http.Document, "all of it") << c.name;
+        }
+    }
 }
 
 TEST(THTTPSend, TlsRefusesWrongHostOrUntrustedCertificate) {
