@@ -179,7 +179,7 @@ TEST_F(HeadlessDownload, ALogGetsOneLinePerStepAndASummary) {
                             AllOf(StartsWith("eQSL asked to slow down. Next QSL in 0:0"),
                                   Not(HasSubstr("0:00")), EndsWith("...")),
                             "Download QSL from OH3TAR  (3/3)...",
-                            "1 QSLs stored, 1 already there, 1 could not be fetched, 1 still to "
+                            "1 QSLs stored, 1 already there, 1 could not be fetched, 0 still to "
                             "fetch."));
     EXPECT_THAT(Lines(result.err),
                 ElementsAre(StartsWith("I cant download " + service.Root() +

@@ -101,7 +101,7 @@ struct TEQSLSession::TExchange {
 
 // Every request of the session: a client of its own, the session's cookies when logged in.
 TEQSLSession::TExchange TEQSLSession::Get(std::string_view URL, bool withCookies,
-                                          std::uint64_t maxBody) const {
+                                          std::uint64_t maxBody, TBody body) const {
     TExchange exchange;
     exchange.http.Timeout = Timeout;
     exchange.http.CAFile = CAFile;
@@ -111,6 +111,10 @@ TEQSLSession::TExchange TEQSLSession::Get(std::string_view URL, bool withCookies
         exchange.http.Cookies = MyCookie;
     }
     exchange.result = exchange.http.Exchange("GET", URL);
+    // Nothing in a page shows where it ends: one that a TLS stream may have cut is no page.
+    if (body == TBody::Page && exchange.result.Whole() && exchange.result.CloseUnconfirmed) {
+        exchange.result.End = TExchangeEnd::Cut;
+    }
     return exchange;
 }
 
@@ -119,7 +123,7 @@ TEQSLResult TEQSLSession::eQSLLogin(std::string_view FUser, std::string_view FPa
                                  "/qslcard/LoginFinish.cfm?Callsign=" + PercentEncode(FUser) +
                                  "&EnteredPassword=" + PercentEncode(FPassword) + "&Login=Go";
     UseJPG = false;
-    const TExchange login = Get(URLLogin, false, MaxPageSize);
+    const TExchange login = Get(URLLogin, false, MaxPageSize, TBody::Page);
     if (!login.completed()) {
         return Outcome(TEQSLResult::NoAnswer, login.http.ResultCode);
     }
@@ -141,7 +145,8 @@ TEQSLResult TEQSLSession::eQSLLogin(std::string_view FUser, std::string_view FPa
 }
 
 TEQSLResult TEQSLSession::eQSLGenerateInbox() {
-    const TExchange page = Get(ServiceRoot + "/qslcard/DownloadInBox.cfm", true, MaxPageSize);
+    const TExchange page =
+        Get(ServiceRoot + "/qslcard/DownloadInBox.cfm", true, MaxPageSize, TBody::Page);
     if (!page.completed()) {
         return Outcome(TEQSLResult::NoAnswer, page.http.ResultCode);
     }
@@ -154,7 +159,7 @@ TEQSLResult TEQSLSession::eQSLGenerateInbox() {
 }
 
 TDownload TEQSLSession::eQSLDownload(std::string_view URL) const {
-    TExchange file = Get(URL, true, MaxExportSize);
+    TExchange file = Get(URL, true, MaxExportSize, TBody::ShowsItsEnd);
     TDownload download{file.Answer(), std::string()};
     if (file.completed()) {
         download.Body = std::move(file.http.Document);
@@ -165,7 +170,7 @@ TDownload TEQSLSession::eQSLDownload(std::string_view URL) const {
 TCardFetch TEQSLSession::eQSLGetQSL(std::string_view URL,
                                     const std::function<bool()>& beforeNextImage) const {
     TCardFetch fetch;
-    const TExchange page = Get(URL, true, MaxPageSize);
+    const TExchange page = Get(URL, true, MaxPageSize, TBody::Page);
     fetch.Page = page.Answer();
     // A slow-down page may carry the site's logo: that is no card.
     if (!page.completed() || fetch.Page.Refusal()) {
@@ -180,7 +185,7 @@ TCardFetch TEQSLSession::eQSLGetQSL(std::string_view URL,
             break;
         }
         fetch.ImageLinked = true;
-        TExchange image = Get(ServiceRoot + P, true, MaxCardSize);
+        TExchange image = Get(ServiceRoot + P, true, MaxCardSize, TBody::ShowsItsEnd);
         // Each image line is asked for in turn; the last whole image is the card.
         if (image.completed() && IsSuccess(image.http.ResultCode) &&
             IsWholeImage(image.http.Document)) {

@@ -92,7 +92,10 @@ struct TEQSLSession {
 
   private:
     struct TExchange;
-    TExchange Get(std::string_view URL, bool withCookies, std::uint64_t maxBody) const;
+    // Whether a body's content tells that it came whole (an export by its last record, an image
+    // by its structure), or only its announced length or a clean close can.
+    enum class TBody { Page, ShowsItsEnd };
+    TExchange Get(std::string_view URL, bool withCookies, std::uint64_t maxBody, TBody body) const;
 };
 
 // Whether an answer, read whole, is the service's own page for programs that ask too often.

@@ -350,7 +350,7 @@ TEST(EQSLClientTls, WholeExchangeOverTls) {
 
 // An https export that ran to a connection closed without TLS's closing message may have been cut
 // on the way; its content decides, as for an export without a length.
-TEST(EQSLClientTls, AnExportEndedWithoutTheTlsCloseIsJudgedByItsContent) {
+TEST(EQSLClientTls, AnswersEndedWithoutTheTlsCloseAreJudgedByTheirContent) {
     const auto contacts = GeneratedContacts(3);
     const std::string whole = InboxExport(contacts);
     const std::string cutInARecord = whole.substr(0, whole.find(RecordLine(contacts[2])) + 20);
@@ -363,4 +363,11 @@ TEST(EQSLClientTls, AnExportEndedWithoutTheTlsCloseIsJudgedByItsContent) {
         EXPECT_EQ(download.Body, body) << inbox;
         EXPECT_EQ(IsInbox(download), inbox);
     }
+    // Nothing in a card page shows its end: one that may have been cut is a cut answer.
+    TScriptedServer page({"HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n"
+                          "<img src=\"/card.jpg\" alt=\"\" />\r\n"},
+                         TScriptedServer::TEnd::Drop, true);
+    const TCardFetch fetch = SessionFor("").eQSLGetQSL(page.Address("/qslcard/DisplayeQSL.cfm"));
+    EXPECT_FALSE(fetch.ImageLinked);
+    EXPECT_EQ(CardOutcomeOf(fetch).Answer, TCardAnswer::Cut);
 }

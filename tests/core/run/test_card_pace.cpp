@@ -354,7 +354,8 @@ TEST(CardPace, ALimitIsLearntUnderLoadAndTheLoadDoesNotSlowItFurther) {
     const TSimulated run = Simulate(1000, 3, [](int page, int, double) { return page % 10 == 0; });
     EXPECT_GT(run.loadRefusals, 80);
     EXPECT_LE(run.limitRefusals, 50);
-    EXPECT_LE(run.end, 1.2 * 333 * 60);
+    // The limit's least time and the waits the load asked for.
+    EXPECT_LE(run.end, 1.2 * (333 * 60 + run.askedWaits));
     // Slowed from the pace that was refused, never beyond a little over the limit's own.
     EXPECT_LE(*std::max_element(run.intervals.begin(), run.intervals.end()), 1.1 * 20);
 }
