@@ -244,11 +244,20 @@ TEST_F(CardWindowTest, ACardLargeWithPreviousNextAndOpen) {
     QTest::keyClick(picture, Qt::Key_Right);
     EXPECT_EQ(caption->text(), "EA1XYZ  2023-01-01  40M  SSB");
     // The large card fills the window's width or height, keeping its shape; no wider than itself.
-    const QImage shot = picture->grab().toImage();
-    EXPECT_EQ(shot.pixelColor(shot.rect().center()), QColor(Qt::green));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QImage shot = picture->grab().toImage();
+            return shot.pixelColor(shot.rect().center()) == QColor(Qt::green);
+        },
+        10000));
 
     QTest::keyClick(picture, Qt::Key_Right);
     EXPECT_EQ(caption->text(), "W1AW  2020-02-02  80M  RTTY");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return picture->accessibleDescription().startsWith("This card could not be read"); },
+        10000));
+    EXPECT_EQ(picture->accessibleDescription(),
+              "This card could not be read: it holds no JPEG, PNG or GIF picture");
     EXPECT_NE(picture->grab().toImage().pixelColor(picture->rect().center()), QColor(Qt::green));
     QTest::mouseClick(Find<QPushButton>(*window, "OpenCardButton"), Qt::LeftButton);
     EXPECT_EQ(dialogs.OpenedOnDesktop,
