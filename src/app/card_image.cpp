@@ -88,15 +88,16 @@ TCardImage Decode(QFile& file, const TPictureHeader& header, QSize fitInto) {
 } // namespace
 
 TCardImage ReadCardImage(const QString& path, QSize fitInto) {
-    QFile file;
-    switch (OpenRegularFile(file, path)) {
-    case TRegularOpen::Opened:
+    TRegularFile regular;
+    switch (regular.Open(path)) {
+    case TRegularFile::Opened:
         break;
-    case TRegularOpen::NotRegular:
+    case TRegularFile::NotRegular:
         return Problem(TCardImage::NotAFile);
-    case TRegularOpen::Failed:
+    case TRegularFile::Failed:
         return Problem(TCardImage::NotOpened);
     }
+    QFile& file = regular.File();
     const TPictureHeader header = ReadHeader(file);
     switch (header.State) {
     case TPictureHeader::Found:
