@@ -38,10 +38,13 @@ void TCardList::Load(const QString& folder) {
         endResetModel();
         return;
     }
-    // Names only: a look at each of thousands of files would cost more than all the rest.
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden, QDir::Unsorted)) {
-        if (const auto card = tarvelin::ReadCardName(name.toStdString())) {
-            cards_.push_back({dir.filePath(name), *card});
+    // The listing already knows each entry's type; only a link is looked at, and a link counts
+    // only when it leads to a regular file, never to a FIFO or a device that a read would wait on
+    // for ever. A look at each of thousands of files would cost more than all the rest.
+    for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Unsorted)) {
+        const auto card = tarvelin::ReadCardName(entry.fileName().toStdString());
+        if (card && entry.isFile()) {
+            cards_.push_back({dir.filePath(entry.fileName()), *card});
         }
     }
     std::sort(cards_.begin(), cards_.end(), Later);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "card_window.h"
 
+#include "card_image_reads.h"
 #include "card_list.h"
 #include "dialogs.h"
 #include "thumbnails.h"
@@ -8,7 +9,6 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -156,12 +156,17 @@ class TCardPicture : public QWidget {
 };
 
 TCardWindow::TCardWindow(const QString& folder, QWidget* parent)
+    : TCardWindow(folder, ReadCardImage, parent) {}
+
+TCardWindow::TCardWindow(const QString& folder, TCardImageReader reader, QWidget* parent)
     : QWidget(parent, Qt::Window), cards_(new TCardList(this)),
-      thumbnails_(new TThumbnails(ThumbnailSize, ThumbnailCacheBytes, this)),
+      thumbnails_(new TThumbnails(ThumbnailSize, ThumbnailCacheBytes, reader, this)),
       pages_(new QStackedWidget(this)), search_(new QLineEdit(this)), count_(new QLabel(this)),
       grid_(new QListView(this)), back_(new QPushButton(this)), previous_(new QPushButton(this)),
       next_(new QPushButton(this)), open_(new QPushButton(this)), caption_(new QLabel(this)),
-      picture_(new TCardPicture(this)) {
+      picture_(new TCardPicture(this)),
+      // One card is shown large at a time: a thread of its own, away from the thumbnails.
+      large_(new TCardImageReads(1, QSize(), std::move(reader), this)) {
     setObjectName(QStringLiteral("CardWindow"));
     search_->setObjectName(QStringLiteral("CardSearch"));
     search_->setClearButtonEnabled(true);
@@ -235,6 +240,7 @@ TCardWindow::TCardWindow(const QString& folder, QWidget* parent)
     connect(previous_, &QPushButton::clicked, this, [this] { Step(-1); });
     connect(next_, &QPushButton::clicked, this, [this] { Step(1); });
     connect(open_, &QPushButton::clicked, this, &TCardWindow::OpenShown);
+    connect(large_, &TCardImageReads::Read, this, &TCardWindow::LargeRead);
     // A card stored while one is shown large may give it a card before it.
     connect(cards_, &QAbstractItemModel::rowsInserted, this, &TCardWindow::UpdateSteps);
     connect(cards_, &QAbstractItemModel::rowsRemoved, this, &TCardWindow::UpdateSteps);
@@ -269,10 +275,11 @@ bool TCardWindow::ShowLarge(int row) {
         return false;
     }
     const TCard& card = cards_->At(row);
-    QImageReader reader(card.Path);
-    const QImage image = reader.read();
-    picture_->Show(
-        image, tr("This card could not be read: %1", "CARDS.UNREADABLE").arg(reader.errorString()));
+    // Only the card stepped to last is read; those stepped past are not.
+    large_->DropWaiting();
+    largePath_ = card.Path;
+    large_->Ask(largePath_);
+    picture_->Show(QImage(), QString());
     caption_->setText(TCardList::Label(card.Name).replace('\n', QStringLiteral("  ")));
     picture_->setAccessibleDescription(caption_->text());
     grid_->setCurrentIndex(cards_->index(row));
@@ -282,10 +289,47 @@ bool TCardWindow::ShowLarge(int row) {
     return true;
 }
 
+void TCardWindow::LargeRead(const QString& path, const TCardImage& image) {
+    if (path != largePath_ || !ShowsLarge()) {
+        return; // a card stepped past, or the grid is back
+    }
+    if (image.Image.isNull()) {
+        const QString text =
+            tr("This card could not be read: %1", "CARDS.UNREADABLE").arg(Unreadable(image));
+        picture_->Show(QImage(), text);
+        picture_->setAccessibleDescription(text); // what a screen reader tells in its place
+    } else {
+        picture_->Show(image.Image, QString());
+    }
+}
+
+QString TCardWindow::Unreadable(const TCardImage& image) {
+    switch (image.Problem) {
+    case TCardImage::NotAFile:
+        return tr("it is not a regular file", "CARDS.NOTAFILE");
+    case TCardImage::NotOpened:
+        return tr("the file could not be opened", "CARDS.NOTOPENED");
+    case TCardImage::NotAPicture:
+        return tr("it holds no JPEG, PNG or GIF picture", "CARDS.NOTAPICTURE");
+    case TCardImage::NoSize:
+        return tr("the size of its picture could not be found", "CARDS.NOSIZE");
+    case TCardImage::TooLarge:
+        return tr("its picture is %1 x %2 pixels, far more than any card", "CARDS.TOOLARGE")
+            .arg(image.Declared.width())
+            .arg(image.Declared.height());
+    case TCardImage::Undecodable:
+    case TCardImage::None:
+        break;
+    }
+    return image.DecoderError;
+}
+
 void TCardWindow::ShowGrid() {
     if (!grid_->currentIndex().isValid() && cards_->rowCount() > 0) {
         grid_->setCurrentIndex(cards_->index(0)); // Return opens the newest card
     }
+    largePath_.clear();
+    large_->DropWaiting();
     picture_->Show(QImage(), QString()); // the large picture's memory goes
     pages_->setCurrentIndex(0);
     grid_->setFocus(Qt::OtherFocusReason);
@@ -347,6 +391,12 @@ void TCardWindow::SetTexts() {
 void TCardWindow::OfferTexts() {
     TCardWindow window{QString()};
     tr("This card could not be read: %1", "CARDS.UNREADABLE");
+    for (const auto problem : {TCardImage::NotAFile, TCardImage::NotOpened, TCardImage::NotAPicture,
+                               TCardImage::NoSize, TCardImage::TooLarge}) {
+        TCardImage image;
+        image.Problem = problem;
+        Unreadable(image);
+    }
     tr("The card could not be opened: %1", "CARDS.OPENERROR");
     tr("Cards: %1 of %2", "CARDS.COUNTFILTERED");
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "card_image.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -8,6 +10,7 @@ class QLineEdit;
 class QListView;
 class QPushButton;
 class QStackedWidget;
+class TCardImageReads;
 class TCardList;
 class TCardPicture;
 class TThumbnails;
@@ -19,6 +22,8 @@ class TCardWindow : public QWidget {
 
   public:
     explicit TCardWindow(const QString& folder, QWidget* parent = nullptr);
+    // Reads the card files with this reader, thumbnails and the large card alike.
+    TCardWindow(const QString& folder, TCardImageReader reader, QWidget* parent = nullptr);
     ~TCardWindow() override;
 
     QString Folder() const;
@@ -26,7 +31,8 @@ class TCardWindow : public QWidget {
     void ShowFolder(const QString& folder);
     // A card a run has just stored: on top of the grid when it is this folder's.
     void CardStored(const QString& path);
-    // The card at this row of the grid, large; false when there is none.
+    // The card at this row of the grid, large; false when there is none. The picture follows
+    // when it is read, or why there is none.
     bool ShowLarge(int row);
     void ShowGrid();
 
@@ -53,6 +59,8 @@ class TCardWindow : public QWidget {
     // Previous and Next as the shown card's place allows.
     void UpdateSteps();
     void OpenShown();
+    void LargeRead(const QString& path, const TCardImage& image);
+    static QString Unreadable(const TCardImage& image);
 
     TCardList* cards_;
     TThumbnails* thumbnails_;
@@ -66,4 +74,6 @@ class TCardWindow : public QWidget {
     QPushButton* open_;
     QLabel* caption_;
     TCardPicture* picture_;
+    TCardImageReads* large_;
+    QString largePath_; // the card shown large, until its picture comes
 };

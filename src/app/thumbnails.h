@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "card_image.h"
+
 #include <QCache>
-#include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QSet>
 #include <QSize>
 #include <QString>
-#include <QThreadPool>
-#include <mutex>
-#include <vector>
+
+class TCardImageReads;
 
 // Small pictures of card files, made on threads of their own and kept in a bounded cache. A JPEG
 // is decoded at about the thumbnail's size, not at full size. The newest requests go first: after
@@ -19,8 +19,9 @@ class TThumbnails : public QObject {
     Q_OBJECT
 
   public:
-    TThumbnails(QSize size, qsizetype cacheBytes, QObject* parent = nullptr);
-    // Requests not begun are dropped, those begun are waited for.
+    TThumbnails(QSize size, qsizetype cacheBytes, TCardImageReader reader = ReadCardImage,
+                QObject* parent = nullptr);
+    // Requests not begun are dropped; those begun are left to finish on their own.
     ~TThumbnails() override;
 
     QSize Size() const { return size_; }
@@ -45,15 +46,11 @@ class TThumbnails : public QObject {
     void AllReady();
 
   private:
-    void RunOne();
-    void Done(const QString& path, const QImage& image);
+    void Done(const QString& path, const TCardImage& image);
 
     QSize size_;
-    QThreadPool pool_;
+    TCardImageReads* reads_;
     QCache<QString, QImage> cache_; // costs in KiB
     QSet<QString> broken_;
     QSet<QString> asked_; // waiting or being made
-
-    std::mutex waitingLock_;
-    std::vector<QString> waiting_; // the newest last
 };

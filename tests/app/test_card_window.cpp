@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The card window over a real folder of cards: order, labels, search, thumbnails made from the
-// files, a file that is no picture, and a card shown large.
+// files, a file that is no picture, and a card shown large; hostile files in the folder.
 #include "card_window.h"
+#include "picture_header.h"
 #include "scripted_dialogs.h"
 #include "temp_dir.h"
 #include "thumbnails.h"
 
+#include <QBuffer>
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -16,8 +21,17 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
+#include <atomic>
 #include <filesystem>
+#include <future>
 #include <gtest/gtest.h>
+#include <thread>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using namespace tarvelin::testing;
 
@@ -244,11 +258,20 @@ TEST_F(CardWindowTest, ACardLargeWithPreviousNextAndOpen) {
     QTest::keyClick(picture, Qt::Key_Right);
     EXPECT_EQ(caption->text(), "EA1XYZ  2023-01-01  40M  SSB");
     // The large card fills the window's width or height, keeping its shape; no wider than itself.
-    const QImage shot = picture->grab().toImage();
-    EXPECT_EQ(shot.pixelColor(shot.rect().center()), QColor(Qt::green));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QImage shot = picture->grab().toImage();
+            return shot.pixelColor(shot.rect().center()) == QColor(Qt::green);
+        },
+        10000));
 
     QTest::keyClick(picture, Qt::Key_Right);
     EXPECT_EQ(caption->text(), "W1AW  2020-02-02  80M  RTTY");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return picture->accessibleDescription().startsWith("This card could not be read"); },
+        10000));
+    EXPECT_EQ(picture->accessibleDescription(),
+              "This card could not be read: it holds no JPEG, PNG or GIF picture");
     EXPECT_NE(picture->grab().toImage().pixelColor(picture->rect().center()), QColor(Qt::green));
     QTest::mouseClick(Find<QPushButton>(*window, "OpenCardButton"), Qt::LeftButton);
     EXPECT_EQ(dialogs.OpenedOnDesktop,
@@ -310,3 +333,310 @@ TEST_F(CardWindowTest, StoredCardsComeOnTop) {
     EXPECT_EQ(CallsShown(grid), QStringList({"OH4AAA", "OH3AAA", "OH2AAA"}));
     EXPECT_EQ(Find<QLabel>(*window, "CardCount")->text(), "Cards: 3 of 9");
 }
+
+namespace {
+
+using THeader = TPictureHeader;
+
+// A picture's header as bytes, in the order the formats write them.
+std::string Bytes(std::initializer_list<int> bytes) {
+    std::string text;
+    for (const int byte : bytes) {
+        text += static_cast<char>(byte);
+    }
+    return text;
+}
+
+const std::string Soi = Bytes({0xFF, 0xD8});
+const std::string App0 = Bytes({0xFF, 0xE0, 0x00, 0x06, 'J', 'F', 'I', 'F'});
+// A frame header of this kind for 0x1234 lines of 0x0567 samples.
+std::string Frame(int marker) {
+    return Bytes({0xFF, marker, 0x00, 0x0B, 0x08, 0x12, 0x34, 0x05, 0x67, 0x01, 0x01, 0x11, 0x00});
+}
+const std::string Png = "\x89PNG\r\n\x1A\n" + Bytes({0, 0, 0, 13}) + "IHDR" +
+                        Bytes({0, 0, 0x0F, 0xA0, 0, 0, 0x03, 0x20, 8, 2, 0, 0, 0});
+// A screen of 300 x 200 with a table of two colours, a comment, then an image reaching past it.
+const std::string Gif = "GIF89a" + Bytes({0x2C, 0x01, 0xC8, 0x00, 0x80, 0, 0, 0, 0, 0, 1, 1, 1}) +
+                        Bytes({0x21, 0xFE, 0x02, 'h', 'i', 0x00}) +
+                        Bytes({0x2C, 0x0A, 0x00, 0x00, 0x01, 0x50, 0x00, 0x10, 0x00, 0x00});
+
+} // namespace
+
+// The size is read where each format keeps it; what precedes it, and markers that only look like
+// a frame header, are passed over.
+TEST(PictureHeader, ReadsTheSizeWhereEachFormatDeclaresIt) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        THeader::TState state;
+        THeader::TFormat format;
+        std::uint32_t width;
+        std::uint32_t height;
+    } cases[] = {
+        {"baseline", Soi + App0 + Frame(0xC0), THeader::Found, THeader::Jpeg, 0x567, 0x1234},
+        {"progressive", Soi + Frame(0xC2), THeader::Found, THeader::Jpeg, 0x567, 0x1234},
+        {"lossless arithmetic", Soi + Frame(0xCF), THeader::Found, THeader::Jpeg, 0x567, 0x1234},
+        // Huffman and arithmetic tables sit among the frame markers' numbers.
+        {"tables first",
+         Soi + Bytes({0xFF, 0xC4, 0x00, 0x04, 0x00, 0x00}) +
+             Bytes({0xFF, 0xCC, 0x00, 0x04, 0x00, 0x00}) + Frame(0xC1),
+         THeader::Found, THeader::Jpeg, 0x567, 0x1234},
+        {"fill bytes and junk", Soi + Bytes({0x00, 0x13, 0xFF, 0xFF, 0xFF}) + Frame(0xC0).substr(1),
+         THeader::Found, THeader::Jpeg, 0x567, 0x1234},
+        {"restart marker", Soi + Bytes({0xFF, 0xD3}) + Frame(0xC0), THeader::Found, THeader::Jpeg,
+         0x567, 0x1234},
+        {"scan before frame", Soi + Bytes({0xFF, 0xDA, 0x00, 0x02}) + Frame(0xC0), THeader::NoSize,
+         THeader::Jpeg, 0, 0},
+        {"end before frame", Soi + Bytes({0xFF, 0xD9}) + Frame(0xC0), THeader::NoSize,
+         THeader::Jpeg, 0, 0},
+        {"no lines", Soi + Bytes({0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x00, 0x00, 0x05, 0x67}),
+         THeader::NoSize, THeader::Jpeg, 0, 0},
+        {"cut in the frame", Soi + Frame(0xC0).substr(0, 8), THeader::NeedsMore, THeader::Jpeg, 0,
+         0},
+        {"cut in a segment", Soi + Bytes({0xFF, 0xE1, 0x10, 0x00}) + std::string(100, 0),
+         THeader::NeedsMore, THeader::Jpeg, 0, 0},
+        {"png", Png, THeader::Found, THeader::Png, 4000, 800},
+        {"png cut", Png.substr(0, 20), THeader::NeedsMore, THeader::Png, 0, 0},
+        {"png without header first", Png.substr(0, 12) + "IDAT" + Png.substr(16), THeader::NoSize,
+         THeader::Png, 0, 0},
+        {"gif", Gif, THeader::Found, THeader::Gif, 300, 272},
+        {"gif cut in its comment", Gif.substr(0, 23), THeader::NeedsMore, THeader::Gif, 0, 0},
+        {"gif ending before an image", Gif.substr(0, 19) + ";", THeader::NoSize, THeader::Gif, 0,
+         0},
+        {"begun signature", "GIF8", THeader::NeedsMore, THeader::Unknown, 0, 0},
+        {"text", "this is no picture", THeader::NotAPicture, THeader::Unknown, 0, 0},
+        {"bitmap", "BM" + std::string(60, '\0'), THeader::NotAPicture, THeader::Unknown, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const THeader header = ReadPictureHeader(c.bytes);
+        EXPECT_EQ(header.State, c.state) << c.name;
+        EXPECT_EQ(header.Format, c.format) << c.name;
+        EXPECT_EQ(header.Width, c.width) << c.name;
+        EXPECT_EQ(header.Height, c.height) << c.name;
+    }
+}
+
+TEST(PictureHeader, OnlyCardSizedPicturesAreDecoded) {
+    const struct {
+        std::uint32_t width;
+        std::uint32_t height;
+        bool decoded;
+    } cases[] = {
+        {1, 1, true},          {10000, 5000, true},    {5000, 10000, true},
+        {10001, 10, false},    {10, 10001, false},     {7072, 7071, false}, // just over 50 MP
+        {7071, 7071, true},    {0, 600, false},        {30000, 30000, false},
+        {65535, 65535, false}, {0xFFFFFFFF, 1, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsCardSized(c.width, c.height), c.decoded) << c.width << " x " << c.height;
+    }
+}
+
+#ifndef _WIN32
+namespace {
+
+std::uint32_t Crc32(const QByteArray& bytes) {
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (const char byte : bytes) {
+        crc ^= static_cast<std::uint8_t>(byte);
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320 : crc >> 1;
+        }
+    }
+    return ~crc;
+}
+
+void PutBigEndian(QByteArray& bytes, qsizetype at, std::uint32_t value, int count) {
+    for (int i = count - 1; i >= 0; --i, value >>= 8) {
+        bytes[at + i] = static_cast<char>(value & 0xFF);
+    }
+}
+
+QByteArray Encoded(const char* format, bool progressive) {
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(Qt::darkYellow);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setProgressiveScanWrite(progressive);
+    EXPECT_TRUE(writer.write(image)) << format;
+    return buffer.data();
+}
+
+// A small progressive JPEG whose frame header says 30000 x 30000: a decoder sets up its whole
+// coefficient buffer for that size before it decodes anything, even at a fraction of the size.
+QByteArray HugeJpeg() {
+    QByteArray jpeg = Encoded("jpeg", true);
+    const qsizetype frame = jpeg.indexOf("\xFF\xC2");
+    EXPECT_GT(frame, 0) << "no progressive frame header";
+    PutBigEndian(jpeg, frame + 5, 30000, 2);
+    PutBigEndian(jpeg, frame + 7, 30000, 2);
+    return jpeg;
+}
+
+// A PNG that says the same, with its header's checksum right, as a made file's would be.
+QByteArray HugePng() {
+    QByteArray png = Encoded("png", false);
+    PutBigEndian(png, 16, 30000, 4);
+    PutBigEndian(png, 20, 30000, 4);
+    PutBigEndian(png, 29, Crc32(png.mid(12, 17)), 4);
+    return png;
+}
+
+// A whole GIF of one pixel on a screen of 30000 x 30000.
+QByteArray HugeGif() {
+    return QByteArray::fromStdString(
+        "GIF89a" +
+        Bytes({0x30, 0x75, 0x30, 0x75, 0x80, 0, 0, 0, 0,    0,    255,  255,  255,  0x2C, 0,
+               0,    0,    0,    1,    0,    1, 0, 0, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B}));
+}
+
+// The most memory this process has held at once.
+long PeakKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+QString Native(const std::filesystem::path& path) {
+    return QString::fromStdString(path.string());
+}
+
+} // namespace
+
+// Each picture is small; its header declares 900 megapixels. Neither its thumbnail nor the card
+// large is decoded: the window says why, soon, with little memory.
+TEST_F(CardWindowTest, PicturesDeclaringHugeSizesAreRefusedSoonAndCheaply) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } huge[] = {
+        {"ZZ1JPG_20300101_0000_20M_FT8.jpg", HugeJpeg()},
+        {"ZZ2PNG_20300101_0000_20M_FT8.png", HugePng()},
+        {"ZZ3GIF_20300101_0000_20M_FT8.jpg", HugeGif()}, // the name does not tell the format,
+    };
+    for (const auto& card : huge) {
+        ASSERT_LT(card.bytes.size(), 1024) << card.name;
+        folder.Write(card.name, card.bytes.toStdString());
+    }
+    window->ShowFolder(window->Folder());
+    auto* thumbnails = window->findChild<TThumbnails*>();
+    auto* picture = Find<QWidget>(*window, "CardPicture");
+    const long before = PeakKiB();
+    QElapsedTimer timer;
+    timer.start();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::all_of(std::begin(huge), std::end(huge), [&](const auto& card) {
+                return thumbnails->IsBroken(Path(folder, card.name));
+            });
+        },
+        2000));
+    for (int row = 0; row < 3; ++row) {
+        ASSERT_TRUE(window->ShowLarge(row));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return picture->accessibleDescription() ==
+                       "This card could not be read: its picture is 30000 x 30000 pixels, far "
+                       "more than any card";
+            },
+            2000))
+            << row << ": " << picture->accessibleDescription().toStdString();
+    }
+    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_LT(PeakKiB() - before, 100 * 1024) << "KiB more at the peak";
+}
+
+// A folder may hold links to what is no file: a FIFO whose open waits for a writer, a device that
+// never ends. They are no cards; a link to a card is one. A card that turns into a FIFO after
+// the folder was read is refused when it is opened, without waiting for a writer.
+TEST(CardWindow, OnlyRegularFilesAreCardsAndNoneIsWaitedOn) {
+    TTempDir folder;
+    TTempDir elsewhere;
+    const std::filesystem::path fifo = elsewhere.Path() / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    WriteCard(Path(folder, "DL1ABC_20240315_1200_20M_FT8.png"), Qt::red);
+    WriteCard(Path(folder, "EA1XYZ_20230101_0800_40M_SSB.png"), Qt::green);
+    WriteCard(Path(elsewhere, "card.png"), Qt::blue);
+    std::filesystem::create_symlink(fifo, folder.Path() / "FIFO_20250101_0000_20M_FT8.jpg");
+    std::filesystem::create_symlink("/dev/zero", folder.Path() / "ZERO_20250101_0000_20M_FT8.jpg");
+    std::filesystem::create_symlink(elsewhere.Path() / "card.png",
+                                    folder.Path() / "K1LNK_20220101_0000_20M_FT8.png");
+
+    auto window = std::make_unique<TCardWindow>(Native(folder.Path()));
+    window->resize(900, 640);
+    auto* grid = window->findChild<QListView*>("CardGrid");
+    EXPECT_EQ(CallsShown(grid), QStringList({"DL1ABC", "EA1XYZ", "K1LNK"}));
+
+    // The newest card becomes a FIFO between the listing and the reading.
+    const std::filesystem::path swapped = folder.Path() / "DL1ABC_20240315_1200_20M_FT8.png";
+    std::filesystem::remove(swapped);
+    ASSERT_EQ(mkfifo(swapped.c_str(), 0600), 0);
+    auto* thumbnails = window->findChild<TThumbnails*>();
+    auto* picture = window->findChild<QWidget*>("CardPicture");
+    window->show();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return thumbnails->IsBroken(Native(swapped)) && thumbnails->Idle(); }, 2000));
+    ASSERT_TRUE(window->ShowLarge(0));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return picture->accessibleDescription() ==
+                   "This card could not be read: it is not a regular file";
+        },
+        2000))
+        << picture->accessibleDescription().toStdString();
+
+    QElapsedTimer timer;
+    timer.start();
+    window->close();
+    window.reset();
+    EXPECT_LT(timer.elapsed(), 1000);
+}
+
+// A read that never returns (a stalled network share; here a FIFO opened by name, which waits
+// for a writer) does not hold the window: it closes at once, and the read that ends afterwards
+// finds nobody to give its picture to.
+TEST(CardWindow, ClosesAtOnceWhileReadsHang) {
+    TTempDir folder;
+    TTempDir elsewhere;
+    const std::string fifo = (elsewhere.Path() / "stalled").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    WriteCard(Path(folder, "DL1ABC_20240315_1200_20M_FT8.png"), Qt::red);
+    struct TReads {
+        std::atomic<int> begun{0};
+        std::atomic<int> ended{0};
+    };
+    const auto reads = std::make_shared<TReads>();
+    const auto hanging = [reads, fifo](const QString&, QSize) {
+        ++reads->begun;
+        QFile stalled(QString::fromStdString(fifo));
+        stalled.open(QIODevice::ReadOnly);
+        stalled.readAll();
+        ++reads->ended;
+        return TCardImage{};
+    };
+
+    auto window = std::make_unique<TCardWindow>(Native(folder.Path()), hanging);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reads->begun == 1; }, 5000)); // its thumbnail
+    ASSERT_TRUE(window->ShowLarge(0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reads->begun == 2; }, 5000)); // the card large
+    QElapsedTimer timer;
+    timer.start();
+    window->close();
+    window.reset();
+    EXPECT_LT(timer.elapsed(), 1000);
+
+    // A writer that comes and goes lets the reads waiting in their open go; one not yet there
+    // meets the next.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK); writer >= 0) {
+                close(writer);
+            }
+            return reads->ended == 2;
+        },
+        5000));
+}
+#endif

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <functional>
+
+// A card file's picture, or why there is none.
+struct TCardImage {
+    enum TProblem { None, NotAFile, NotOpened, NotAPicture, NoSize, TooLarge, Undecodable };
+
+    QImage Image;
+    TProblem Problem = None;
+    QSize Declared;       // the size the file declares, when it is too large
+    QString DecoderError; // the decoder's own words, when it failed
+};
+
+// Reads a card file that is a regular file holding a JPEG, PNG or GIF picture of a size a card
+// may have; the size is read from the file's header before the decoder sees it. A valid fitInto
+// gives the picture at most that size, keeping its shape, ready to be painted; an invalid one
+// gives it whole. Any thread; it may take as long as the file's storage does.
+TCardImage ReadCardImage(const QString& path, QSize fitInto);
+
+// How a card window reads its files; tests put a reader of their own in its place.
+using TCardImageReader = std::function<TCardImage(const QString& path, QSize fitInto)>;
