@@ -65,11 +65,11 @@ double BareExchanges(const testing::TFakeEQSL& service, const std::vector<std::s
     for (const std::string& page : pages) {
         THTTPSend pageClient;
         pageClient.Cookies = cookies;
-        pageClient.HTTPMethod("GET", page);
+        pageClient.Exchange("GET", page);
         for (const std::string& path : ImageLinksFromPage(pageClient.DocumentLines())) {
             THTTPSend image;
             image.Cookies = cookies;
-            image.HTTPMethod("GET", service.Root() + path);
+            image.Exchange("GET", service.Root() + path);
         }
     }
     return Seconds(Clock::now() - start);

@@ -15,7 +15,7 @@ int main(int argc, char* argv[]) {
     std::size_t bytes = 0;
     for (long i = 0; i < count; ++i) {
         tarvelin::THTTPSend http;
-        if (!http.HTTPMethod("GET", argv[1]) || http.ResultCode != 200) {
+        if (!http.Exchange("GET", argv[1]).Whole() || http.ResultCode != 200) {
             std::cerr << "request " << i << " failed: " << http.ResultCode << "\n";
             return 1;
         }

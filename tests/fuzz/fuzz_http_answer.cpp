@@ -21,14 +21,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tarvelin::testing::TMemoryByteSource source(
         {bytes.substr(0, split), bytes.substr(split)},
         (data[0] & 1) != 0 ? tarvelin::TReceiveStatus::TimedOut : tarvelin::TReceiveStatus::Closed);
-    tarvelin::THTTPAnswer answer;
     // Small limits, so that the fuzzer meets them.
     tarvelin::TAnswerLimits limits;
     limits.TimeoutMs = 0;
     limits.MaxHeaderBytes = 512;
     limits.MaxHeaders = 8;
     limits.MaxBody = 1024;
-    tarvelin::ReadAnswer(source, limits, answer);
+    const tarvelin::THTTPAnswer answer = tarvelin::ReadAnswer(source, limits);
     std::vector<std::string> cookies = {"LOGINCALLSIGN=AG5R", "=odd"};
     tarvelin::ApplySetCookieHeaders(answer.Headers, cookies, 4);
     tarvelin::THTTPSend http;

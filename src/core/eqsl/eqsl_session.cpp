@@ -6,6 +6,7 @@
 #include "http/http_answer.h"
 #include "http/http_send.h"
 #include "http/percent_encoding.h"
+#include "inbox/export_check.h"
 
 #include <algorithm>
 #include <charconv>
@@ -78,24 +79,29 @@ bool IsSlowDownPage(const THTTPSend& http) {
             ContainsIgnoreCase(http.Document, "Slow down"));
 }
 
-bool TServiceAnswer::Refusal() const {
-    return Exchange.Whole() && (Exchange.Status == 429 || Exchange.Status == 503 || SlowDownPage);
-}
-
 struct TEQSLSession::TExchange {
     THTTPSend http;
     THTTPResult result;
 
     bool completed() const { return result.Whole(); }
+    bool refusal() const {
+        return completed() &&
+               (result.Status == 429 || result.Status == 503 || IsSlowDownPage(http));
+    }
 
-    TServiceAnswer Answer() const {
-        TServiceAnswer answer;
-        answer.Exchange = result;
-        if (result.Whole()) {
-            answer.SlowDownPage = IsSlowDownPage(http);
-            answer.RetryAfter = RetryAfter(http);
+    // What the exchange says on its own: otherwise is what a whole answer that is neither a
+    // refusal nor a server fault means for the operation.
+    TEQSLResult Judged(TEQSLResult::TOutcome otherwise) const {
+        if (!completed()) {
+            return Outcome(result.Answered() ? TEQSLResult::Cut : TEQSLResult::NoAnswer,
+                           http.ResultCode);
         }
-        return answer;
+        if (refusal()) {
+            TEQSLResult refused = Outcome(TEQSLResult::Refused, result.Status);
+            refused.RetryAfter = RetryAfter(http);
+            return refused;
+        }
+        return Outcome(result.Status >= 500 ? TEQSLResult::ServerError : otherwise, result.Status);
     }
 };
 
@@ -125,7 +131,7 @@ TEQSLResult TEQSLSession::eQSLLogin(std::string_view FUser, std::string_view FPa
     UseJPG = false;
     const TExchange login = Get(URLLogin, false, MaxPageSize, TBody::Page);
     if (!login.completed()) {
-        return Outcome(TEQSLResult::NoAnswer, login.http.ResultCode);
+        return login.Judged(TEQSLResult::Done);
     }
     if (login.http.ResultCode != 200) {
         return Outcome(TEQSLResult::HttpStatus, login.http.ResultCode);
@@ -148,7 +154,7 @@ TEQSLResult TEQSLSession::eQSLGenerateInbox() {
     const TExchange page =
         Get(ServiceRoot + "/qslcard/DownloadInBox.cfm", true, MaxPageSize, TBody::Page);
     if (!page.completed()) {
-        return Outcome(TEQSLResult::NoAnswer, page.http.ResultCode);
+        return page.Judged(TEQSLResult::Done);
     }
     TEQSLResult result = Outcome(TEQSLResult::Done, page.http.ResultCode);
     result.Link = ExportLinkFromPage(ServiceRoot, page.http.DocumentLines());
@@ -158,44 +164,57 @@ TEQSLResult TEQSLSession::eQSLGenerateInbox() {
     return result;
 }
 
-TDownload TEQSLSession::eQSLDownload(std::string_view URL) const {
+TEQSLResult TEQSLSession::eQSLDownload(std::string_view URL) const {
     TExchange file = Get(URL, true, MaxExportSize, TBody::ShowsItsEnd);
-    TDownload download{file.Answer(), std::string()};
-    if (file.completed()) {
-        download.Body = std::move(file.http.Document);
+    if (!file.completed()) {
+        return file.Judged(TEQSLResult::Done);
     }
-    return download;
+    if (!IsSuccess(file.result.Status)) {
+        return file.Judged(TEQSLResult::HttpStatus);
+    }
+    // Only a whole export may replace the inbox the run last read.
+    if (!IsWholeExport(file.http.Document, file.result.LengthDeclared)) {
+        return Outcome(TEQSLResult::NoInbox, file.result.Status);
+    }
+    TEQSLResult result = Outcome(TEQSLResult::Done, file.result.Status);
+    result.Body = std::move(file.http.Document);
+    return result;
 }
 
-TCardFetch TEQSLSession::eQSLGetQSL(std::string_view URL,
-                                    const std::function<bool()>& beforeNextImage) const {
-    TCardFetch fetch;
+TEQSLResult TEQSLSession::eQSLGetQSL(std::string_view URL,
+                                     const std::function<bool()>& beforeNextImage) const {
     const TExchange page = Get(URL, true, MaxPageSize, TBody::Page);
-    fetch.Page = page.Answer();
     // A slow-down page may carry the site's logo: that is no card.
-    if (!page.completed() || fetch.Page.Refusal()) {
-        return fetch;
+    if (!page.completed() || page.refusal()) {
+        return page.Judged(TEQSLResult::NoCard);
     }
     std::vector<std::string> links = ImageLinksFromPage(page.http.DocumentLines());
     // A card page shows one card; a page with hundreds of image lines is broken, and each line
     // would be a request.
     links.resize(std::min(links.size(), MaxImageLines));
-    for (const std::string& P : links) {
-        if (fetch.ImageLinked && beforeNextImage && !beforeNextImage()) {
+    std::optional<TEQSLResult> card;
+    std::optional<TEQSLResult> failed; // the last image answer that gave no whole image
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        if (i > 0 && beforeNextImage && !beforeNextImage()) {
             break;
         }
-        fetch.ImageLinked = true;
-        TExchange image = Get(ServiceRoot + P, true, MaxCardSize, TBody::ShowsItsEnd);
-        // Each image line is asked for in turn; the last whole image is the card.
-        if (image.completed() && IsSuccess(image.http.ResultCode) &&
+        TExchange image = Get(ServiceRoot + links[i], true, MaxCardSize, TBody::ShowsItsEnd);
+        if (image.completed() && IsSuccess(image.result.Status) &&
             IsWholeImage(image.http.Document)) {
-            fetch.Card = std::move(image.http.Document);
+            card = Outcome(TEQSLResult::Done, image.result.Status);
+            card->Body = std::move(image.http.Document);
         } else {
-            fetch.Image = image.Answer();
-            fetch.ImageBegun = LooksLikeImage(image.http.Document);
+            // The start of an image that stops short in a whole answer was damaged on the way;
+            // any other answer (an error page, something that is no image) is no card.
+            const bool damaged =
+                IsSuccess(image.result.Status) && LooksLikeImage(image.http.Document);
+            failed = image.Judged(damaged ? TEQSLResult::Cut : TEQSLResult::NoCard);
         }
     }
-    return fetch;
+    if (card) {
+        return *std::move(card);
+    }
+    return failed ? *failed : page.Judged(TEQSLResult::NoCard);
 }
 
 std::string TEQSLSession::CardURL(const std::string& User, const TQSLFields& fields) const {

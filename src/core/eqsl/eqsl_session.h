@@ -15,47 +15,30 @@ namespace tarvelin {
 
 class TStopSignal;
 
-// How one operation with the service ended.
+// How one operation with the service ended, judged once, here: the run and the pace decide from
+// the outcome alone.
 struct TEQSLResult {
     enum TOutcome {
-        Done,
-        NoAnswer,    // no connection, silence, a cut connection, or an answer past its limits
+        Done,        // signed in; the export link found; a whole export; a whole card image
+        NoAnswer,    // not a byte came: no connection, or silence
+        Cut,         // part of an answer came, then it broke off, went silent, came damaged or
+                     // outgrew its limits
         HttpStatus,  // an answer with a status other than success; Status holds it
         LoginFailed, // the login's answer does not name the user
-        NoLink,      // the page holds no export link
+        NoLink,      // the export page holds no export link
+        NoInbox,     // the export came, but its ADIF is not whole
+        Refused,     // the service asked to be asked less often (its slow-down page, 429 or 503)
+        NoCard,      // the service answered, but has no image for this card
+        ServerError, // a 5xx other than 503
     };
     TOutcome Outcome = Done;
     int Status = 0;   // the answer's HTTP status, when one came
     std::string Link; // eQSLGenerateInbox: the export file's address
-
-    bool Succeeded() const { return Outcome == Done; }
-};
-
-// One exchange with the service, and what its caller judges it by.
-struct TServiceAnswer {
-    THTTPResult Exchange;
-    // A page (text, not an image) that holds the service's slow-down text.
-    bool SlowDownPage = false;
+    std::string Body; // eQSLDownload: the export; eQSLGetQSL: the card image
+    // Refused: the wait the service asked for, when it named one.
     std::optional<std::chrono::seconds> RetryAfter;
 
-    // The service asked to be asked less often.
-    bool Refusal() const;
-};
-
-// A downloaded file: how the exchange ended, and the body when it came whole.
-struct TDownload {
-    TServiceAnswer Answer;
-    std::string Body;
-};
-
-// What fetching a card gave: its display page and the last image asked for.
-struct TCardFetch {
-    TServiceAnswer Page;
-    bool ImageLinked = false; // the page, whole, holds at least one image line
-    // The last image answer that gave no whole image, and whether its body began like one.
-    TServiceAnswer Image;
-    bool ImageBegun = false;
-    std::optional<std::string> Card; // the last whole image
+    bool Succeeded() const { return Outcome == Done; }
 };
 
 // The session with the eQSL service: where it is, the cookies of the last successful login and
@@ -76,16 +59,18 @@ struct TEQSLSession {
     // The export file's full address in Link.
     TEQSLResult eQSLGenerateInbox();
 
-    // The body of URL; nothing is stored here.
-    TDownload eQSLDownload(std::string_view URL) const;
+    // The inbox export at URL in Body, when it came whole with success and its ADIF is whole;
+    // nothing is stored here.
+    TEQSLResult eQSLDownload(std::string_view URL) const;
 
-    // Fetches a card's display page and its image; the image counts only when it is whole. A
-    // page that refuses (the slow-down text, 429 or 503) is no card page, whatever it shows.
-    // Image lines are asked for in order, MaxImageLines at most; before each one after the first,
-    // beforeNextImage is called, and false from it ends the fetch.
+    // Fetches a card's display page and its image, in Body; the image counts only when it is
+    // whole. A page that refuses (the slow-down text, 429 or 503) is no card page, whatever it
+    // shows. Image lines are asked for in order, MaxImageLines at most, and the last whole image
+    // is the card; before each one after the first, beforeNextImage is called, and false from it
+    // ends the fetch.
     static constexpr std::size_t MaxImageLines = 4;
-    TCardFetch eQSLGetQSL(std::string_view URL,
-                          const std::function<bool()>& beforeNextImage = {}) const;
+    TEQSLResult eQSLGetQSL(std::string_view URL,
+                           const std::function<bool()>& beforeNextImage = {}) const;
 
     // The address of a record's card display page.
     std::string CardURL(const std::string& User, const TQSLFields& fields) const;

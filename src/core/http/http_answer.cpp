@@ -350,21 +350,21 @@ std::optional<std::chrono::seconds> RetryAfterDelay(std::string_view value,
     return std::max(std::chrono::seconds(0), *date - std::chrono::floor<std::chrono::seconds>(now));
 }
 
-TAnswerOutcome ReadAnswer(TByteSource& source, int timeoutMs, THTTPAnswer& answer) {
+THTTPAnswer ReadAnswer(TByteSource& source, int timeoutMs) {
     TAnswerLimits limits;
     limits.TimeoutMs = timeoutMs;
-    return ReadAnswer(source, limits, answer);
+    return ReadAnswer(source, limits);
 }
 
-TAnswerOutcome ReadAnswer(TByteSource& source, const TAnswerLimits& limits, THTTPAnswer& answer) {
-    answer = THTTPAnswer();
+THTTPAnswer ReadAnswer(TByteSource& source, const TAnswerLimits& limits) {
+    THTTPAnswer answer;
     TAnswerStream stream(source, limits);
-    const TAnswerOutcome outcome = ReadWithin(stream, limits, answer);
+    answer.Outcome = ReadWithin(stream, limits, answer);
     answer.AnyByte = stream.anyByte;
     answer.OverLimit = stream.overLimit;
-    answer.CloseUnconfirmed = outcome == TAnswerOutcome::Complete && stream.closeUnconfirmed;
+    answer.CloseUnconfirmed = answer.Outcome == TAnswerOutcome::Complete && stream.closeUnconfirmed;
     answer.LastReceive = stream.lastReceive;
-    return outcome;
+    return answer;
 }
 
 } // namespace tarvelin

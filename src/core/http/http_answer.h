@@ -13,7 +13,16 @@
 
 namespace tarvelin {
 
+enum class TAnswerOutcome {
+    NoLine,         // nothing but silence or the end of the connection
+    HeadersBroken,  // the connection failed, or the header part outgrew its limits, before it ended
+    BodyIncomplete, // silence, a cut or the body's limit before the body was whole
+    Complete,
+};
+
+// One answer as it was read, and how the reading ended.
 struct THTTPAnswer {
+    TAnswerOutcome Outcome = TAnswerOutcome::NoLine;
     int ResultCode = 0;
     std::vector<std::string> Headers; // the status line, then the header lines
     std::string Body;
@@ -24,13 +33,6 @@ struct THTTPAnswer {
     // The body ran to the connection's end, and a TLS stream ended without its closing message.
     bool CloseUnconfirmed = false;
     TReceiveStatus LastReceive = TReceiveStatus::Data; // the source's word when reading stopped
-};
-
-enum class TAnswerOutcome {
-    NoLine,         // nothing but silence or the end of the connection
-    HeadersBroken,  // the connection failed, or the header part outgrew its limits, before it ended
-    BodyIncomplete, // silence, a cut or the body's limit before the body was whole
-    Complete,
 };
 
 using TSteadyTime = std::chrono::steady_clock::time_point;
@@ -47,8 +49,8 @@ struct TAnswerLimits {
 };
 
 // Reads one answer within the limits.
-TAnswerOutcome ReadAnswer(TByteSource& source, const TAnswerLimits& limits, THTTPAnswer& answer);
-TAnswerOutcome ReadAnswer(TByteSource& source, int timeoutMs, THTTPAnswer& answer);
+THTTPAnswer ReadAnswer(TByteSource& source, const TAnswerLimits& limits);
+THTTPAnswer ReadAnswer(TByteSource& source, int timeoutMs);
 
 // The value of the last header line with that name (ASCII case ignored), trimmed; empty when none.
 std::string_view HeaderValue(const std::vector<std::string>& headers, std::string_view name);

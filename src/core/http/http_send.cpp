@@ -82,13 +82,6 @@ std::string THTTPSend::BuildRequest(std::string_view method, const std::string& 
     return request;
 }
 
-// ResultCode: 500 when no connection could be made or the request not sent; 0 when no line came;
-// else the answer's status. Cookies are taken from a header part that came whole; the body only
-// from an answer that came whole.
-bool THTTPSend::HTTPMethod(std::string_view Method, std::string_view URL) {
-    return Exchange(Method, URL).Whole();
-}
-
 namespace {
 
 TExchangeEnd EndOf(const THTTPAnswer& answer, TAnswerOutcome outcome, bool stopped) {
@@ -133,8 +126,8 @@ THTTPResult THTTPSend::Exchange(std::string_view Method, std::string_view URL) {
                                                          : TExchangeEnd::NoConnection;
         return result;
     }
-    THTTPAnswer answer;
-    const TAnswerOutcome outcome = ReadAnswer(*connection, limits, answer);
+    THTTPAnswer answer = ReadAnswer(*connection, limits);
+    const TAnswerOutcome outcome = answer.Outcome;
     ResultCode = answer.ResultCode;
     result.Status = answer.ResultCode;
     result.LengthDeclared = answer.LengthDeclared;

@@ -69,10 +69,10 @@ class THTTPSend {
 
     void Clear();
 
-    // One exchange, and how it ended.
+    // One exchange, and how it ended. ResultCode: 500 when no connection could be made or the
+    // request not sent; 0 when no line came; else the answer's status. Cookies are taken from a
+    // header part that came whole; the body only from an answer that came whole.
     THTTPResult Exchange(std::string_view Method, std::string_view URL);
-    // The same as true when the answer came whole; see the result rules in the implementation.
-    bool HTTPMethod(std::string_view Method, std::string_view URL);
 
     // The cookie list as text, every entry followed by CR LF, and its loading from that form.
     std::string CookiesText() const;

@@ -78,26 +78,25 @@ TPaceDecision TCardPace::Answered(TTime now, TCardAnswer answer,
                                   std::optional<TDuration> retryAfter) {
     // After a card that got no byte, the next card's first try tells a service that is away from
     // one card that failed.
-    if (std::exchange(quietCard_, false) && answer == TCardAnswer::NoAnswer) {
+    if (std::exchange(quietCard_, false) && answer == TEQSLResult::NoAnswer) {
         EndCard();
         return {TPaceDecision::EndRun, NextStart(), false};
     }
-    if (answer != TCardAnswer::Refused) {
+    if (answer != TEQSLResult::Refused) {
         refusingSince_.reset();
         refusalsInARow_ = 0;
     }
     switch (answer) {
-    case TCardAnswer::Refused:
+    case TEQSLResult::Refused:
         return Refused(now, retryAfter);
-    case TCardAnswer::NoAnswer:
-    case TCardAnswer::Cut:
-    case TCardAnswer::ServerError:
+    case TEQSLResult::NoAnswer:
+    case TEQSLResult::Cut:
+    case TEQSLResult::ServerError:
         return Failed(now, answer);
-    case TCardAnswer::Stored:
-    case TCardAnswer::NoCard:
-        break;
+    default:
+        // The card came, or the service answered that it has none.
+        return Served(now, answer);
     }
-    return Served(now, answer);
 }
 
 void TCardPace::EndCard() {
@@ -157,7 +156,7 @@ TPaceDecision TCardPace::Served(TTime now, TCardAnswer answer) {
     served_.push_back(attemptStart_);
     Observe(false);
     ProbeAnswered(false);
-    if (answer == TCardAnswer::Stored) {
+    if (answer == TEQSLResult::Done) {
         if (lastDone_) {
             recent_.push_back(std::chrono::duration_cast<TDuration>(now - *lastDone_));
             if (recent_.size() > RecentCards) {
@@ -223,7 +222,7 @@ TPaceDecision TCardPace::Refused(TTime now, std::optional<TDuration> retryAfter)
 
 TPaceDecision TCardPace::Failed(TTime now, TCardAnswer answer) {
     ++failures_;
-    cardAnswered_ = cardAnswered_ || answer != TCardAnswer::NoAnswer;
+    cardAnswered_ = cardAnswered_ || answer != TEQSLResult::NoAnswer;
     const TDuration wait = Doubled(rules_.FirstRetryWait, failures_, rules_.MaxRetryWait);
     silentTime_ += std::chrono::duration_cast<TDuration>(now - attemptStart_) + wait;
     // A card the service answers, if only in part, gets its tries; silence gets the outage's

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "eqsl/eqsl_session.h"
 #include "run/run_clock.h"
 
 #include <array>
@@ -9,15 +10,8 @@
 
 namespace tarvelin {
 
-// How a card exchange (its page and image) ended, as far as pacing is concerned.
-enum class TCardAnswer {
-    Stored,      // the card came whole
-    NoCard,      // the service answered, but has no image for this card
-    Refused,     // the service asked to slow down (its slow-down page, 429 or 503)
-    NoAnswer,    // not a byte came: no connection, or silence
-    Cut,         // part of an answer came, then it broke off, went silent or came damaged
-    ServerError, // a 5xx other than 503
-};
+// How a card's exchanges (its page and image) ended: Done when the card came whole.
+using TCardAnswer = TEQSLResult::TOutcome;
 
 struct TPaceRules {
     TDuration Pause = std::chrono::seconds(11); // least time between the starts of two requests

@@ -6,7 +6,6 @@
 #include "platform/file_lock.h"
 #include "platform/file_store.h"
 #include "platform/files.h"
-#include "run/card_answer.h"
 
 #include <algorithm>
 #include <set>
@@ -156,8 +155,8 @@ TRunEnd TDownloadRun::Stages() {
     InboxFile = programFolder_ + "inbox.tmp";
     window_.Messages(Msg(TMsg::StartingDownload));
     // Only a whole export replaces the inbox: the earlier one stays when this one is not.
-    const TDownload exportFile = session_.eQSLDownload(URLInbox);
-    if (!IsInbox(exportFile)) {
+    const TEQSLResult exportFile = session_.eQSLDownload(URLInbox);
+    if (!exportFile.Succeeded()) {
         return FailedStage(TMsg::InboxNotDownloaded);
     }
     StoreFileWhole(InboxFile, exportFile.Body);
@@ -231,25 +230,26 @@ bool TDownloadRun::FetchCard(const std::string& URL, const std::string& FileName
             break;
         }
         pace.Started(clock_.Now());
-        const TCardFetch fetch = session_.eQSLGetQSL(URL, [&] { return PaceExtraRequest(pace); });
+        const TEQSLResult card = session_.eQSLGetQSL(URL, [&] { return PaceExtraRequest(pace); });
         if (stop_.IsRaised()) {
             break; // an exchange cut by a stop tells nothing about the service
         }
-        const TCardOutcome outcome = CardOutcomeOf(fetch);
-        if (outcome.Answer == TCardAnswer::Stored) {
-            StoreFileWhole(FileName, *fetch.Card);
+        if (card.Succeeded()) {
+            StoreFileWhole(FileName, card.Body);
             window_.CardStored(FileName);
         }
-        const TPaceDecision next = pace.Answered(clock_.Now(), outcome.Answer, outcome.RetryAfter);
-        if (outcome.RetryAfter) {
-            KeepAskedWait(clock_.Now() + *outcome.RetryAfter);
+        std::optional<TDuration> retryAfter;
+        if (card.RetryAfter) {
+            retryAfter = std::chrono::duration_cast<TDuration>(*card.RetryAfter);
+            KeepAskedWait(clock_.Now() + *retryAfter);
         }
+        const TPaceDecision next = pace.Answered(clock_.Now(), card.Outcome, retryAfter);
         if (next.Action != TPaceDecision::EndRun) {
             ReportQuietFailure(); // the service answers: the card before failed alone
         }
         switch (next.Action) {
         case TPaceDecision::NextCard:
-            if (outcome.Answer == TCardAnswer::Stored) {
+            if (card.Succeeded()) {
                 ++stored_;
                 --missing_;
                 ShowTimeLeft(pace);

@@ -3,7 +3,6 @@
 #include "fake_eqsl.h"
 #include "inbox/inbox_reader.h"
 #include "inbox_builder.h"
-#include "run/card_answer.h"
 #include "scripted_server.h"
 #include "temp_dir.h"
 
@@ -171,10 +170,8 @@ TEST_F(EQSLClient, ExportPageThatFailsGivesNoLink) {
 TEST_F(EQSLClient, DownloadGivesTheBodyWhole) {
     service.SetInbox("<EOH>\r\n<CALL:4>AB1C <EOR>\r\n");
     ASSERT_EQ(Said(session.eQSLLogin("AG5R", "secret")), Done200);
-    const TDownload download = session.eQSLDownload(service.Root() + TFakeEQSL::ExportPath);
-    EXPECT_EQ(download.Answer.Exchange.End, TExchangeEnd::Whole);
-    EXPECT_EQ(download.Answer.Exchange.Status, 200);
-    EXPECT_TRUE(download.Answer.Exchange.LengthDeclared);
+    const TEQSLResult download = session.eQSLDownload(service.Root() + TFakeEQSL::ExportPath);
+    EXPECT_EQ(Said(download), Done200);
     EXPECT_EQ(download.Body, "<EOH>\r\n<CALL:4>AB1C <EOR>\r\n");
     EXPECT_TRUE(fs::is_empty(dir.Path())); // storing is the caller's
 }
@@ -183,32 +180,31 @@ TEST_F(EQSLClient, DownloadsSayHowTheyEnded) {
     struct Case {
         const char* name;
         TFakeEQSL::TFault fault;
-        TExchangeEnd end;
-        int status;
+        TSaid said;
     };
+    const std::string record = "<EOH>\r\n<CALL:4>AB1C <EOR>\r\n";
     const std::vector<Case> cases = {
         {.name = "error page",
          .fault = {.Status = 404, .Body = "<html>Not Found</html>"},
-         .end = TExchangeEnd::Whole,
-         .status = 404},
+         .said = {R::HttpStatus, 404}},
+        {.name = "busy", .fault = {.Status = 503, .Body = "busy"}, .said = {R::Refused, 503}},
         {.name = "cut body",
-         .fault = {.Body = std::string(4000, 'x'), .CutBody = true},
-         .end = TExchangeEnd::Cut,
-         .status = 200},
+         .fault = {.Body = record + std::string(4000, 'x'), .CutBody = true},
+         .said = {R::Cut, 200}},
         {.name = "cut by a clean close without a length",
-         .fault = {.Body = std::string(4000, 'x'), .CutBody = true, .NoLength = true},
-         .end = TExchangeEnd::Whole,
-         .status = 200},
-        {.name = "silence", .fault = {.Stall = true}, .end = TExchangeEnd::NoAnswer, .status = 0},
+         .fault = {.Body = record + std::string(4000, 'x'), .CutBody = true, .NoLength = true},
+         .said = {R::NoInbox, 200}},
+        {.name = "whole without a length",
+         .fault = {.Body = record, .NoLength = true},
+         .said = Done200},
+        {.name = "silence", .fault = {.Stall = true}, .said = {R::NoAnswer, 0}},
     };
     session.Timeout = ShortTimeout;
     for (const Case& c : cases) {
         service.SetFault("/file", c.fault);
-        const TDownload download = session.eQSLDownload(service.Root() + "/file");
-        EXPECT_EQ(download.Answer.Exchange.End, c.end) << c.name;
-        EXPECT_EQ(download.Answer.Exchange.Status, c.status) << c.name;
-        EXPECT_EQ(download.Answer.Exchange.LengthDeclared, !c.fault.NoLength && c.status != 0)
-            << c.name;
+        const TEQSLResult download = session.eQSLDownload(service.Root() + "/file");
+        EXPECT_EQ(Said(download), c.said) << c.name;
+        EXPECT_EQ(download.Body, c.said == Done200 ? record : "") << c.name;
         service.ClearFault("/file");
     }
 }
@@ -224,12 +220,9 @@ TEST_F(EQSLClient, AnExportCutAfterARecordIsNoInbox) {
     ASSERT_EQ(Said(session.eQSLLogin("AG5R", "secret")), Done200);
     const std::string link = service.Root() + TFakeEQSL::ExportPath;
     service.SetFault(TFakeEQSL::ExportPath, {.Body = cut, .NoLength = true});
-    const TDownload download = session.eQSLDownload(link);
-    EXPECT_EQ(download.Answer.Exchange.End, TExchangeEnd::Whole);
-    EXPECT_EQ(download.Body, cut);
-    EXPECT_FALSE(IsInbox(download));
+    EXPECT_EQ(session.eQSLDownload(link).Outcome, R::NoInbox);
     service.SetFault(TFakeEQSL::ExportPath, {.Body = whole, .NoLength = true});
-    EXPECT_TRUE(IsInbox(session.eQSLDownload(link)));
+    EXPECT_EQ(session.eQSLDownload(link).Body, whole);
 }
 
 TEST_F(EQSLClient, CardImageIsFetchedFromItsDisplayPage) {
@@ -240,8 +233,9 @@ TEST_F(EQSLClient, CardImageIsFetchedFromItsDisplayPage) {
     const std::string url = service.Root() +
                             "/qslcard/DisplayeQSL.cfm?Callsign=Q1XYZ-P&VisitorCallsign=AG5R&"
                             "QSODate=2012-03-15%2009:30:00.0&Band=20M&Mode=SSB";
-    const TCardFetch fetch = session.eQSLGetQSL(url);
-    EXPECT_EQ(fetch.Card, FakeJpeg("card one"));
+    const TEQSLResult card = session.eQSLGetQSL(url);
+    EXPECT_EQ(Said(card), Done200);
+    EXPECT_EQ(card.Body, FakeJpeg("card one"));
     EXPECT_EQ(session.CardURL("AG5R", {"Q1XYZ-P", "20120315", "2012", "03", "15", "0930", "09",
                                        "30", "20M", "SSB"}),
               url);
@@ -259,7 +253,7 @@ TEST_F(EQSLClient, CardPagesWithOddImageLines) {
     struct Case {
         const char* name;
         std::string page;
-        TCardAnswer answer;
+        R::TOutcome outcome;
         std::string card; // empty: none
     };
     const std::string slowDownJpeg = FakeJpeg("Slow down and enjoy the view");
@@ -278,51 +272,52 @@ TEST_F(EQSLClient, CardPagesWithOddImageLines) {
         {.name = "two image lines: the last whole one wins",
          .page = "<img src=\"/img/a.jpg\" alt=\"\" />\n<IMG src=\"/img/b.png\" ALT=\"\" />\n<img "
                  "src=\"/img/b.png\" alt=\"\" />",
-         .answer = TCardAnswer::Stored,
+         .outcome = R::Done,
          .card = FakePng("b")},
         {.name = "later failures keep the earlier image",
          .page = "<img src=\"/img/a.jpg\" alt=\"\" />\n<img src=\"/img/missing.jpg\" alt=\"\" />",
-         .answer = TCardAnswer::Stored,
+         .outcome = R::Done,
          .card = FakeJpeg("a")},
         {.name = "an image that says slow down is a card",
          .page = "<img src=\"/img/view.jpg\" alt=\"\" />",
-         .answer = TCardAnswer::Stored,
+         .outcome = R::Done,
          .card = slowDownJpeg},
         {.name = "error page is no card",
          .page = "<img src=\"/img/missing.jpg\" alt=\"\" />",
-         .answer = TCardAnswer::NoCard},
+         .outcome = R::NoCard},
         {.name = "the slow-down page is a refusal",
          .page = "<img src=\"/img/busy.jpg\" alt=\"\" />",
-         .answer = TCardAnswer::Refused},
+         .outcome = R::Refused},
         {.name = "429 is a refusal",
          .page = "<img src=\"/img/limit.jpg\" alt=\"\" />",
-         .answer = TCardAnswer::Refused},
+         .outcome = R::Refused},
         {.name = "500 is a server error",
          .page = "<img src=\"/img/oops.jpg\" alt=\"\" />",
-         .answer = TCardAnswer::ServerError},
+         .outcome = R::ServerError},
         {.name = "half a JPEG in a whole answer was cut on the way",
          .page = "<img src=\"/img/half.jpg\" alt=\"\" />",
-         .answer = TCardAnswer::Cut},
+         .outcome = R::Cut},
         {.name = "an image whose answer broke off",
          .page = "<img src=\"/img/reset.jpg\" alt=\"\" />",
-         .answer = TCardAnswer::Cut},
+         .outcome = R::Cut},
         {.name = "capital tag does not match",
          .page = "<IMG SRC=\"/img/a.jpg\" alt=\"\" />",
-         .answer = TCardAnswer::NoCard},
-        {.name = "no marker", .page = "<p>no card here</p>", .answer = TCardAnswer::NoCard},
+         .outcome = R::NoCard},
+        {.name = "no marker", .page = "<p>no card here</p>", .outcome = R::NoCard},
         {.name = "link without slash stays on the host",
          .page = "<img src=\"img/a.jpg\" alt=\"\" />",
-         .answer = TCardAnswer::Stored,
+         .outcome = R::Done,
          .card = FakeJpeg("a")},
     };
     for (const Case& c : cases) {
         service.SetDisplayPage(c.page + "\r\n");
-        const TCardFetch fetch =
+        const TEQSLResult card =
             session.eQSLGetQSL(service.Root() + "/qslcard/DisplayeQSL.cfm?Callsign=X");
-        const TCardOutcome outcome = CardOutcomeOf(fetch);
-        EXPECT_EQ(outcome.Answer, c.answer) << c.name;
-        EXPECT_EQ(fetch.Card.value_or(""), c.card) << c.name;
-        EXPECT_EQ(outcome.RetryAfter.has_value(), c.name == std::string("429 is a refusal"))
+        EXPECT_EQ(card.Outcome, c.outcome) << c.name;
+        EXPECT_EQ(card.Body, c.card) << c.name;
+        EXPECT_EQ(card.RetryAfter, c.name == std::string("429 is a refusal")
+                                       ? std::optional(std::chrono::seconds(7))
+                                       : std::nullopt)
             << c.name;
     }
 }
@@ -331,21 +326,25 @@ TEST_F(EQSLClient, DisplayPageThatFailsSaysHow) {
     session.Timeout = ShortTimeout;
     const std::string page = service.Root() + "/qslcard/DisplayeQSL.cfm";
     service.SetFault("/qslcard/DisplayeQSL.cfm", {.Body = std::string(100, 'x'), .CutBody = true});
-    EXPECT_EQ(CardOutcomeOf(session.eQSLGetQSL(page)).Answer, TCardAnswer::Cut);
+    EXPECT_EQ(session.eQSLGetQSL(page).Outcome, R::Cut);
     service.SetFault("/qslcard/DisplayeQSL.cfm", {.Stall = true});
-    EXPECT_EQ(CardOutcomeOf(session.eQSLGetQSL(page)).Answer, TCardAnswer::NoAnswer);
+    EXPECT_EQ(session.eQSLGetQSL(page).Outcome, R::NoAnswer);
     service.SetFault("/qslcard/DisplayeQSL.cfm", {.Status = 503, .Body = "busy"});
-    EXPECT_EQ(CardOutcomeOf(session.eQSLGetQSL(page)).Answer, TCardAnswer::Refused);
+    EXPECT_EQ(session.eQSLGetQSL(page).Outcome, R::Refused);
+    // A slow-down page that shows the site's logo is a refusal all the same.
+    service.SetFault("/qslcard/DisplayeQSL.cfm",
+                     {.Body = "<p>Slow down</p>\r\n<img src=\"/logo.jpg\" alt=\"\" />\r\n"});
+    EXPECT_EQ(session.eQSLGetQSL(page).Outcome, R::Refused);
 }
 
 TEST(EQSLClientTls, WholeExchangeOverTls) {
     TFakeEQSL service(true);
-    service.SetInbox("<CALL:4>AB1C<EOR>\r\n");
+    service.SetInbox("<EOH>\r\n<CALL:4>AB1C<EOR>\r\n");
     TEQSLSession session = SessionFor(service.Root());
     ASSERT_EQ(Said(session.eQSLLogin("AG5R", "secret")), Done200);
     const std::string link = session.eQSLGenerateInbox().Link;
     ASSERT_EQ(link, service.Root() + TFakeEQSL::ExportPath);
-    EXPECT_EQ(session.eQSLDownload(link).Body, "<CALL:4>AB1C<EOR>\r\n");
+    EXPECT_EQ(session.eQSLDownload(link).Body, "<EOH>\r\n<CALL:4>AB1C<EOR>\r\n");
 }
 
 // An https export that ran to a connection closed without TLS's closing message may have been cut
@@ -357,17 +356,13 @@ TEST(EQSLClientTls, AnswersEndedWithoutTheTlsCloseAreJudgedByTheirContent) {
     for (const auto& [body, inbox] : {std::pair{whole, true}, std::pair{cutInARecord, false}}) {
         TScriptedServer server({"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n" + body},
                                TScriptedServer::TEnd::Drop, true);
-        const TDownload download = SessionFor("").eQSLDownload(server.Address("/export.txt"));
-        EXPECT_EQ(download.Answer.Exchange.End, TExchangeEnd::Whole) << inbox;
-        EXPECT_TRUE(download.Answer.Exchange.CloseUnconfirmed) << inbox;
-        EXPECT_EQ(download.Body, body) << inbox;
-        EXPECT_EQ(IsInbox(download), inbox);
+        const TEQSLResult download = SessionFor("").eQSLDownload(server.Address("/export.txt"));
+        EXPECT_EQ(download.Outcome, inbox ? R::Done : R::NoInbox);
+        EXPECT_EQ(download.Body, inbox ? body : "");
     }
     // Nothing in a card page shows its end: one that may have been cut is a cut answer.
     TScriptedServer page({"HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n"
                           "<img src=\"/card.jpg\" alt=\"\" />\r\n"},
                          TScriptedServer::TEnd::Drop, true);
-    const TCardFetch fetch = SessionFor("").eQSLGetQSL(page.Address("/qslcard/DisplayeQSL.cfm"));
-    EXPECT_FALSE(fetch.ImageLinked);
-    EXPECT_EQ(CardOutcomeOf(fetch).Answer, TCardAnswer::Cut);
+    EXPECT_EQ(SessionFor("").eQSLGetQSL(page.Address("/qslcard/DisplayeQSL.cfm")).Outcome, R::Cut);
 }

@@ -31,8 +31,8 @@ class ReadAnswerCases : public ::testing::TestWithParam<AnswerCase> {};
 TEST_P(ReadAnswerCases, OutcomeStatusAndBody) {
     const AnswerCase& c = GetParam();
     TMemoryByteSource source(c.pieces, c.atEnd);
-    THTTPAnswer answer;
-    EXPECT_EQ(ReadAnswer(source, 1000, answer), c.outcome);
+    const THTTPAnswer answer = ReadAnswer(source, 1000);
+    EXPECT_EQ(answer.Outcome, c.outcome);
     EXPECT_EQ(answer.ResultCode, c.code);
     if (c.outcome == O::Complete) {
         EXPECT_EQ(answer.Body, c.body);
@@ -251,8 +251,8 @@ TEST(ReadAnswer, AnEndWithoutTheTlsCloseIsNotedOnlyForABodyRunToTheEnd) {
     };
     for (const auto& c : cases) {
         TMemoryByteSource source({c.bytes}, c.atEnd);
-        THTTPAnswer answer;
-        EXPECT_EQ(ReadAnswer(source, 1000, answer), c.outcome) << c.name;
+        const THTTPAnswer answer = ReadAnswer(source, 1000);
+        EXPECT_EQ(answer.Outcome, c.outcome) << c.name;
         EXPECT_EQ(answer.CloseUnconfirmed, c.unconfirmed) << c.name;
     }
 }
@@ -261,8 +261,8 @@ TEST(ReadAnswer, ContinuationLinesJoinTheHeaderTheyFollow) {
     TMemoryByteSource source({Ok +
                               "Set-Cookie: a=1;\r\n\tpath=/ \r\nX: y\r\n  \"q\"\r\n:c\r\n=d\r\n"
                               "Content-Length: 0\r\n\r\n"});
-    THTTPAnswer answer;
-    ASSERT_EQ(ReadAnswer(source, 1000, answer), O::Complete);
+    const THTTPAnswer answer = ReadAnswer(source, 1000);
+    ASSERT_EQ(answer.Outcome, O::Complete);
     EXPECT_EQ(answer.Headers,
               (std::vector<std::string>{"HTTP/1.0 200 OK", "Set-Cookie: a=1; path=/",
                                         "X: y \"q\" :c =d", "Content-Length: 0"}));
@@ -319,8 +319,8 @@ class AnswerLimitCases : public ::testing::TestWithParam<LimitCase> {};
 TEST_P(AnswerLimitCases, PastALimitTheAnswerFails) {
     const LimitCase& c = GetParam();
     TMemoryByteSource source({c.answer});
-    THTTPAnswer answer;
-    EXPECT_EQ(ReadAnswer(source, SmallLimits(), answer), c.outcome);
+    const THTTPAnswer answer = ReadAnswer(source, SmallLimits());
+    EXPECT_EQ(answer.Outcome, c.outcome);
     if (c.outcome != O::Complete) {
         EXPECT_LE(answer.Body.size(), 100u);
     }
@@ -364,9 +364,7 @@ TEST(ReadAnswer, ATricklingServerMeetsTheExchangeDeadline) {
         TAnswerLimits limits;
         limits.Now = [&] { return source.now; };
         limits.Deadline = TSteadyTime{} + std::chrono::minutes(5);
-        THTTPAnswer answer;
-        const TAnswerOutcome outcome = ReadAnswer(source, limits, answer);
-        EXPECT_NE(outcome, O::Complete) << head;
+        EXPECT_NE(ReadAnswer(source, limits).Outcome, O::Complete) << head;
         EXPECT_EQ(source.now, limits.Deadline) << head;
     }
 }

@@ -86,7 +86,7 @@ TEST(THTTPSend, SendsExactlyTheRequestLines) {
     TScriptedServer server({Answer("Content-Type: text/plain\r\n", "body\nline two\r\n")});
     THTTPSend http = Client();
     http.SetCookiesText("LOGINCALLSIGN=AG5R\r\nUSEJPG=1\r\n");
-    ASSERT_TRUE(http.HTTPMethod("get", server.Address("/qslcard/a%20b.cfm?x=%26&y")));
+    ASSERT_TRUE(http.Exchange("get", server.Address("/qslcard/a%20b.cfm?x=%26&y")).Whole());
     EXPECT_EQ(server.Request(), "GET /qslcard/a%20b.cfm?x=%26&y HTTP/1.0\r\n"
                                 "Host: localhost:" +
                                     std::to_string(server.Port()) +
@@ -104,7 +104,7 @@ TEST(THTTPSend, SendsExactlyTheRequestLines) {
 TEST(THTTPSend, NoCookieLineWithoutCookiesAndRootTarget) {
     TScriptedServer server({Answer("", "")});
     THTTPSend http = Client();
-    ASSERT_TRUE(http.HTTPMethod("GET", "localhost:" + std::to_string(server.Port())));
+    ASSERT_TRUE(http.Exchange("GET", "localhost:" + std::to_string(server.Port())).Whole());
     EXPECT_EQ(server.Request(),
               "GET / HTTP/1.0\r\nHost: localhost:" + std::to_string(server.Port()) +
                   "\r\nKeep-Alive: 300\r\nConnection: keep-alive\r\n"
@@ -120,7 +120,7 @@ TEST(THTTPSend, SetCookieRules) {
                                    "")});
     THTTPSend http = Client();
     http.Cookies = {"=odd", "keep=1"};
-    ASSERT_TRUE(http.HTTPMethod("GET", server.Address()));
+    ASSERT_TRUE(http.Exchange("GET", server.Address()).Whole());
     EXPECT_EQ(http.Cookies, (std::vector<std::string>{"=odd", "keep=1", "session=second",
                                                       "USEJPG=1", "token=a=b==", "empty="}));
 }
@@ -155,7 +155,7 @@ TEST(THTTPSend, RedirectIsTheResult) {
     TScriptedServer server(
         {"HTTP/1.0 302 Found\r\nLocation: http://elsewhere.invalid/\r\nSet-Cookie: a=1\r\n\r\n"});
     THTTPSend http = Client();
-    EXPECT_TRUE(http.HTTPMethod("GET", server.Address()));
+    EXPECT_TRUE(http.Exchange("GET", server.Address()).Whole());
     EXPECT_EQ(http.ResultCode, 302);
     EXPECT_EQ(http.Document, "");
     EXPECT_EQ(http.Cookies, std::vector<std::string>{"a=1"});
@@ -238,14 +238,14 @@ TEST(THTTPSend, AResetInABodyWithoutLengthIsNoEnd) {
     // How much of the answer arrives before the reset is up to the network; never a whole body.
     TScriptedServer server({"HTTP/1.0 200 OK\r\n\r\npartial"}, TScriptedServer::TEnd::Reset);
     THTTPSend http = Client(ShortTimeout);
-    EXPECT_FALSE(http.HTTPMethod("GET", server.Address()));
+    EXPECT_FALSE(http.Exchange("GET", server.Address()).Whole());
 }
 
 TEST(THTTPSend, SizedAnswerEndsWithoutWaitingForTheClose) {
     // The server keeps the connection open, as keep-alive invites it to.
     TScriptedServer server({Answer("", "ok")}, TScriptedServer::TEnd::Silent);
     THTTPSend http = Client(ShortTimeout);
-    EXPECT_TRUE(http.HTTPMethod("GET", server.Address()));
+    EXPECT_TRUE(http.Exchange("GET", server.Address()).Whole());
     EXPECT_EQ(http.Document, "ok");
 }
 
@@ -253,7 +253,7 @@ TEST(THTTPSend, UnreachableHostsGive500) {
     for (const char* url :
          {"http://no-such-host.invalid/", "http://127.0.0.1:1/", "ftp://localhost/"}) {
         THTTPSend http = Client(ShortTimeout);
-        EXPECT_FALSE(http.HTTPMethod("GET", url)) << url;
+        EXPECT_FALSE(http.Exchange("GET", url).Whole()) << url;
         EXPECT_EQ(http.ResultCode, 500) << url;
     }
 }
@@ -262,7 +262,7 @@ TEST(THTTPSend, AConnectThatIsNotAnsweredEndsWithTheTimeout) {
     tarvelin::testing::TDeafPort deaf;
     THTTPSend http = Client(300);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(http.HTTPMethod("GET", deaf.Root() + "/"));
+    EXPECT_FALSE(http.Exchange("GET", deaf.Root() + "/").Whole());
     EXPECT_EQ(http.ResultCode, 500);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
@@ -277,7 +277,7 @@ TEST(THTTPSend, AStopEndsAStalledExchangeAtOnce) {
         stop.Raise();
     });
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(http.HTTPMethod("GET", server.Address()));
+    EXPECT_FALSE(http.Exchange("GET", server.Address()).Whole());
     stopper.join();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
@@ -325,8 +325,9 @@ TEST(THTTPSend, LiteralsAndLocalhostNeedNoNameServer) {
         TScriptedServer server({Answer("", "here")});
         THTTPSend http = Client();
         http.NameServers = names.Address();
-        EXPECT_TRUE(http.HTTPMethod("GET", "http://" + std::string(host) + ":" +
-                                               std::to_string(server.Port()) + "/"))
+        EXPECT_TRUE(http.Exchange("GET", "http://" + std::string(host) + ":" +
+                                             std::to_string(server.Port()) + "/")
+                        .Whole())
             << host;
         EXPECT_EQ(http.Document, "here") << host;
     }
@@ -371,7 +372,7 @@ TEST(THTTPSend, TlsWithTheTrustedCertificate) {
     TScriptedServer server({Answer("Set-Cookie: s=1\r\n", "secret page")},
                            TScriptedServer::TEnd::Close, true);
     THTTPSend http = Client();
-    ASSERT_TRUE(http.HTTPMethod("GET", server.Address("/qslcard/x?y=1")));
+    ASSERT_TRUE(http.Exchange("GET", server.Address("/qslcard/x?y=1")).Whole());
     EXPECT_EQ(http.Document, "secret page");
     EXPECT_EQ(http.Cookies, std::vector<std::string>{"s=1"});
     EXPECT_TRUE(server.Request().starts_with("GET /qslcard/x?y=1 HTTP/1.0\r\nHost: localhost:"));
@@ -426,8 +427,9 @@ TEST(THTTPSend, TlsRefusesWrongHostOrUntrustedCertificate) {
                                true);
         THTTPSend http = Client();
         http.CAFile = *c.caFile != '\0' ? TestCertificate(c.caFile) : "";
-        EXPECT_FALSE(http.HTTPMethod("GET", std::string("https://") + c.host + ":" +
-                                                std::to_string(server.Port()) + "/"))
+        EXPECT_FALSE(http.Exchange("GET", std::string("https://") + c.host + ":" +
+                                              std::to_string(server.Port()) + "/")
+                         .Whole())
             << c.name;
         EXPECT_EQ(http.ResultCode, 500) << c.name;
         EXPECT_EQ(http.Document, "") << c.name;

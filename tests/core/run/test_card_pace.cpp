@@ -72,7 +72,7 @@ struct PaceCase {
     double pause = 11;
 };
 
-const TCardAnswer Stored = TCardAnswer::Stored;
+const TCardAnswer Stored = TCardAnswer::Done;
 const TCardAnswer Refused = TCardAnswer::Refused;
 const TCardAnswer Silent = TCardAnswer::NoAnswer;
 const TCardAnswer Error = TCardAnswer::ServerError;
