@@ -17,7 +17,7 @@
 
 class SettingsTest : public ::testing::Test {
   protected:
-    void TearDown() override { shown.ExpectAllInTemplate(dialogs); }
+    void TearDown() override { shownTexts.ExpectAllInTemplate(dialogs); }
 
     static QString ConfFile() { return TProgramFiles().ConfFile(); }
     static void WriteConf(const char* text) {
@@ -46,5 +46,5 @@ class SettingsTest : public ::testing::Test {
 
     TProgramFiles files;
     TScriptedDialogs dialogs;
-    TShownTextsWatch shown;
+    TShownTextsWatch shownTexts;
 };

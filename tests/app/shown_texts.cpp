@@ -114,6 +114,9 @@ TTemplateTexts::TTemplateTexts(const QString& potFile) {
     static const QRegularExpression placeholder(QStringLiteral("%\\d"));
     for (const QString& id : Msgids(QString::fromUtf8(pot.readAll()))) {
         pieces_ << id.split(placeholder, Qt::SkipEmptyParts);
+        if (id.endsWith(':')) {
+            pieces_ << id.chopped(1); // a label names its box without its colon
+        }
     }
     pieces_.removeDuplicates();
     ByLengthLongestFirst(pieces_);
@@ -130,7 +133,7 @@ QStringList TTemplateTexts::ForeignWords(const QString& text, const QStringList&
     QString rest = text;
     QStringList known = data;
     ByLengthLongestFirst(known);
-    for (const QStringList* parts : {&known, &pieces_}) {
+    for (const QStringList* parts : {&std::as_const(known), &pieces_}) {
         for (const QString& part : *parts) {
             if (!part.isEmpty()) {
                 rest.replace(part, QStringLiteral("\n"));

@@ -102,7 +102,7 @@ class CardWindowTest : public ::testing::Test {
         search = Find<QLineEdit>(*window, "CardSearch");
         QObject::connect(window.get(), &TCardWindow::ThumbnailsSettled, [this] { ++settled; });
     }
-    void TearDown() override { shown.ExpectAllInTemplate(dialogs); }
+    void TearDown() override { shownTexts.ExpectAllInTemplate(dialogs); }
 
     // Waits until the cards in view have their thumbnails.
     bool Settled() {
@@ -127,7 +127,7 @@ class CardWindowTest : public ::testing::Test {
     QListView* grid = nullptr;
     QLineEdit* search = nullptr;
     int settled = 0;
-    TShownTextsWatch shown;
+    TShownTextsWatch shownTexts;
 };
 
 } // namespace

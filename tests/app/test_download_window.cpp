@@ -58,7 +58,7 @@ class DownloadWindowTest : public ::testing::Test {
         Widgets(form).SaveDataCheckBox->setChecked(false);
         form.close();
         EXPECT_TRUE(RunEnds());
-        shown.ExpectAllInTemplate(dialogs);
+        shownTexts.ExpectAllInTemplate(dialogs);
     }
 
     bool RunEnds(int timeoutMs = 10000) {
@@ -93,7 +93,7 @@ class DownloadWindowTest : public ::testing::Test {
     TProgramFiles files;
     TScriptedDialogs dialogs;
     TFormMain form;
-    TShownTextsWatch shown;
+    TShownTextsWatch shownTexts;
 };
 
 } // namespace

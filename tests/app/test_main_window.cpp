@@ -27,7 +27,7 @@
 class FormMain : public ::testing::Test {
   protected:
     void SetUp() override { form.FormCreate(); }
-    void TearDown() override { shown.ExpectAllInTemplate(dialogs); }
+    void TearDown() override { shownTexts.ExpectAllInTemplate(dialogs); }
 
     void Type(QLineEdit* edit, const QString& text) {
         edit->clear();
@@ -39,7 +39,7 @@ class FormMain : public ::testing::Test {
     TScriptedDialogs dialogs;
     TFormMain form;
     const TMainWindowWidgets ui{form};
-    TShownTextsWatch shown;
+    TShownTextsWatch shownTexts;
 };
 
 TEST_F(FormMain, StartStateTextsAndHints) {
