@@ -17,15 +17,15 @@
 
 class SettingsTest : public ::testing::Test {
   protected:
-    void TearDown() override { shownTexts.ExpectAllInTemplate(dialogs); }
+    void TearDown() override { shownTexts.ExpectAllInTemplate(dialogs, shownData); }
 
-    static QString ConfFile() { return TProgramFiles().ConfFile(); }
-    static void WriteConf(const char* text) {
+    QString ConfFile() const { return files.ConfFile(); }
+    void WriteConf(const char* text) const {
         QFile file(ConfFile());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text);
     }
-    static std::string ConfText() {
+    std::string ConfText() const {
         return tarvelin::testing::ReadWholeFile(ConfFile().toStdString());
     }
 
@@ -47,4 +47,6 @@ class SettingsTest : public ::testing::Test {
     TProgramFiles files;
     TScriptedDialogs dialogs;
     TShownTextsWatch shownTexts;
+    // What the windows showed that is not the program's to translate.
+    QStringList shownData;
 };

@@ -140,6 +140,9 @@ QStringList TTemplateTexts::ForeignWords(const QString& text, const QStringList&
             }
         }
     }
+    // Durations carry the symbols of their units, which read alike in every language.
+    static const QRegularExpression duration(QStringLiteral("\\b\\d+ (h|min|s)\\b"));
+    rest.remove(duration);
     static const QRegularExpression space(QStringLiteral("\\s+"));
     static const QRegularExpression edges(QStringLiteral("^\\W+|\\W+$"));
     QStringList foreign;

@@ -24,8 +24,8 @@ class TTemplateTexts {
 
     // The words of the text that come neither from the template (its texts with their %1, %2
     // filled in, or several of them in a row) nor from data; none when the text is the
-    // template's. Data is what is given, and words with a digit, a path or file name, or in
-    // capitals only (call signs, bands, modes).
+    // template's. Data is what is given, durations, and words with a digit, a path or file name,
+    // or in capitals only (call signs, bands, modes).
     QStringList ForeignWords(const QString& text, const QStringList& data = {}) const;
 
   private:

@@ -50,6 +50,11 @@ TEST(ShownTexts, TemplateTextsFilledInAreTheTemplatesAndOtherWordsAreNot) {
         {"Starting download 12 QSLs...", {}, {}},
         {"Saved password not readable (keyring locked): please, enter your eQSL password.", {}, {}},
         {"Download QSL from EA1XYZ  (3/3)...", {}, {}},
+        {"1 h 05 min left", {}, {}},
+        // A box named by its label, without the label's colon.
+        {"\"eQSL User\" was not saved: it holds a line break or another control character.",
+         {},
+         {}},
         {"Cards in My cards", {"My cards"}, {}},
         {"Cards in My cards", {}, {"My", "cards"}},
         {"Show the cards of today", {}, {"Show", "the", "cards", "today"}},
