@@ -5,6 +5,7 @@
 #include "card_list.h"
 #include "dialogs.h"
 #include "thumbnails.h"
+#include "window_texts.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -259,7 +260,7 @@ void TCardWindow::ShowFolder(const QString& folder) {
     cards_->Load(folder);
     ShowGrid();
     UpdateCount();
-    setWindowTitle(tr("Cards in %1", "CARDS.CAPTION").arg(QDir::toNativeSeparators(folder)));
+    setWindowTitle(Tr(TText::CardsCaption).arg(QDir::toNativeSeparators(folder)));
 }
 
 void TCardWindow::CardStored(const QString& path) {
@@ -294,8 +295,7 @@ void TCardWindow::LargeRead(const QString& path, const TCardImage& image) {
         return; // a card stepped past, or the grid is back
     }
     if (image.Image.isNull()) {
-        const QString text =
-            tr("This card could not be read: %1", "CARDS.UNREADABLE").arg(Unreadable(image));
+        const QString text = Tr(TText::CardsUnreadable).arg(Unreadable(image));
         picture_->Show(QImage(), text);
         picture_->setAccessibleDescription(text); // what a screen reader tells in its place
     } else {
@@ -306,17 +306,15 @@ void TCardWindow::LargeRead(const QString& path, const TCardImage& image) {
 QString TCardWindow::Unreadable(const TCardImage& image) {
     switch (image.Problem) {
     case TCardImage::NotAFile:
-        return tr("it is not a regular file", "CARDS.NOTAFILE");
+        return Tr(TText::CardsNotAFile);
     case TCardImage::NotOpened:
-        return tr("the file could not be opened", "CARDS.NOTOPENED");
+        return Tr(TText::CardsNotOpened);
     case TCardImage::NotAPicture:
-        return tr("it holds no JPEG, PNG or GIF picture", "CARDS.NOTAPICTURE");
+        return Tr(TText::CardsNotAPicture);
     case TCardImage::NoSize:
-        return tr("the size of its picture could not be found", "CARDS.NOSIZE");
+        return Tr(TText::CardsNoSize);
     case TCardImage::TooLarge:
-        return tr("its picture is %1 x %2 pixels, far more than any card", "CARDS.TOOLARGE")
-            .arg(image.Declared.width())
-            .arg(image.Declared.height());
+        return Tr(TText::CardsTooLarge).arg(image.Declared.width()).arg(image.Declared.height());
     case TCardImage::Undecodable:
     case TCardImage::None:
         break;
@@ -360,45 +358,30 @@ void TCardWindow::OpenShown() {
     const QString path = cards_->At(current.row()).Path;
     if (!Dialogs().OpenOnDesktop(path)) {
         Dialogs().ShowMessage(this, ApplicationTitle(),
-                              tr("The card could not be opened: %1", "CARDS.OPENERROR")
-                                  .arg(QDir::toNativeSeparators(path)));
+                              Tr(TText::CardsOpenError).arg(QDir::toNativeSeparators(path)));
     }
 }
 
 void TCardWindow::UpdateCount() {
     const int shown = cards_->rowCount();
     const int total = cards_->Total();
-    count_->setText(shown == total
-                        ? tr("Cards: %1", "CARDS.COUNT").arg(total)
-                        : tr("Cards: %1 of %2", "CARDS.COUNTFILTERED").arg(shown).arg(total));
+    count_->setText(shown == total ? Tr(TText::CardsCount).arg(total)
+                                   : Tr(TText::CardsCountFiltered).arg(shown).arg(total));
 }
 
 void TCardWindow::SetTexts() {
-    search_->setPlaceholderText(tr("Call, band, mode or year", "CARDS.SEARCH"));
-    search_->setAccessibleName(tr("Search the cards", "CARDS.SEARCHNAME"));
-    grid_->setAccessibleName(tr("Cards", "CARDS.GRIDNAME"));
-    picture_->setAccessibleName(tr("Card, large", "CARDS.LARGENAME"));
-    back_->setText(tr("All cards", "CARDS.BACK"));
-    back_->setToolTip(tr("Back to the grid of cards (Esc)", "CARDS.BACKHINT"));
-    previous_->setText(tr("Previous", "CARDS.PREVIOUS"));
-    previous_->setToolTip(tr("The card before this one (Left arrow)", "CARDS.PREVIOUSHINT"));
-    next_->setText(tr("Next", "CARDS.NEXT"));
-    next_->setToolTip(tr("The card after this one (Right arrow)", "CARDS.NEXTHINT"));
-    open_->setText(tr("Open", "CARDS.OPEN"));
-    open_->setToolTip(tr("Open the card in the system's image viewer", "CARDS.OPENHINT"));
-}
-
-void TCardWindow::OfferTexts() {
-    TCardWindow window{QString()};
-    tr("This card could not be read: %1", "CARDS.UNREADABLE");
-    for (const auto problem : {TCardImage::NotAFile, TCardImage::NotOpened, TCardImage::NotAPicture,
-                               TCardImage::NoSize, TCardImage::TooLarge}) {
-        TCardImage image;
-        image.Problem = problem;
-        Unreadable(image);
-    }
-    tr("The card could not be opened: %1", "CARDS.OPENERROR");
-    tr("Cards: %1 of %2", "CARDS.COUNTFILTERED");
+    search_->setPlaceholderText(Tr(TText::CardsSearch));
+    search_->setAccessibleName(Tr(TText::CardsSearchName));
+    grid_->setAccessibleName(Tr(TText::CardsGridName));
+    picture_->setAccessibleName(Tr(TText::CardsLargeName));
+    back_->setText(Tr(TText::CardsBack));
+    back_->setToolTip(Tr(TText::CardsBackHint));
+    previous_->setText(Tr(TText::CardsPrevious));
+    previous_->setToolTip(Tr(TText::CardsPreviousHint));
+    next_->setText(Tr(TText::CardsNext));
+    next_->setToolTip(Tr(TText::CardsNextHint));
+    open_->setText(Tr(TText::CardsOpen));
+    open_->setToolTip(Tr(TText::CardsOpenHint));
 }
 
 bool TCardWindow::eventFilter(QObject* watched, QEvent* event) {

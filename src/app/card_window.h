@@ -36,9 +36,6 @@ class TCardWindow : public QWidget {
     bool ShowLarge(int row);
     void ShowGrid();
 
-    // The texts of the window, for the translation templates.
-    static void OfferTexts();
-
   signals:
     // Every card in view has its thumbnail, or shows that it has none, and none is being made.
     void ThumbnailsSettled();

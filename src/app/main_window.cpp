@@ -10,6 +10,7 @@
 #include "saved_settings.h"
 #include "tarvelin_application.h"
 #include "ui_main_window.h"
+#include "window_texts.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -149,8 +150,8 @@ void TFormMain::ReadConfFile(const QString& fileName) {
 QString TFormMain::PasswordMissingText(const TPasswordStore::TLookup& lookup) {
     switch (lookup.state) {
     case TPasswordStore::TLookup::Locked:
-        return QString::fromStdString(tarvelin::Fill(
-            Msg(TMsg::PasswordNotReadable), {tr("keyring locked", "KEYRINGLOCKED").toStdString()}));
+        return QString::fromStdString(tarvelin::Fill(Msg(TMsg::PasswordNotReadable),
+                                                     {Tr(TText::KeyringLocked).toStdString()}));
     case TPasswordStore::TLookup::Unreachable:
         return QString::fromStdString(
             tarvelin::Fill(Msg(TMsg::PasswordNotReadable), {lookup.error.toStdString()}));
@@ -160,8 +161,7 @@ QString TFormMain::PasswordMissingText(const TPasswordStore::TLookup& lookup) {
 }
 
 QString TFormMain::KeyringErrorText(const QString& reason) {
-    return tr("The password could not be saved to the system keyring: %1", "KEYRINGERROR")
-        .arg(reason);
+    return Tr(TText::KeyringError).arg(reason);
 }
 
 QString TFormMain::UnsavedValueText(const QString& label, tarvelin::TValueFault fault) {
@@ -170,14 +170,9 @@ QString TFormMain::UnsavedValueText(const QString& label, tarvelin::TValueFault 
         name.chop(1);
     }
     if (fault == tarvelin::TValueFault::ChangedOnReading) {
-        return tr("\"%1\" was not saved: it begins or ends with a blank or a quote, which would "
-                  "not come back.",
-                  "UNSAVEDEDGE")
-            .arg(name);
+        return Tr(TText::UnsavedEdge).arg(name);
     }
-    return tr("\"%1\" was not saved: it holds a line break or another control character.",
-              "UNSAVEDVALUE")
-        .arg(name);
+    return Tr(TText::UnsavedValue).arg(name);
 }
 
 // A value that could not be saved is told; the others are saved all the same.
@@ -291,24 +286,16 @@ void TFormMain::OnFolderClicked() {
 QString TFormMain::AboutText() {
     const QString folder = QDir::toNativeSeparators(ProgramFolder());
     return QStringLiteral("Tarvelin %1\n\n").arg(QStringLiteral(TARVELIN_VERSION)) +
-           tr("Collects your eQSL cards in one folder, one image file per contact.",
-              "ABOUT.DESCRIPTION") +
+           Tr(TText::AboutDescription) + QStringLiteral("\n\n") + Tr(TText::AboutLicence) +
            QStringLiteral("\n\n") +
-           tr("Free software under the GNU General Public License, version 3 or later.",
-              "ABOUT.LICENCE") +
-           QStringLiteral("\n\n") +
-           tr("Built with Qt %1 and %2.", "ABOUT.LIBRARIES")
+           Tr(TText::AboutLibraries)
                .arg(QString::fromLatin1(qVersion()),
                     QString::fromStdString(tarvelin::TlsLibraryVersion())) +
-           QStringLiteral("\n\n") +
-           tr("Your settings (config.ini) and the last inbox export (inbox.tmp) are kept beside "
-              "the program, in %1. The password is kept in the system keyring.",
-              "ABOUT.FILES")
-               .arg(folder);
+           QStringLiteral("\n\n") + Tr(TText::AboutFiles).arg(folder);
 }
 
 void TFormMain::OnAboutClicked() {
-    Dialogs().ShowAbout(this, tr("About Tarvelin", "ABOUT.CAPTION"), AboutText());
+    Dialogs().ShowAbout(this, Tr(TText::AboutCaption), AboutText());
 }
 
 void TFormMain::OnOpenCardFolderClicked() {
@@ -322,8 +309,7 @@ void TFormMain::OnOpenProgramFolderClicked() {
 void TFormMain::OpenFolder(const QString& path) {
     if (!Dialogs().OpenOnDesktop(path)) {
         Dialogs().ShowMessage(this, ApplicationTitle(),
-                              tr("The folder could not be shown: %1", "OPENFOLDERERROR")
-                                  .arg(QDir::toNativeSeparators(path)));
+                              Tr(TText::OpenFolderError).arg(QDir::toNativeSeparators(path)));
     }
 }
 

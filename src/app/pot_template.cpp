@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pot_template.h"
 
-#include "card_window.h"
 #include "i18n/message_catalogue.h"
 #include "main_window.h"
 #include "splash_window.h"
-#include "tarvelin_application.h"
 #include "translation_setup.h"
+#include "window_texts.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -14,6 +13,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTranslator>
+#include <span>
 
 namespace {
 
@@ -40,6 +40,15 @@ class TRecordingTranslator : public QTranslator {
     }
     bool isEmpty() const override { return false; }
 };
+
+QList<TOffered> Offered(std::span<const TWindowText> texts) {
+    QList<TOffered> offered;
+    for (const TWindowText& text : texts) {
+        offered.append({QString::fromStdString(text.Key()), QString::fromUtf8(text.English),
+                        QString::fromUtf8(text.Note)});
+    }
+    return offered;
+}
 
 QString Quoted(const QString& text) {
     QString escaped = text;
@@ -90,22 +99,12 @@ QList<TOffered> WindowsOnlyTexts() {
 #ifdef _WIN32
     return {};
 #else
-    struct TText {
-        const char* context;
-        const char* text;
-        const char* disambiguation;
+    static constexpr TWindowText texts[] = {
+        {"QFileSystemModel", "My Computer", nullptr, "Shown on Windows only."},
+        {"QAbstractFileIconProvider", "File Folder", "Match Windows Explorer",
+         "Shown on Windows only."},
     };
-    static constexpr TText texts[] = {
-        {"QFileSystemModel", "My Computer", nullptr},
-        {"QAbstractFileIconProvider", "File Folder", "Match Windows Explorer"},
-    };
-    QList<TOffered> offered;
-    for (const TText& t : texts) {
-        offered.append(
-            {QString::fromStdString(TranslationKeyOf(t.context, t.text, t.disambiguation)),
-             QString::fromUtf8(t.text), QStringLiteral("Shown on Windows only.")});
-    }
-    return offered;
+    return Offered(texts);
 #endif
 }
 
@@ -126,20 +125,12 @@ QString ProgramPot() {
                         QString::fromUtf8(entry.DefaultText.data(),
                                           static_cast<qsizetype>(entry.DefaultText.size()))});
     }
+    // The window resources' texts, as the windows ask for them while they are built.
     offered += Record([] {
         TFormSplash splash;
         TFormMain main;
-        TFormMain::KeyringErrorText(QString());
-        TFormMain::UnsavedValueText(QString(), tarvelin::TValueFault::ControlCharacter);
-        TFormMain::UnsavedValueText(QString(), tarvelin::TValueFault::ChangedOnReading);
-        TFormMain::PasswordMissingText({TPasswordStore::TLookup::Locked, std::nullopt, {}});
-        TFormMain::AboutText();
-        QCoreApplication::translate("TFormMain", "About Tarvelin", "ABOUT.CAPTION");
-        QCoreApplication::translate("TFormMain", "The folder could not be shown: %1",
-                                    "OPENFOLDERERROR");
-        TTarvelinApplication::ErrorReportText(QString());
-        TCardWindow::OfferTexts();
     });
+    offered += Offered(WindowTexts());
     return Header() + Entries(offered);
 }
 

@@ -3,8 +3,9 @@
 
 #include <QString>
 
-// The translation templates: every text the program offers for translation, gathered from the
-// message catalogue and from what the windows and the toolkit's dialogs ask to translate while
-// they are built. tarvelin.pot holds the program's texts, lclstrconsts.pot the toolkit's.
+// The translation templates: every text the program offers for translation, from the message
+// catalogue, the windows' table of texts (window_texts.h), and what the window resources and the
+// toolkit's dialogs ask to translate while they are built. tarvelin.pot holds the program's texts,
+// lclstrconsts.pot the toolkit's.
 QString ProgramPot();
 QString ToolkitPot();

@@ -2,6 +2,7 @@
 #include "tarvelin_application.h"
 
 #include "dialogs.h"
+#include "window_texts.h"
 
 #include <QIcon>
 #include <cstdlib>
@@ -28,13 +29,8 @@ bool TTarvelinApplication::Guarded(const std::function<void()>& work) {
 
 QString TTarvelinApplication::ErrorReportText(const QString& message) {
     const QString sentence = message.endsWith('.') ? message : message + '.';
-    return sentence + QStringLiteral("\n\n") +
-           QCoreApplication::translate("TTarvelinApplication",
-                                       "Press OK to ignore and risk data corruption.",
-                                       "ERRORREPORT.OK") +
-           '\n' +
-           QCoreApplication::translate("TTarvelinApplication", "Press Cancel to kill the program.",
-                                       "ERRORREPORT.CANCEL");
+    return sentence + QStringLiteral("\n\n") + Tr(TText::ErrorReportOk) + '\n' +
+           Tr(TText::ErrorReportCancel);
 }
 
 void TTarvelinApplication::ReportError(const std::exception& error) {

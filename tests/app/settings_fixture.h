@@ -5,7 +5,9 @@
 #include "main_window.h"
 #include "main_window_widgets.h"
 #include "password_store.h"
+#include "program_files.h"
 #include "scripted_dialogs.h"
+#include "shown_texts.h"
 #include "temp_dir.h"
 
 #include <QFile>
@@ -13,25 +15,17 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-// Each case starts with no settings file beside the test program and no saved password, and
-// leaves none behind.
 class SettingsTest : public ::testing::Test {
   protected:
-    void SetUp() override { Clean(); }
-    void TearDown() override { Clean(); }
+    void TearDown() override { shownTexts.ExpectAllInTemplate(dialogs, shownData); }
 
-    void Clean() {
-        QFile::remove(ConfFile());
-        TPasswordStore(ConfFile()).Remove();
-    }
-
-    static QString ConfFile() { return ProgramFolder() + "config.ini"; }
-    static void WriteConf(const char* text) {
+    QString ConfFile() const { return files.ConfFile(); }
+    void WriteConf(const char* text) const {
         QFile file(ConfFile());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text);
     }
-    static std::string ConfText() {
+    std::string ConfText() const {
         return tarvelin::testing::ReadWholeFile(ConfFile().toStdString());
     }
 
@@ -50,5 +44,9 @@ class SettingsTest : public ::testing::Test {
         QTest::keyClicks(Widgets(form).txtPath, path);
     }
 
+    TProgramFiles files;
     TScriptedDialogs dialogs;
+    TShownTextsWatch shownTexts;
+    // What the windows showed that is not the program's to translate.
+    QStringList shownData;
 };

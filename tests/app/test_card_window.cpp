@@ -4,6 +4,7 @@
 #include "card_window.h"
 #include "picture_header.h"
 #include "scripted_dialogs.h"
+#include "shown_texts.h"
 #include "temp_dir.h"
 #include "thumbnails.h"
 
@@ -101,6 +102,7 @@ class CardWindowTest : public ::testing::Test {
         search = Find<QLineEdit>(*window, "CardSearch");
         QObject::connect(window.get(), &TCardWindow::ThumbnailsSettled, [this] { ++settled; });
     }
+    void TearDown() override { shownTexts.ExpectAllInTemplate(dialogs); }
 
     // Waits until the cards in view have their thumbnails.
     bool Settled() {
@@ -125,6 +127,7 @@ class CardWindowTest : public ::testing::Test {
     QListView* grid = nullptr;
     QLineEdit* search = nullptr;
     int settled = 0;
+    TShownTextsWatch shownTexts;
 };
 
 } // namespace

@@ -6,9 +6,11 @@
 #include "main_window.h"
 #include "main_window_widgets.h"
 #include "password_store.h"
+#include "program_files.h"
 #include "saved_settings.h"
 #include "scripted_dialogs.h"
 #include "settings/ini_file.h"
+#include "shown_texts.h"
 #include "temp_dir.h"
 
 #include <QApplication>
@@ -56,8 +58,7 @@ class DownloadWindowTest : public ::testing::Test {
         Widgets(form).SaveDataCheckBox->setChecked(false);
         form.close();
         EXPECT_TRUE(RunEnds());
-        QFile::remove(ProgramFolder() + "inbox.tmp");
-        QFile::remove(SettingsFileName());
+        shownTexts.ExpectAllInTemplate(dialogs);
     }
 
     bool RunEnds(int timeoutMs = 10000) {
@@ -89,8 +90,10 @@ class DownloadWindowTest : public ::testing::Test {
     TFakeEQSL service;
     std::vector<std::string> images;
     TTempDir folder;
+    TProgramFiles files;
     TScriptedDialogs dialogs;
     TFormMain form;
+    TShownTextsWatch shownTexts;
 };
 
 } // namespace
@@ -102,7 +105,7 @@ TEST_F(DownloadWindowTest, TheDownloadButtonFetchesTheMissingCards) {
     for (int i = 1; i <= 3; ++i) {
         EXPECT_EQ(ReadWholeFile(folder.Path() / CardName(Contact(i))), FakeJpeg(Contact(i).Call));
     }
-    const fs::path inbox = (ProgramFolder() + "inbox.tmp").toStdString();
+    const fs::path inbox = files.InboxFile().toStdString();
     EXPECT_EQ(ReadWholeFile(inbox), adif);
     EXPECT_EQ(Widgets(form).StatusLine->text(), "Download QSL from EA3XYZ  (3/3)...");
     EXPECT_EQ(Widgets(form).ProgressBar->maximum(), 3);
@@ -201,7 +204,7 @@ TEST_F(DownloadWindowTest, TheWindowStaysAliveDuringARunAndStopEndsIt) {
 }
 
 TEST_F(DownloadWindowTest, ClosingTheWindowMidRunStopsTheRunThenSavesTheSettings) {
-    const QString conf = ProgramFolder() + "config.ini";
+    const QString conf = files.ConfFile();
     QFile::remove(conf);
     Widgets(form).SaveDataCheckBox->setChecked(true);
     service.SetFault("/qslcard/DisplayeQSL.cfm", {.Stall = true});

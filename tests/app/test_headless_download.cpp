@@ -4,10 +4,12 @@
 #include "fake_eqsl.h"
 #include "inbox_builder.h"
 #include "password_store.h"
+#include "program_files.h"
 #include "saved_settings.h"
 #include "settings/ini_file.h"
 #include "temp_dir.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <cstdio>
@@ -67,11 +69,7 @@ class HeadlessDownload : public ::testing::Test {
         fs::copy_file(TARVELIN_PROGRAM, program.Path() / ProgramName);
         fs::create_directories(cards);
     }
-    void TearDown() override { TPasswordStore(ConfFile()).Remove(); }
-
-    QString ConfFile() const {
-        return QString::fromStdString((program.Path() / "config.ini").string());
-    }
+    QString ConfFile() const { return files.ConfFile(); }
 
     // What the window leaves when "Save my data" is ticked at closing, pointed at the fake.
     void SaveAsTheWindowDoes() {
@@ -111,6 +109,9 @@ class HeadlessDownload : public ::testing::Test {
     TFakeEQSL service;
     std::vector<std::string> images;
     TTempDir program;
+    // The copy's password stays in the keyring after its folder goes, unless removed.
+    TProgramFiles files{
+        QDir::toNativeSeparators(QString::fromStdString(program.Path().string()) + '/')};
     fs::path cards = program.Path() / "cards";
 };
 

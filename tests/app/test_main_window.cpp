@@ -5,8 +5,10 @@
 #include "main_window.h"
 #include "main_window_widgets.h"
 #include "password_store.h"
+#include "program_files.h"
 #include "saved_settings.h"
 #include "scripted_dialogs.h"
+#include "shown_texts.h"
 #include "temp_dir.h"
 
 #include <QApplication>
@@ -24,25 +26,20 @@
 
 class FormMain : public ::testing::Test {
   protected:
-    // Closing with the box ticked saves the settings; every case starts without them.
-    void SetUp() override {
-        Forget();
-        form.FormCreate();
-    }
-    void TearDown() override { Forget(); }
-    static void Forget() {
-        QFile::remove(ProgramFolder() + "config.ini");
-        TPasswordStore(ProgramFolder() + "config.ini").Remove();
-    }
+    void SetUp() override { form.FormCreate(); }
+    void TearDown() override { shownTexts.ExpectAllInTemplate(dialogs); }
 
     void Type(QLineEdit* edit, const QString& text) {
         edit->clear();
         QTest::keyClicks(edit, text);
     }
 
+    // Closing with the box ticked saves the settings; every case starts without them.
+    TProgramFiles files;
     TScriptedDialogs dialogs;
     TFormMain form;
     const TMainWindowWidgets ui{form};
+    TShownTextsWatch shownTexts;
 };
 
 TEST_F(FormMain, StartStateTextsAndHints) {

@@ -4,6 +4,7 @@
 // never for a failed card's.
 #include "fake_eqsl.h"
 #include "inbox_builder.h"
+#include "program_files.h"
 #include "run_controller.h"
 #include "temp_dir.h"
 
@@ -55,10 +56,6 @@ class RunController : public ::testing::Test {
                         finish.Error;
         });
     }
-    void TearDown() override { QFile::remove(ProgramFolder() + "inbox.tmp"); }
-
-    static QString ProgramFolder() { return QCoreApplication::applicationDirPath() + "/"; }
-
     // Reports as a run does, from a thread of its own, and waits until the report returned.
     void FromTheRunsThread(const std::function<void(tarvelin::TRunWindow&)>& report) {
         reportReturned = false;
@@ -75,6 +72,8 @@ class RunController : public ::testing::Test {
         return QTest::qWaitFor([&] { return !seen.isEmpty() && seen.back() == line; }, 10000);
     }
 
+    // A run leaves its inbox export beside the program.
+    TProgramFiles files;
     std::atomic<bool> reportReturned = false;
     QStringList seen;
     TRunController controller;

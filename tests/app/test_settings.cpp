@@ -163,7 +163,6 @@ TEST_F(SettingsTest, SavedDataWithoutItsPasswordLeavesTheBoxesOpen) {
         EXPECT_EQ(ConfText(), c.left);
         EXPECT_TRUE(dialogs.Shown.isEmpty()) << dialogs.Shown.join('\n').toStdString();
     }
-    QFile::remove(ProgramFolder() + "inbox.tmp");
 }
 
 // Unticked at closing: the call sign, the folder and the password go, from the file and the

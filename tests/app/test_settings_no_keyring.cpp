@@ -20,6 +20,7 @@ TEST_F(SettingsTest, UnreachableKeyringSavesNothingInTheClear) {
     EXPECT_TRUE(dialogs.Shown[0].startsWith(
         "test_settings_no_keyring|The password could not be saved to the system "
         "keyring: "));
+    shownData << dialogs.Shown[0].section("keyring: ", 1); // the keyring's reason, in its words
     EXPECT_EQ(ConfText(), "[eQSL_User]\r\nUser=AG5R\r\n\r\n[Preferences]\r\nPath=/q\r\n");
     // The next start cannot have the password either: the boxes stay open, and the status line
     // says why.
@@ -30,9 +31,10 @@ TEST_F(SettingsTest, UnreachableKeyringSavesNothingInTheClear) {
     EXPECT_TRUE(Widgets(*form).txtUser->isEnabled() && Widgets(*form).txtPassword->isEnabled() &&
                 Widgets(*form).txtPath->isEnabled());
     const QRegularExpression why(
-        "^Saved password not readable \\(.+\\): please, enter your eQSL password\\.$");
-    EXPECT_TRUE(why.match(Widgets(*form).StatusLine->text()).hasMatch())
-        << Widgets(*form).StatusLine->text().toStdString();
+        "^Saved password not readable \\((.+)\\): please, enter your eQSL password\\.$");
+    const QRegularExpressionMatch match = why.match(Widgets(*form).StatusLine->text());
+    EXPECT_TRUE(match.hasMatch()) << Widgets(*form).StatusLine->text().toStdString();
+    shownData << match.captured(1);
 }
 
 TEST_F(SettingsTest, UnreachableKeyringFallsBackToTheLegacyKey) {

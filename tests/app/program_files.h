@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "desktop.h"
+#include "password_store.h"
+
+#include <QFile>
+#include <QString>
+#include <utility>
+
+// What the program keeps beside itself: the settings file, the password saved for it in the
+// keyring, the last inbox export. A fixture that holds one starts each case without them and
+// leaves none behind, since every case of a test program shares its folder.
+class TProgramFiles {
+  public:
+    // The folder ends with its separator, as ProgramFolder() does.
+    explicit TProgramFiles(QString folder = ProgramFolder()) : folder_(std::move(folder)) {
+        Remove();
+    }
+    ~TProgramFiles() { Remove(); }
+    TProgramFiles(const TProgramFiles&) = delete;
+    TProgramFiles& operator=(const TProgramFiles&) = delete;
+
+    QString ConfFile() const { return folder_ + "config.ini"; }
+    QString InboxFile() const { return folder_ + "inbox.tmp"; }
+
+    void Remove() const {
+        QFile::remove(ConfFile());
+        TPasswordStore(ConfFile()).Remove();
+        QFile::remove(InboxFile());
+    }
+
+  private:
+    QString folder_;
+};
