@@ -1,12 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "run/card_name.h"
 
+#include "platform/files.h"
+
 #include <array>
 #include <cctype>
 #include <vector>
 
 namespace tarvelin {
 namespace {
+
+std::string NamePiece(std::string value) {
+    for (char& c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '/' || c == '\\' || byte < 32 || byte == 127 || platform::IsRefusedInFileName(c)) {
+            c = '-';
+        }
+    }
+    return value;
+}
 
 bool IsDigits(std::string_view text, std::size_t count) {
     if (text.size() != count) {
@@ -84,6 +96,15 @@ std::optional<TCardName> ReadCardName(std::string_view fileName) {
     }
     return TCardName{std::string(pieces[0]), std::string(pieces[1]), std::string(pieces[2]),
                      std::string(pieces[3]), std::string(mode)};
+}
+
+std::string CardFileName(const std::string& Path, const TQSLFields& fields,
+                         const std::string& FileFormat) {
+    return Path + platform::PathSeparator +
+           platform::AcceptableFileName(NamePiece(fields.Callsign) + "_" + NamePiece(fields.Date) +
+                                        "_" + NamePiece(fields.Time) + "_" +
+                                        NamePiece(fields.Band) + "_" + NamePiece(fields.Mode) +
+                                        "." + FileFormat);
 }
 
 } // namespace tarvelin

@@ -1,11 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "inbox/inbox_reader.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace tarvelin {
+
+// The card file for a record: the folder, a separator, then call, date, time, band and mode
+// joined by "_" with the extension. Characters that would leave the folder or that the file
+// system refuses become "-" in the name only.
+std::string CardFileName(const std::string& Path, const TQSLFields& fields,
+                         const std::string& FileFormat);
 
 // What a card file's name tells of its contact: CALL_YYYYMMDD_HHMM_BAND_MODE.ext, as runs name
 // the cards they store. Date and time keep their digits.

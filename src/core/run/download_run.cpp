@@ -20,26 +20,7 @@ constexpr std::chrono::seconds LeftoverAge = std::chrono::hours(1);
 // Beside the inbox file: the time eQSL asked not to be asked before.
 constexpr const char* AskedWaitFile = "eqsl-wait.txt";
 
-std::string NamePiece(std::string value) {
-    for (char& c : value) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '/' || c == '\\' || byte < 32 || byte == 127 || platform::IsRefusedInFileName(c)) {
-            c = '-';
-        }
-    }
-    return value;
-}
-
 } // namespace
-
-std::string CardFileName(const std::string& Path, const TQSLFields& fields,
-                         const std::string& FileFormat) {
-    return Path + platform::PathSeparator +
-           platform::AcceptableFileName(NamePiece(fields.Callsign) + "_" + NamePiece(fields.Date) +
-                                        "_" + NamePiece(fields.Time) + "_" +
-                                        NamePiece(fields.Band) + "_" + NamePiece(fields.Mode) +
-                                        "." + FileFormat);
-}
 
 void TDownloadRun::Fail(TMsg message, TEditBox focus) {
     window_.ShowMessage(Msg(message));

@@ -6,6 +6,7 @@
 #include "inbox/inbox_reader.h"
 #include "platform/stop_signal.h"
 #include "run/asked_wait.h"
+#include "run/card_name.h"
 #include "run/card_pace.h"
 #include "run/run_clock.h"
 #include "run/run_window.h"
@@ -15,12 +16,6 @@
 #include <vector>
 
 namespace tarvelin {
-
-// The card file for a record: the folder, a separator, then call, date, time, band and mode
-// joined by "_" with the extension. Characters that would leave the folder or that the file
-// system refuses become "-" in the name only.
-std::string CardFileName(const std::string& Path, const TQSLFields& fields,
-                         const std::string& FileFormat);
 
 // The three texts of the window that a run starts from, as typed.
 struct TRunInputs {

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "eqsl/eqsl_session.h"
+#include "platform/files.h"
 #include "run/card_name.h"
-#include "run/download_run.h"
 
 #include <gtest/gtest.h>
 
-using tarvelin::ReadCardName;
-using tarvelin::TCardName;
+using namespace tarvelin;
 
 namespace {
 
@@ -76,4 +76,62 @@ TEST(CardName, ANameARunGaveReadsBack) {
             EXPECT_EQ(Joined(ReadCardName(path.substr(4))), expected[i]) << path;
         }
     }
+}
+
+TEST(CardNaming, NamesWindowsRefusesGetADash) {
+    const struct {
+        std::string name, accepted;
+    } cases[] = {
+        {"EA1XYZ_20240105_1730_20M_SSB.jpg", "EA1XYZ_20240105_1730_20M_SSB.jpg"},
+        {"CON.jpg", "CON-.jpg"},
+        {"con", "con-"},
+        {"Nul.X_20240105_1730_20M_SSB.jpg", "Nul-.X_20240105_1730_20M_SSB.jpg"},
+        {"AUX .jpg", "AUX -.jpg"},
+        {"COM1.png", "COM1-.png"},
+        {"lpt9.jpg", "lpt9-.jpg"},
+        {"COM0.jpg", "COM0.jpg"},
+        {"LPT10.jpg", "LPT10.jpg"},
+        {"CONSOLE.jpg", "CONSOLE.jpg"},
+        {"AUX_20240105_1730_20M_SSB.jpg", "AUX_20240105_1730_20M_SSB.jpg"},
+        {"card.", "card.-"},
+        {"card ", "card -"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::WindowsAcceptableFileName(c.name), c.accepted) << c.name;
+    }
+    TQSLFields f{"CON.", "20120315", "2012", "03",  "15",
+                 "0930", "09",       "30",   "20M", "SSB:FT8*?|\"x"};
+#ifdef _WIN32
+    EXPECT_EQ(CardFileName("C:\\qsl", f, "jpg"),
+              "C:\\qsl\\CON-._20120315_0930_20M_SSB-FT8----x.jpg");
+#else
+    EXPECT_EQ(CardFileName("/qsl", f, "jpg"), "/qsl/CON._20120315_0930_20M_SSB:FT8*?|\"x.jpg");
+#endif
+}
+
+TEST(CardNaming, FileNameAndAddressOfARecord) {
+    TQSLFields f{"Q1XYZ-P", "20120315", "2012", "03", "15", "0930", "09", "30", "20M", "SSB"};
+    const std::string sep(1, platform::PathSeparator);
+    EXPECT_EQ(CardFileName("/qsl", f, "jpg"), "/qsl" + sep + "Q1XYZ-P_20120315_0930_20M_SSB.jpg");
+    EXPECT_EQ(CardFileName("/qsl/", f, "png"), "/qsl/" + sep + "Q1XYZ-P_20120315_0930_20M_SSB.png");
+    TEQSLSession service;
+    service.ServiceRoot = "http://h";
+    EXPECT_EQ(service.CardURL("AG5R", f),
+              "http://h/qslcard/DisplayeQSL.cfm?Callsign=Q1XYZ-P&VisitorCallsign=AG5R"
+              "&QSODate=2012-03-15%2009:30:00.0&Band=20M&Mode=SSB");
+    TQSLFields odd{"A/B\\C",
+                   "",
+                   "",
+                   "",
+                   "",
+                   "093015",
+                   "09",
+                   "30",
+                   "2/M",
+                   "SS\x01"
+                   "B"};
+    EXPECT_EQ(CardFileName("/qsl", odd, "jpg"), "/qsl" + sep + "A-B-C__093015_2-M_SS-B.jpg");
+    EXPECT_EQ(service.CardURL("a g", odd),
+              "http://h/qslcard/DisplayeQSL.cfm?Callsign=A%2FB%5CC&VisitorCallsign="
+              "a%20g&QSODate=--%2009:30:00.0&Band=2%2FM&Mode=SS%01B");
 }

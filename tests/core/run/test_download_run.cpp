@@ -25,64 +25,6 @@ using ::testing::ThrowsMessage;
 using namespace tarvelin::testing;
 namespace fs = std::filesystem;
 
-TEST(CardNaming, NamesWindowsRefusesGetADash) {
-    const struct {
-        std::string name, accepted;
-    } cases[] = {
-        {"EA1XYZ_20240105_1730_20M_SSB.jpg", "EA1XYZ_20240105_1730_20M_SSB.jpg"},
-        {"CON.jpg", "CON-.jpg"},
-        {"con", "con-"},
-        {"Nul.X_20240105_1730_20M_SSB.jpg", "Nul-.X_20240105_1730_20M_SSB.jpg"},
-        {"AUX .jpg", "AUX -.jpg"},
-        {"COM1.png", "COM1-.png"},
-        {"lpt9.jpg", "lpt9-.jpg"},
-        {"COM0.jpg", "COM0.jpg"},
-        {"LPT10.jpg", "LPT10.jpg"},
-        {"CONSOLE.jpg", "CONSOLE.jpg"},
-        {"AUX_20240105_1730_20M_SSB.jpg", "AUX_20240105_1730_20M_SSB.jpg"},
-        {"card.", "card.-"},
-        {"card ", "card -"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(platform::WindowsAcceptableFileName(c.name), c.accepted) << c.name;
-    }
-    TQSLFields f{"CON.", "20120315", "2012", "03",  "15",
-                 "0930", "09",       "30",   "20M", "SSB:FT8*?|\"x"};
-#ifdef _WIN32
-    EXPECT_EQ(CardFileName("C:\\qsl", f, "jpg"),
-              "C:\\qsl\\CON-._20120315_0930_20M_SSB-FT8----x.jpg");
-#else
-    EXPECT_EQ(CardFileName("/qsl", f, "jpg"), "/qsl/CON._20120315_0930_20M_SSB:FT8*?|\"x.jpg");
-#endif
-}
-
-TEST(CardNaming, FileNameAndAddressOfARecord) {
-    TQSLFields f{"Q1XYZ-P", "20120315", "2012", "03", "15", "0930", "09", "30", "20M", "SSB"};
-    const std::string sep(1, platform::PathSeparator);
-    EXPECT_EQ(CardFileName("/qsl", f, "jpg"), "/qsl" + sep + "Q1XYZ-P_20120315_0930_20M_SSB.jpg");
-    EXPECT_EQ(CardFileName("/qsl/", f, "png"), "/qsl/" + sep + "Q1XYZ-P_20120315_0930_20M_SSB.png");
-    TEQSLSession service;
-    service.ServiceRoot = "http://h";
-    EXPECT_EQ(service.CardURL("AG5R", f),
-              "http://h/qslcard/DisplayeQSL.cfm?Callsign=Q1XYZ-P&VisitorCallsign=AG5R"
-              "&QSODate=2012-03-15%2009:30:00.0&Band=20M&Mode=SSB");
-    TQSLFields odd{"A/B\\C",
-                   "",
-                   "",
-                   "",
-                   "",
-                   "093015",
-                   "09",
-                   "30",
-                   "2/M",
-                   "SS\x01"
-                   "B"};
-    EXPECT_EQ(CardFileName("/qsl", odd, "jpg"), "/qsl" + sep + "A-B-C__093015_2-M_SS-B.jpg");
-    EXPECT_EQ(service.CardURL("a g", odd),
-              "http://h/qslcard/DisplayeQSL.cfm?Callsign=A%2FB%5CC&VisitorCallsign="
-              "a%20g&QSODate=--%2009:30:00.0&Band=2%2FM&Mode=SS%01B");
-}
-
 class DownloadRun : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -97,6 +39,11 @@ class DownloadRun : public ::testing::Test {
 
     void Serve(const std::vector<TContact>& contacts) {
         tarvelin::testing::Serve(service, contacts);
+    }
+
+    // A run in this fixture's program folder, reporting to its window, on a clock of the test's.
+    TDownloadRun RunOn(TClock& runClock) {
+        return TDownloadRun{window, session, program.Path().string() + "/", runClock, stop};
     }
 
     std::vector<std::string> Run() {
@@ -354,7 +301,7 @@ TEST_F(DownloadRun, ARateLimitedServiceGetsEveryCardAtItsPace) {
         TVirtualClock serviceTime;
         limited.SetCardPageLimit(3, refusal, serviceTime);
         session.ServiceRoot = limited.Root();
-        TDownloadRun paced{window, session, program.Path().string() + "/", serviceTime, stop};
+        TDownloadRun paced = RunOn(serviceTime);
         fs::remove_all(cards);
         fs::create_directories(cards);
         window.Events.clear();
@@ -507,7 +454,7 @@ TEST_F(DownloadRun, TheServiceGoingAwayIsOneMessage) {
     tarvelin::testing::Serve(*vanishing, contacts);
     session.ServiceRoot = vanishing->Root();
     TVirtualClock runTime;
-    TDownloadRun awaited{window, session, program.Path().string() + "/", runTime, stop};
+    TDownloadRun awaited = RunOn(runTime);
     TRunEnd end = TRunEnd::Done;
     std::thread worker([&] { end = awaited.Run(window.Inputs()); });
     ASSERT_TRUE(vanishing->WaitForRequests("/qslcard/DisplayeQSL.cfm", 3, 10000));
@@ -534,7 +481,7 @@ TEST_F(DownloadRun, ACardThatIsAlwaysCutIsOneFailedCardAndTheRunGoesOn) {
     service.SetFault(stubborn, {.Body = FakeJpeg("cut"), .CutBody = true});
     // The retries' waits, not the exchanges, decide how often the card is asked for.
     TVirtualClock runTime;
-    TDownloadRun retrying{window, session, program.Path().string() + "/", runTime, stop};
+    TDownloadRun retrying = RunOn(runTime);
     retrying.Pace.Pause = TDuration(0);
     retrying.Run(window.Inputs());
     const auto& events = window.Events;
@@ -656,7 +603,7 @@ TEST_F(DownloadRun, CardPagesThatRefuseOrHoldManyImages) {
     }
     TVirtualClock runTime;
     service.SetCardPageLimit(1000, TFakeEQSL::TRefusal::TooManyRequests, runTime);
-    TDownloadRun paced{window, session, program.Path().string() + "/", runTime, stop};
+    TDownloadRun paced = RunOn(runTime);
     paced.Pace.Pause = std::chrono::seconds(11);
     EXPECT_EQ(paced.Run(window.Inputs()), TRunEnd::Done);
     EXPECT_EQ(ReadWholeFile(cards / CardName(contacts[0])), FakeJpeg(contacts[0].Call));
@@ -689,7 +636,7 @@ TEST_F(DownloadRun, ALongRetryAfterIsAPromiseAcrossRuns) {
                          {.Status = 503, .Body = "busy", .RetryAfter = retryAfter, .Times = 1});
         const int pagesBefore = CardRequests();
         TVirtualClock runTime;
-        TDownloadRun waiting{window, session, program.Path().string() + "/", runTime, stop};
+        TDownloadRun waiting = RunOn(runTime);
         window.Events.clear();
         EXPECT_EQ(waiting.Run(window.Inputs()), TRunEnd::AskedToWait) << retryAfter;
         const std::vector<std::string> boxes = Boxes(window.Events);
@@ -724,7 +671,7 @@ TEST_F(DownloadRun, CardsFailingInARowEndTheRunLikeAnOutage) {
         service.SetFault(images[i], {.Status = 502, .Body = "Bad Gateway"});
     }
     TVirtualClock runTime;
-    TDownloadRun failing{window, session, program.Path().string() + "/", runTime, stop};
+    TDownloadRun failing = RunOn(runTime);
     failing.Pace.Pause = TDuration(0);
     EXPECT_EQ(failing.Run(window.Inputs()), TRunEnd::KeepsFailing);
     const std::vector<std::string> boxes = Boxes(window.Events);
