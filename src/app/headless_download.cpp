@@ -42,12 +42,12 @@ int ExitStatus(tarvelin::TRunEnd end) {
     return 2;
 }
 
-std::string PasswordMissingMessage(const TPasswordStore::TLookup& lookup) {
-    switch (lookup.state) {
-    case TPasswordStore::TLookup::Locked:
+std::string PasswordMissingMessage(const TPasswordStore::TResult& lookup) {
+    switch (lookup.State) {
+    case TPasswordStore::TResult::Locked:
         return Msg(TMsg::KeyringLocked);
-    case TPasswordStore::TLookup::Unreachable:
-        return tarvelin::Fill(Msg(TMsg::KeyringUnreachable), {lookup.error.toStdString()});
+    case TPasswordStore::TResult::Unreachable:
+        return tarvelin::Fill(Msg(TMsg::KeyringUnreachable), {lookup.Error.toStdString()});
     default:
         return Msg(TMsg::NoSavedPassword);
     }
@@ -74,8 +74,8 @@ int RunHeadlessDownload(bool quiet) {
     if (saved.Path.isEmpty()) {
         return CannotStart(Msg(TMsg::NoSavedFolder));
     }
-    const TPasswordStore::TLookup password = TPasswordStore(confFile).Lookup();
-    if (!password.password) {
+    const TPasswordStore::TResult password = TPasswordStore(confFile).Lookup();
+    if (!password.Password) {
         return CannotStart(PasswordMissingMessage(password));
     }
 
@@ -89,7 +89,7 @@ int RunHeadlessDownload(bool quiet) {
     tarvelin::TRunEnd end = tarvelin::TRunEnd::Stopped;
     try {
         end = run.Run(
-            {saved.User.toStdString(), password.password->toStdString(), saved.Path.toStdString()});
+            {saved.User.toStdString(), password.Password->toStdString(), saved.Path.toStdString()});
     } catch (const std::exception& error) {
         // Told through the report, so that on a terminal it does not land behind the bar.
         report.ShowMessage(error.what());

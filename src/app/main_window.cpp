@@ -138,23 +138,23 @@ void TFormMain::ReadConfFile(const QString& fileName) {
     if (saved.User.isEmpty()) {
         return;
     }
-    const TPasswordStore::TLookup password = TSavedSettings::Password(fileName, saved);
-    if (password.password && !password.password->isEmpty()) {
-        ui->txtPassword->setText(*password.password);
+    const TPasswordStore::TResult password = TSavedSettings::Password(fileName, saved);
+    if (password.Password && !password.Password->isEmpty()) {
+        ui->txtPassword->setText(*password.Password);
         ui->SaveDataCheckBox->setChecked(true);
     } else {
         ui->StatusLine->ShowText(PasswordMissingText(password));
     }
 }
 
-QString TFormMain::PasswordMissingText(const TPasswordStore::TLookup& lookup) {
-    switch (lookup.state) {
-    case TPasswordStore::TLookup::Locked:
+QString TFormMain::PasswordMissingText(const TPasswordStore::TResult& lookup) {
+    switch (lookup.State) {
+    case TPasswordStore::TResult::Locked:
         return QString::fromStdString(tarvelin::Fill(Msg(TMsg::PasswordNotReadable),
                                                      {Tr(TText::KeyringLocked).toStdString()}));
-    case TPasswordStore::TLookup::Unreachable:
+    case TPasswordStore::TResult::Unreachable:
         return QString::fromStdString(
-            tarvelin::Fill(Msg(TMsg::PasswordNotReadable), {lookup.error.toStdString()}));
+            tarvelin::Fill(Msg(TMsg::PasswordNotReadable), {lookup.Error.toStdString()}));
     default:
         return Text(TMsg::PasswordNotSaved);
     }

@@ -10,27 +10,25 @@ class TPasswordStore {
   public:
     explicit TPasswordStore(QString settingsFile) : settingsFile_(std::move(settingsFile)) {}
 
+    // What the keyring did: one result for every call, with one check.
     struct TResult {
-        bool ok = false;
-        QString error; // why it failed, for the user
-    };
-
-    // The saved password; nothing when there is none or the keyring cannot be reached.
-    std::optional<QString> Read() const;
-    // The same, telling why there is no password: each asks the user for something else.
-    struct TLookup {
         enum TState {
-            Found,
+            Done,        // found (Password holds it), written or removed
             Missing,     // no entry: nothing was saved, or it was removed
             Locked,      // the entry is there, but the keyring is locked
-            Unreachable, // the keyring did not answer; error says why
+            Unreachable, // the keyring did not answer or refused; Error says why
         };
-        TState state = Missing;
-        std::optional<QString> password; // when found
-        QString error;
+        TState State = Unreachable;
+        std::optional<QString> Password; // Lookup, when found
+        QString Error;                   // for the user
+
+        bool Succeeded() const { return State == Done; }
     };
-    TLookup Lookup() const;
+
+    // The saved password, or why there is none: each asks the user for something else.
+    TResult Lookup() const;
     TResult Write(const QString& password) const;
+    // Done also when there was nothing to remove.
     TResult Remove() const;
 
   private:

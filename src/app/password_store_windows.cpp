@@ -29,19 +29,15 @@ QString SystemMessage(DWORD code) {
 
 } // namespace
 
-std::optional<QString> TPasswordStore::Read() const {
-    return Lookup().password;
-}
-
-TPasswordStore::TLookup TPasswordStore::Lookup() const {
+TPasswordStore::TResult TPasswordStore::Lookup() const {
     const std::wstring target = TargetOf(settingsFile_);
     CREDENTIALW* credential = nullptr;
     if (!::CredReadW(target.c_str(), CRED_TYPE_GENERIC, 0, &credential)) {
         const DWORD error = ::GetLastError();
         if (error == ERROR_NOT_FOUND) {
-            return {TLookup::Missing, std::nullopt, QString()};
+            return {TResult::Missing, std::nullopt, QString()};
         }
-        return {TLookup::Unreachable, std::nullopt, SystemMessage(error)};
+        return {TResult::Unreachable, std::nullopt, SystemMessage(error)};
     }
     // The password is kept as UTF-16, the way Windows keeps the passwords it shows.
     const QString password = QString::fromUtf16(
@@ -49,7 +45,7 @@ TPasswordStore::TLookup TPasswordStore::Lookup() const {
         static_cast<qsizetype>(credential->CredentialBlobSize / sizeof(char16_t)));
     ::SecureZeroMemory(credential->CredentialBlob, credential->CredentialBlobSize);
     ::CredFree(credential);
-    return {TLookup::Found, password, QString()};
+    return {TResult::Done, password, QString()};
 }
 
 TPasswordStore::TResult TPasswordStore::Write(const QString& password) const {
@@ -67,14 +63,17 @@ TPasswordStore::TResult TPasswordStore::Write(const QString& password) const {
     const bool written = ::CredWriteW(&credential, 0) != 0;
     const DWORD error = ::GetLastError();
     ::SecureZeroMemory(blob.data(), blob.size() * sizeof(char16_t));
-    return {written, written ? QString() : SystemMessage(error)};
+    if (!written) {
+        return {TResult::Unreachable, std::nullopt, SystemMessage(error)};
+    }
+    return {TResult::Done, std::nullopt, QString()};
 }
 
 TPasswordStore::TResult TPasswordStore::Remove() const {
     const std::wstring target = TargetOf(settingsFile_);
     if (::CredDeleteW(target.c_str(), CRED_TYPE_GENERIC, 0) ||
         ::GetLastError() == ERROR_NOT_FOUND) {
-        return {true, QString()};
+        return {TResult::Done, std::nullopt, QString()};
     }
-    return {false, SystemMessage(::GetLastError())};
+    return {TResult::Unreachable, std::nullopt, SystemMessage(::GetLastError())};
 }

@@ -42,11 +42,11 @@ TRunSetup TSavedSettings::RunSetup() const {
     return setup;
 }
 
-TPasswordStore::TLookup TSavedSettings::Password(const QString& fileName,
+TPasswordStore::TResult TSavedSettings::Password(const QString& fileName,
                                                  const TSavedSettings& saved) {
-    TPasswordStore::TLookup lookup = TPasswordStore(fileName).Lookup();
-    if (lookup.state != TPasswordStore::TLookup::Found && !saved.LegacyPassword.isEmpty()) {
-        return {TPasswordStore::TLookup::Found, saved.LegacyPassword, QString()};
+    TPasswordStore::TResult lookup = TPasswordStore(fileName).Lookup();
+    if (lookup.State != TPasswordStore::TResult::Done && !saved.LegacyPassword.isEmpty()) {
+        return {TPasswordStore::TResult::Done, saved.LegacyPassword, QString()};
     }
     return lookup;
 }
@@ -64,8 +64,8 @@ TSavedSettings::TSaveResult TSavedSettings::Save(const QString& fileName, const 
     ini.DeleteKey("eQSL_User", "Password");
     result.path = write("Preferences", "Path", path);
     const TPasswordStore::TResult kept = TPasswordStore(fileName).Write(password);
-    result.passwordSaved = kept.ok;
-    result.keyringError = kept.error;
+    result.passwordSaved = kept.Succeeded();
+    result.keyringError = kept.Error;
     return result;
 }
 

@@ -38,7 +38,7 @@ struct TSavedSettings {
 
     // The saved password: the keyring's entry for this settings file, else the legacy value; when
     // neither is there, why.
-    static TPasswordStore::TLookup Password(const QString& fileName, const TSavedSettings& saved);
+    static TPasswordStore::TResult Password(const QString& fileName, const TSavedSettings& saved);
 
     // What "Save my data" keeps: user and folder in the file, the password in the keyring and
     // nowhere else. A value that would not come back as it is keeps its earlier saved value.

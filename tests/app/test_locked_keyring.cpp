@@ -113,12 +113,12 @@ class LockedKeyring : public SettingsTest {
 
 TEST_F(LockedKeyring, TheWindowOpensTheBoxesAndSaysWhy) {
     WriteConf("[eQSL_User]\r\nUser=AG5R\r\n\r\n[Preferences]\r\nPath=/qsl\r\n");
-    ASSERT_TRUE(TPasswordStore(ConfFile()).Write("pw").ok);
+    ASSERT_TRUE(TPasswordStore(ConfFile()).Write("pw").Succeeded());
     const TLockedKeyring locked(password);
     ASSERT_TRUE(locked.IsLocked());
-    EXPECT_EQ(TPasswordStore(ConfFile()).Lookup().state, TPasswordStore::TLookup::Locked);
-    EXPECT_EQ(TPasswordStore(ConfFile() + ".other").Lookup().state,
-              TPasswordStore::TLookup::Missing);
+    EXPECT_EQ(TPasswordStore(ConfFile()).Lookup().State, TPasswordStore::TResult::Locked);
+    EXPECT_EQ(TPasswordStore(ConfFile() + ".other").Lookup().State,
+              TPasswordStore::TResult::Missing);
 
     auto form = Start();
     EXPECT_FALSE(Widgets(*form).SaveDataCheckBox->isChecked());
@@ -136,7 +136,7 @@ TEST_F(LockedKeyring, DownloadWithoutAWindowSaysTheKeyringIsLocked) {
     const std::string conf = program.Write(
         "config.ini", "[eQSL_User]\r\nUser=AG5R\r\n\r\n[Preferences]\r\nPath=" +
                           program.Path().string() + "\r\nServiceRoot=http://127.0.0.1:1\r\n");
-    ASSERT_TRUE(TPasswordStore(QString::fromStdString(conf)).Write("pw").ok);
+    ASSERT_TRUE(TPasswordStore(QString::fromStdString(conf)).Write("pw").Succeeded());
     QProcess run;
     {
         const TLockedKeyring locked(password);

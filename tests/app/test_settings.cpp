@@ -102,7 +102,7 @@ TEST_F(SettingsTest, ValuesThatWouldNotComeBackAreNotSavedAndTheRestIs) {
              Case{" AG5R", "/new", "User=OLD\r\n\r\n[Preferences]\r\nPath=/new", edge("eQSL User")},
          }) {
         WriteConf("[eQSL_User]\r\nUser=OLD\r\n\r\n[Preferences]\r\nPath=/qsl\r\n");
-        ASSERT_TRUE(TPasswordStore(ConfFile()).Write("pw").ok);
+        ASSERT_TRUE(TPasswordStore(ConfFile()).Write("pw").Succeeded());
         dialogs.Shown.clear();
         auto form = Start();
         Widgets(*form).SaveDataCheckBox->click(); // unlock, to type new values
@@ -180,7 +180,7 @@ TEST_F(SettingsTest, UntickedAtClosingForgetsOnlyTheSavedData) {
                   std::nullopt},
          }) {
         WriteConf(c.conf);
-        ASSERT_TRUE(TPasswordStore(ConfFile()).Write("pw").ok);
+        ASSERT_TRUE(TPasswordStore(ConfFile()).Write("pw").Succeeded());
         auto form = Start();
         ASSERT_TRUE(Widgets(*form).SaveDataCheckBox->isChecked());
         Widgets(*form).SaveDataCheckBox->click();
@@ -231,13 +231,13 @@ TEST_F(SettingsTest, LegacyPasswordMovesIntoTheKeyring) {
 
 TEST_F(SettingsTest, EachSettingsFileHasItsOwnPassword) {
     const QString other = QDir::tempPath() + "/another-copy/config.ini";
-    ASSERT_TRUE(TPasswordStore(ConfFile()).Write("first").ok);
-    ASSERT_TRUE(TPasswordStore(other).Write("second").ok);
-    EXPECT_EQ(TPasswordStore(ConfFile()).Read(), "first");
-    EXPECT_EQ(TPasswordStore(other).Read(), "second");
-    EXPECT_TRUE(TPasswordStore(other).Remove().ok);
-    EXPECT_EQ(TPasswordStore(other).Read(), std::nullopt);
-    EXPECT_EQ(TPasswordStore(ConfFile()).Read(), "first");
+    ASSERT_TRUE(TPasswordStore(ConfFile()).Write("first").Succeeded());
+    ASSERT_TRUE(TPasswordStore(other).Write("second").Succeeded());
+    EXPECT_EQ(TPasswordStore(ConfFile()).Lookup().Password, "first");
+    EXPECT_EQ(TPasswordStore(other).Lookup().Password, "second");
+    EXPECT_TRUE(TPasswordStore(other).Remove().Succeeded());
+    EXPECT_EQ(TPasswordStore(other).Lookup().Password, std::nullopt);
+    EXPECT_EQ(TPasswordStore(ConfFile()).Lookup().Password, "first");
 }
 
 TEST_F(SettingsTest, NoFileAndUntickedCreatesNothing) {

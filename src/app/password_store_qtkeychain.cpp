@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "password_store.h"
-
 #include "keyring_lock.h"
+#include "password_store.h"
 
 #include <QEventLoop>
 #include <qt6keychain/keychain.h>
@@ -29,22 +28,18 @@ void RunToEnd(QKeychain::Job& job) {
 
 } // namespace
 
-std::optional<QString> TPasswordStore::Read() const {
-    return Lookup().password;
-}
-
-TPasswordStore::TLookup TPasswordStore::Lookup() const {
+TPasswordStore::TResult TPasswordStore::Lookup() const {
     QKeychain::ReadPasswordJob job(Service);
     job.setKey(settingsFile_);
     RunToEnd(job);
     switch (job.error()) {
     case QKeychain::NoError:
-        return {TLookup::Found, job.textData(), QString()};
+        return {TResult::Done, job.textData(), QString()};
     case QKeychain::EntryNotFound:
-        return {KeyringEntryIsLocked(Service, settingsFile_) ? TLookup::Locked : TLookup::Missing,
+        return {KeyringEntryIsLocked(Service, settingsFile_) ? TResult::Locked : TResult::Missing,
                 std::nullopt, QString()};
     default:
-        return {TLookup::Unreachable, std::nullopt, job.errorString()};
+        return {TResult::Unreachable, std::nullopt, job.errorString()};
     }
 }
 
@@ -53,13 +48,18 @@ TPasswordStore::TResult TPasswordStore::Write(const QString& password) const {
     job.setKey(settingsFile_);
     job.setTextData(password);
     RunToEnd(job);
-    return {job.error() == QKeychain::NoError, job.errorString()};
+    if (job.error() != QKeychain::NoError) {
+        return {TResult::Unreachable, std::nullopt, job.errorString()};
+    }
+    return {TResult::Done, std::nullopt, QString()};
 }
 
 TPasswordStore::TResult TPasswordStore::Remove() const {
     QKeychain::DeletePasswordJob job(Service);
     job.setKey(settingsFile_);
     RunToEnd(job);
-    const bool gone = job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound;
-    return {gone, job.errorString()};
+    if (job.error() != QKeychain::NoError && job.error() != QKeychain::EntryNotFound) {
+        return {TResult::Unreachable, std::nullopt, job.errorString()};
+    }
+    return {TResult::Done, std::nullopt, QString()};
 }
