@@ -42,17 +42,6 @@ int ExitStatus(tarvelin::TRunEnd end) {
     return 2;
 }
 
-std::string PasswordMissingMessage(const TPasswordStore::TResult& lookup) {
-    switch (lookup.State) {
-    case TPasswordStore::TResult::Locked:
-        return Msg(TMsg::KeyringLocked);
-    case TPasswordStore::TResult::Unreachable:
-        return tarvelin::Fill(Msg(TMsg::KeyringUnreachable), {lookup.Error.toStdString()});
-    default:
-        return Msg(TMsg::NoSavedPassword);
-    }
-}
-
 // The tally speaks of the inbox's cards: it is told when the run went through its cards, or
 // found none to go through.
 bool TallyTellsSomething(tarvelin::TRunEnd end, const tarvelin::TRunTally& tally) {
@@ -74,9 +63,10 @@ int RunHeadlessDownload(bool quiet) {
     if (saved.Path.isEmpty()) {
         return CannotStart(Msg(TMsg::NoSavedFolder));
     }
-    const TPasswordStore::TResult password = TPasswordStore(confFile).Lookup();
+    // The same look-up as the window's, a password kept from before the keyring included.
+    const TPasswordStore::TResult password = TSavedSettings::Password(confFile, saved);
     if (!password.Password) {
-        return CannotStart(PasswordMissingMessage(password));
+        return CannotStart(PasswordMissingText(password, TPasswordUse::Saved).toStdString());
     }
 
     TRunSetup setup = saved.RunSetup();

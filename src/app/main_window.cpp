@@ -143,20 +143,7 @@ void TFormMain::ReadConfFile(const QString& fileName) {
         ui->txtPassword->setText(*password.Password);
         ui->SaveDataCheckBox->setChecked(true);
     } else {
-        ui->StatusLine->ShowText(PasswordMissingText(password));
-    }
-}
-
-QString TFormMain::PasswordMissingText(const TPasswordStore::TResult& lookup) {
-    switch (lookup.State) {
-    case TPasswordStore::TResult::Locked:
-        return QString::fromStdString(tarvelin::Fill(Msg(TMsg::PasswordNotReadable),
-                                                     {Tr(TText::KeyringLocked).toStdString()}));
-    case TPasswordStore::TResult::Unreachable:
-        return QString::fromStdString(
-            tarvelin::Fill(Msg(TMsg::PasswordNotReadable), {lookup.Error.toStdString()}));
-    default:
-        return Text(TMsg::PasswordNotSaved);
+        ui->StatusLine->ShowText(PasswordMissingText(password, TPasswordUse::Typed));
     }
 }
 

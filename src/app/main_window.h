@@ -38,8 +38,6 @@ class TFormMain : public QMainWindow {
     static QString AboutText();
     static QString KeyringErrorText(const QString& reason);
     static QString UnsavedValueText(const QString& label, tarvelin::TValueFault fault);
-    // Why the boxes start open although data was saved: the password could not be had.
-    static QString PasswordMissingText(const TPasswordStore::TResult& lookup);
 
   signals:
     // A run ended and the window takes input again.

@@ -2,6 +2,8 @@
 #include "saved_settings.h"
 
 #include "desktop.h"
+#include "i18n/message_catalogue.h"
+#include "window_texts.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -79,6 +81,27 @@ bool TSavedSettings::Remove(const QString& fileName) {
     ini.DeleteKey("eQSL_User", "Password");
     ini.DeleteKey("Preferences", "Path");
     return !ini.IsEmpty() || QFile::remove(fileName);
+}
+
+QString PasswordMissingText(const TPasswordStore::TResult& lookup, TPasswordUse use) {
+    using tarvelin::Msg;
+    using tarvelin::TMsg;
+    const auto text = [](const std::string& message) { return QString::fromStdString(message); };
+    switch (lookup.State) {
+    case TPasswordStore::TResult::Locked:
+        return use == TPasswordUse::Saved
+                   ? text(Msg(TMsg::KeyringLocked))
+                   : text(tarvelin::Fill(Msg(TMsg::PasswordNotReadable),
+                                         {Tr(TText::KeyringLocked).toStdString()}));
+    case TPasswordStore::TResult::Unreachable:
+        return text(
+            use == TPasswordUse::Saved
+                ? tarvelin::Fill(Msg(TMsg::KeyringUnreachable), {lookup.Error.toStdString()})
+                : tarvelin::Fill(Msg(TMsg::PasswordNotReadable), {lookup.Error.toStdString()}));
+    default:
+        return text(
+            Msg(use == TPasswordUse::Saved ? TMsg::NoSavedPassword : TMsg::PasswordNotSaved));
+    }
 }
 
 QString SettingsFileName() {

@@ -58,5 +58,11 @@ struct TSavedSettings {
     static bool Remove(const QString& fileName);
 };
 
+// Who needs the saved password: the window, where the user may type it instead, or a run without
+// a window, which can only tell how to save it.
+enum class TPasswordUse { Typed, Saved };
+// Why the saved password could not be had, as the one who needs it can act on it.
+QString PasswordMissingText(const TPasswordStore::TResult& lookup, TPasswordUse use);
+
 // The settings file of this program start: config.ini beside the program.
 QString SettingsFileName();

@@ -129,6 +129,23 @@ TEST_F(HeadlessDownload, ARunWithTheSavedDataStoresEveryCard) {
     EXPECT_EQ(result.err, "");
 }
 
+// A config.ini from before the keyring keeps the password under [eQSL_User]: the run without a
+// window takes it as the window does, and moves nothing.
+TEST_F(HeadlessDownload, APasswordKeptFromBeforeTheKeyringIsTakenAsTheWindowTakesIt) {
+    tarvelin::TIniFile ini(ConfFile().toStdString());
+    ini.WriteString("eQSL_User", "User", "AG5R");
+    ini.WriteString("eQSL_User", "Password", "secret");
+    ini.WriteString("Preferences", "Path", cards.string());
+    ini.WriteString("Preferences", "ServiceRoot", service.Root());
+    ASSERT_EQ(TPasswordStore(ConfFile()).Lookup().State, TPasswordStore::TResult::Missing);
+    ASSERT_EQ(TSavedSettings::Password(ConfFile(), TSavedSettings::Read(ConfFile())).Password,
+              "secret");
+    const TResult result = Run();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(Files().size(), 3u);
+    EXPECT_EQ(TPasswordStore(ConfFile()).Lookup().State, TPasswordStore::TResult::Missing);
+}
+
 TEST_F(HeadlessDownload, AFailedCardIsOnStandardErrorAndExitsWithOne) {
     SaveAsTheWindowDoes();
     service.SetFault(images[1], {.Status = 404, .Body = "gone"});
