@@ -535,15 +535,18 @@ void Busy(const std::string& name, double factor, const fs::path& work) {
                   << std::setprecision(1);
     }
     if (name == "consecutive" && pages.size() > 60) {
-        // The card pages from 20 cards after the last refused one on.
-        double longest = 0;
+        // The card pages from 20 cards after the last refused one on: the pace they kept, and
+        // the longest gap, which a late wake-up of the fast clock stretches too.
+        std::vector<double> gaps;
         const std::size_t from = pages.size() - (cards - 55);
         for (std::size_t i = from + 1; i < pages.size(); ++i) {
-            longest = std::max(longest, Seconds(pages[i] - pages[i - 1]));
+            gaps.push_back(Seconds(pages[i] - pages[i - 1]));
         }
-        std::cout << "  from 20 cards after the last refusal: longest time between card pages "
-                  << longest << " s (pause " << pause << " s, goal at most " << 1.2 * pause
-                  << " s)\n";
+        std::sort(gaps.begin(), gaps.end());
+        std::cout << "  from 20 cards after the last refusal, time between card pages: median "
+                  << gaps[gaps.size() / 2] << " s, 95th percentile " << gaps[gaps.size() * 95 / 100]
+                  << " s, longest " << gaps.back() << " s (pause " << pause << " s, goal at most "
+                  << 1.2 * pause << " s)\n";
     }
     if (hourAsked) {
         const TTime until = *hourAsked + std::chrono::hours(1);
