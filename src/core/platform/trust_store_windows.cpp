@@ -8,6 +8,7 @@
 // clang-format on
 #include "platform/windows_text.h"
 
+#include <cstddef>
 #include <openssl/x509.h>
 
 namespace tarvelin::platform {
@@ -92,7 +93,9 @@ constexpr DWORD FetchPatience = 10000;
 // root Windows added since the last one counts.
 HCERTCHAINENGINE UsersChainEngine() {
     CERT_CHAIN_ENGINE_CONFIG config{};
-    config.cbSize = sizeof config;
+    // The layout of Windows 7, which every later Windows takes too; Wine refuses the longer one
+    // of Windows 8 that the headers give.
+    config.cbSize = offsetof(CERT_CHAIN_ENGINE_CONFIG, dwExclusiveFlags);
     config.dwUrlRetrievalTimeout = FetchPatience;
     HCERTCHAINENGINE engine = nullptr;
     return ::CertCreateCertificateChainEngine(&config, &engine) ? engine : nullptr;
@@ -137,8 +140,11 @@ bool SystemAcceptsChain(const std::vector<std::string>& chain, const std::string
     para.RequestedUsage.Usage.cUsageIdentifier = 1;
     para.RequestedUsage.Usage.rgpszUsageIdentifier = serverUse;
     const CERT_CHAIN_CONTEXT* built = nullptr;
+    // The engine's own word on the chain counts as well as the policy's: a chain that ends short
+    // of any root passes Wine's SSL policy.
     const bool accepted = ::CertGetCertificateChain(engine, shown.Server(), nullptr, shown.Store(),
                                                     &para, 0, nullptr, &built) &&
+                          built->TrustStatus.dwErrorStatus == CERT_TRUST_NO_ERROR &&
                           ServerPolicyAccepts(built, host);
     if (built != nullptr) {
         ::CertFreeCertificateChain(built);

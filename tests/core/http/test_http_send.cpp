@@ -470,8 +470,9 @@ std::string Der(const std::string& pemFile) {
     return der;
 }
 
-// The test authority among the user's roots of the tests' own Wine prefix while it lives. Windows
-// itself would ask the user before taking a root there.
+// The test authority among the user's own roots (the registry's store under the user's roots) of
+// the tests' own Wine prefix while it lives. Windows itself would ask the user before taking a
+// root there.
 class TUserRoot {
   public:
     explicit TUserRoot(const std::string& der) : der_(der) { Remove(); }
@@ -480,7 +481,7 @@ class TUserRoot {
     TUserRoot& operator=(const TUserRoot&) = delete;
 
     bool Add() const {
-        const HCERTSTORE roots = ::CertOpenSystemStoreW(0, L"ROOT");
+        const HCERTSTORE roots = UsersRoots();
         const bool added =
             roots != nullptr &&
             ::CertAddEncodedCertificateToStore(
@@ -492,8 +493,13 @@ class TUserRoot {
 
   private:
     // Also what a test that ended half-way left behind.
+    static HCERTSTORE UsersRoots() {
+        return ::CertOpenStore(CERT_STORE_PROV_SYSTEM_REGISTRY_W, 0, 0,
+                               CERT_SYSTEM_STORE_CURRENT_USER, L"Root");
+    }
+
     void Remove() const {
-        const HCERTSTORE roots = ::CertOpenSystemStoreW(0, L"ROOT");
+        const HCERTSTORE roots = UsersRoots();
         const CERT_CONTEXT* wanted = ::CertCreateCertificateContext(
             X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der_.data()),
             static_cast<DWORD>(der_.size()));
