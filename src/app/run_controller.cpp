@@ -13,14 +13,14 @@ TRunController::TRunController(QObject* parent)
 }
 
 TRunController::~TRunController() {
-    if (worker_) {
+    if (worker_.joinable()) {
         {
             const std::lock_guard<std::mutex> guard(boxLock_);
             closing_ = true;
         }
         boxClosed_.notify_all();
         stop_.Raise();
-        worker_->wait();
+        worker_.join();
     }
 }
 
@@ -35,7 +35,7 @@ bool TRunController::Start(const tarvelin::TRunInputs& inputs) {
         return false;
     }
     stop_.Reset();
-    worker_.reset(QThread::create([this, inputs] {
+    worker_ = std::thread([this, inputs] {
         QString error;
         try {
             run_.Run(inputs);
@@ -44,8 +44,7 @@ bool TRunController::Start(const tarvelin::TRunInputs& inputs) {
         }
         QMetaObject::invokeMethod(
             this, [this, error] { OnRunEnded(error); }, Qt::QueuedConnection);
-    }));
-    worker_->start();
+    });
     return true;
 }
 
@@ -55,9 +54,7 @@ void TRunController::Stop() {
 
 // The error reaches its report through the receiver, outside the run's thread.
 void TRunController::OnRunEnded(const QString& error) {
-    // Returns once Qt let go of the thread, on that thread itself.
-    worker_->wait();
-    worker_.reset();
+    worker_.join();
     ShowPending();
     std::optional<tarvelin::TEditBox> focus;
     {

@@ -13,12 +13,10 @@
 #include <QStringList>
 #include <chrono>
 #include <condition_variable>
-#include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
-
-class QThread;
 
 // How a run ended, as the window takes it in.
 struct TRunFinish {
@@ -29,10 +27,7 @@ struct TRunFinish {
 };
 
 // Runs the Download command for the window: each run on a thread of its own, so that the window
-// stays alive through runs of hours, and a stop that reaches it within moments. The thread is one
-// that Qt starts and ends itself: a thread Qt only meets when it calls in has its Qt side torn
-// down later by Qt's watcher thread on Windows, after the thread is gone and while the window
-// goes on, which corrupted the heap at the end of a run. What the run
+// stays alive through runs of hours, and a stop that reaches it within moments. What the run
 // reports through TRunWindow is queued to the thread this object lives on and given out there as
 // signals. Updates come faster than a screen shows them, so only the latest of each is given;
 // stored and failed cards are each given, none left out.
@@ -46,7 +41,7 @@ class TRunController : public QObject, public tarvelin::TRunWindow {
 
     // Between runs only. The session lives as long as this object: a later run keeps its cookies.
     void Configure(const TRunSetup& setup);
-    bool IsRunning() const { return worker_ != nullptr; }
+    bool IsRunning() const { return worker_.joinable(); }
     // Checks the inputs at once, on this thread (a failed check shows its box and moves the focus
     // before returning), then starts the run; false when a check failed.
     bool Start(const tarvelin::TRunInputs& inputs);
@@ -96,7 +91,7 @@ class TRunController : public QObject, public tarvelin::TRunWindow {
     tarvelin::TStopSignal stop_;
     tarvelin::TEQSLSession session_;
     tarvelin::TDownloadRun run_;
-    std::unique_ptr<QThread> worker_;
+    std::thread worker_;
 
     // What the run reported and was not given out yet, the latest of each.
     std::mutex pendingLock_;

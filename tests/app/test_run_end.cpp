@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Runs that end right after a failed card's box, one after another in one window, with the real
-// boxes closed as a user closes them. On Windows it runs under Wine's heap checks: a run's thread
-// whose end left anything behind that is written after it was freed shows there.
+// boxes closed as a user closes them. Under Wine the heap is checked (tests/CMakeLists.txt): a
+// run's thread whose end frees a block a second time shows there at every run, where Windows
+// itself crashed in only some of them, and later, in the window's painting.
 #include "desktop.h"
 #include "fake_eqsl.h"
 #include "inbox_builder.h"
