@@ -12,6 +12,8 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace tarvelin {
 namespace {
@@ -95,6 +97,47 @@ struct TSslFree {
     void operator()(SSL* ssl) const { SSL_free(ssl); }
 };
 
+void AddEncoded(std::vector<std::string>& chain, X509* certificate) {
+    const int size = i2d_X509(certificate, nullptr);
+    if (size <= 0) {
+        return;
+    }
+    std::string der(static_cast<std::size_t>(size), '\0');
+    auto* out = reinterpret_cast<unsigned char*>(der.data());
+    if (i2d_X509(certificate, &out) == size) {
+        chain.push_back(std::move(der));
+    }
+}
+
+// Against the system's store, OpenSSL checks the chain first, against the authorities handed to
+// it at start. What it refuses goes to the system's own check where there is one (Windows', which
+// knows roots that OpenSSL was never handed and fetches those it lacks), for the same host name;
+// a chain that neither accepts is refused.
+int CheckChain(X509_STORE_CTX* store, void*) {
+    if (X509_verify_cert(store) == 1) {
+        return 1;
+    }
+    // An address literal has no host name here; only OpenSSL checks it.
+    const char* host = X509_VERIFY_PARAM_get0_host(X509_STORE_CTX_get0_param(store), 0);
+    X509* server = X509_STORE_CTX_get0_cert(store);
+    if (host == nullptr || server == nullptr) {
+        return 0;
+    }
+    std::vector<std::string> chain;
+    AddEncoded(chain, server);
+    STACK_OF(X509)* shown = X509_STORE_CTX_get0_untrusted(store);
+    for (int i = 0; i < sk_X509_num(shown); ++i) {
+        if (X509* certificate = sk_X509_value(shown, i); X509_cmp(certificate, server) != 0) {
+            AddEncoded(chain, certificate);
+        }
+    }
+    if (!platform::SystemAcceptsChain(chain, host)) {
+        return 0;
+    }
+    X509_STORE_CTX_set_error(store, X509_V_OK);
+    return 1;
+}
+
 // Loading the CA store costs milliseconds, so every CA file gets one context for the program's
 // life instead of one per exchange.
 SSL_CTX* ClientContext(const std::string& caFile) {
@@ -114,6 +157,9 @@ SSL_CTX* ClientContext(const std::string& caFile) {
                            : SSL_CTX_load_verify_locations(context.get(), caFile.c_str(), nullptr);
         if (loaded != 1) {
             return nullptr;
+        }
+        if (caFile.empty()) {
+            SSL_CTX_set_cert_verify_callback(context.get(), CheckChain, nullptr);
         }
         slot = std::move(context);
     }

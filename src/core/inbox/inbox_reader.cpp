@@ -123,10 +123,12 @@ void TokeniseLine(std::string& text, std::vector<std::string_view>& tokens) {
 }
 
 void ReadQSLFields(std::string_view MyLine, TQSLFields& fields) {
-    // Reused across lines: the card loop calls this for every record of large inboxes.
-    thread_local std::string text;
-    thread_local std::vector<std::string_view> tokens;
-    text.resize(MyLine.size());
+    // Made for each line, not kept per thread: the MinGW runtime of the Windows build frees a
+    // thread's thread_local storage before it runs the destructors of what lies there, so a run's
+    // thread that ended freed these buffers' blocks a second time, blocks the window's thread may
+    // already have been given again, and corrupted the heap.
+    std::string text(MyLine.size(), '\0');
+    std::vector<std::string_view> tokens;
     std::transform(MyLine.begin(), MyLine.end(), text.begin(),
                    [](char c) { return c == '<' || c == '>' ? ' ' : c; });
     TokeniseLine(text, tokens);

@@ -9,7 +9,7 @@ namespace tarvelin::platform {
 // A byte-range lock on a shared handle, like flock elsewhere: the system drops it with the
 // handle, so a killed run leaves the file but no lock behind.
 TFileLock::TFileLock(const std::string& path) {
-    const HANDLE file = ::CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+    const HANDLE file = ::CreateFileW(WidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     openable_ = file != INVALID_HANDLE_VALUE;

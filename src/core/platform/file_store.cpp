@@ -5,7 +5,6 @@
 #include "platform/files.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <random>
 
 namespace tarvelin {
@@ -39,8 +38,7 @@ std::FILE* CreateTemporary(const std::string& target, std::string& name) {
 }
 
 void RemoveQuietly(const std::string& name) {
-    std::error_code ignored;
-    std::filesystem::remove(platform::Utf8Path(name), ignored);
+    platform::RemoveFile(name);
 }
 
 } // namespace
@@ -68,7 +66,7 @@ void StoreFileWhole(const std::string& TargetFile, std::string_view bytes) {
 }
 
 void RemoveLeftoverTemporaries(const std::string& folder, std::chrono::seconds olderThan) {
-    const auto now = std::filesystem::file_time_type::clock::now();
+    const auto now = std::chrono::system_clock::now();
     // A card folder holds thousands of names: each is looked at in place, and only a leftover
     // becomes a path.
     platform::ForEachName(folder, [&](std::string_view name) {
@@ -77,9 +75,8 @@ void RemoveLeftoverTemporaries(const std::string& folder, std::chrono::seconds o
             return;
         }
         const std::string path = folder + platform::PathSeparator + std::string(name);
-        std::error_code error;
-        const auto written = std::filesystem::last_write_time(platform::Utf8Path(path), error);
-        if (!error && now - written >= olderThan) {
+        const auto written = platform::LastWritten(path);
+        if (written && now - *written >= olderThan) {
             RemoveQuietly(path);
         }
     });

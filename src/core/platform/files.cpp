@@ -10,16 +10,6 @@ std::filesystem::path Utf8Path(const std::string& text) {
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
-bool IsFile(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::is_regular_file(Utf8Path(path), error);
-}
-
-bool IsFolder(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::is_directory(Utf8Path(path), error);
-}
-
 bool IsRefusedInFileName(char c) {
 #ifdef _WIN32
     return std::string_view(":*?\"<>|").find(c) != std::string_view::npos;

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +32,11 @@ std::filesystem::path Utf8Path(const std::string& text);
 // Whether the text names an existing file (not a folder), or an existing folder; false on errors.
 bool IsFile(const std::string& path);
 bool IsFolder(const std::string& path);
+
+// Removes a file; false when it was not there or could not be removed.
+bool RemoveFile(const std::string& path);
+// When the file's content was last written; nothing when that cannot be read.
+std::optional<std::chrono::system_clock::time_point> LastWritten(const std::string& path);
 
 // Calls visit with the name of every entry of the folder; nothing when it cannot be read.
 void ForEachName(const std::string& folder, const std::function<void(std::string_view)>& visit);

@@ -34,9 +34,86 @@ std::string Utf8(std::wstring_view wide) {
     return utf8;
 }
 
+namespace {
+
+bool IsDriveAbsolute(std::wstring_view path) {
+    return path.size() >= 3 &&
+           ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z')) &&
+           path[1] == L':' && path[2] == L'\\';
+}
+
+// What the system makes of the path: "." and ".." gone, one separator between the parts; empty
+// when it cannot say.
+std::wstring FullPath(const std::wstring& path) {
+    DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    std::wstring full(size, L'\0');
+    while (size != 0 && size > full.size() - 1) {
+        full.assign(size, L'\0');
+        size = ::GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+    }
+    full.resize(size);
+    return full;
+}
+
+} // namespace
+
+std::wstring WidePath(std::string_view utf8) {
+    std::wstring path = Wide(utf8);
+    std::replace(path.begin(), path.end(), L'/', L'\\');
+    constexpr std::wstring_view Extended = L"\\\\?\\";
+    constexpr std::wstring_view Device = L"\\\\.\\";
+    if (path.starts_with(Extended) || path.starts_with(Device)) {
+        return path;
+    }
+    const bool network = path.starts_with(L"\\\\");
+    if (!network && !IsDriveAbsolute(path)) {
+        return path;
+    }
+    const std::wstring full = FullPath(path);
+    // A device name (NUL, COM1) stays what the system took it for.
+    if (full.empty() || full.starts_with(Device)) {
+        return path;
+    }
+    if (network) {
+        return std::wstring(Extended) + L"UNC" + full.substr(1);
+    }
+    return std::wstring(Extended) + full;
+}
+
+bool IsFile(const std::string& path) {
+    const DWORD attributes = ::GetFileAttributesW(WidePath(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+           (attributes & FILE_ATTRIBUTE_DEVICE) == 0;
+}
+
+bool IsFolder(const std::string& path) {
+    const DWORD attributes = ::GetFileAttributesW(WidePath(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool RemoveFile(const std::string& path) {
+    return ::DeleteFileW(WidePath(path).c_str()) != 0;
+}
+
+std::optional<std::chrono::system_clock::time_point> LastWritten(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!::GetFileAttributesExW(WidePath(path).c_str(), GetFileExInfoStandard, &data)) {
+        return std::nullopt;
+    }
+    // FILETIME counts tenths of microseconds since 1601; the clock counts from 1970.
+    const auto ticks =
+        (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+        data.ftLastWriteTime.dwLowDateTime;
+    constexpr unsigned long long From1601To1970 = 116444736000000000ULL;
+    using Ticks = std::chrono::duration<long long, std::ratio<1, 10000000>>;
+    return std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            Ticks(static_cast<long long>(ticks) - static_cast<long long>(From1601To1970))));
+}
+
 void ForEachName(const std::string& folder, const std::function<void(std::string_view)>& visit) {
-    std::wstring pattern = Wide(folder);
-    if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') {
+    std::wstring pattern = WidePath(folder);
+    if (!pattern.empty() && pattern.back() != L'\\') {
         pattern += L'\\';
     }
     pattern += L'*';
@@ -55,14 +132,14 @@ void ForEachName(const std::string& folder, const std::function<void(std::string
 }
 
 std::FILE* OpenByPath(const std::string& path, const char* mode) {
-    return ::_wfopen(Wide(path).c_str(), Wide(mode).c_str());
+    return ::_wfopen(WidePath(path).c_str(), Wide(mode).c_str());
 }
 
 std::FILE* CreateNewFile(const std::string& path) {
     // The C library of older Windows versions has no "x" mode: the system call refuses an
     // existing name instead.
-    const HANDLE handle = ::CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = ::CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return nullptr;
     }
@@ -79,8 +156,8 @@ std::FILE* CreateNewFile(const std::string& path) {
 }
 
 bool RenameOver(const std::string& from, const std::string& to) {
-    const std::wstring source = Wide(from);
-    const std::wstring target = Wide(to);
+    const std::wstring source = WidePath(from);
+    const std::wstring target = WidePath(to);
     // Windows refuses to replace a file that someone holds open, even for a moment: another copy
     // of the program sharing the card folder giving its copy of the same card the same name, a
     // virus scanner or the search indexer looking at the card just stored. Such a hold passes

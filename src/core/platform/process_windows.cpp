@@ -2,9 +2,9 @@
 #include "platform/process.h"
 #include "platform/stop_signal.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <io.h>
+#include <mutex>
 #include <windows.h>
 
 // Error Reporting's call, in kernel32; MinGW's header for it does not compile on its own.
@@ -75,21 +75,30 @@ bool IsTerminal(std::FILE* stream) {
 
 namespace {
 
-std::atomic<TStopSignal*> stopOnInterrupt{nullptr};
-// Set when the run that the hook guards is over.
-HANDLE runOver = nullptr;
+// The handler runs on a thread the system starts for the event, at any moment, also while the
+// guarded run ends: the lock makes it reach the stop signal only while the guard lives, never one
+// that is being destroyed.
+std::mutex interruptLock;
+TStopSignal* stopOnInterrupt = nullptr;
+// Set when the run that the guard covers is over. Made once and never closed: a handler may
+// still wait on it after the guard has gone.
+HANDLE RunOver() {
+    static const HANDLE event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    return event;
+}
 
-// Runs on a thread of its own that the system starts for the event.
 BOOL WINAPI OnConsoleEvent(DWORD event) {
-    TStopSignal* stop = stopOnInterrupt.load();
-    if (stop == nullptr) {
-        return FALSE;
+    {
+        const std::lock_guard<std::mutex> guard(interruptLock);
+        if (stopOnInterrupt == nullptr) {
+            return FALSE;
+        }
+        stopOnInterrupt->Raise();
     }
-    stop->Raise();
     if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
         // The system ends the process as soon as this returns, and at the latest after five
         // seconds: the run gets that time to end its card and let go of its files.
-        ::WaitForSingleObject(runOver, 4500);
+        ::WaitForSingleObject(RunOver(), 4500);
     }
     return TRUE;
 }
@@ -97,15 +106,21 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 } // namespace
 
 TStopOnInterrupt::TStopOnInterrupt(TStopSignal& stop) {
-    runOver = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    stopOnInterrupt.store(&stop);
+    ::ResetEvent(RunOver());
+    {
+        const std::lock_guard<std::mutex> guard(interruptLock);
+        stopOnInterrupt = &stop;
+    }
     ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
 
 TStopOnInterrupt::~TStopOnInterrupt() {
     ::SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
-    stopOnInterrupt.store(nullptr);
-    ::SetEvent(runOver);
+    {
+        const std::lock_guard<std::mutex> guard(interruptLock);
+        stopOnInterrupt = nullptr;
+    }
+    ::SetEvent(RunOver());
 }
 
 } // namespace tarvelin::platform

@@ -16,7 +16,8 @@ constexpr TSocket InvalidSocket = -1;
 
 enum class TIoResult { Done, WouldBlock, Closed, Broken };
 
-// A handle that a wait watches besides its socket: readable means "stop waiting". -1 for none.
+// A handle that a wait watches besides its sockets, a stop signal's: once it is ready (a pipe's
+// end that can be read, or on Windows an event that is set), the wait ends. -1 for none.
 using TWakeHandle = std::intptr_t;
 constexpr TWakeHandle NoWake = -1;
 
@@ -43,7 +44,8 @@ struct TSocketInterest {
 
 enum class TWaitEnd { Ready, TimedOut, Woken };
 
-// Waits at most timeoutMs until any of the sockets is ready for what it waits for.
+// Waits at most timeoutMs until any of the sockets is ready for what it waits for. With no socket
+// at all it waits for the wake handle alone.
 TWaitEnd WaitAny(std::span<TSocketInterest> sockets, int timeoutMs, TWakeHandle wake = NoWake);
 
 // Received data ends with Closed for an orderly end and Broken for a reset or another error.

@@ -26,6 +26,79 @@ int MillisecondsLeft(steady_clock::time_point deadline) {
     return static_cast<int>(std::clamp<long long>(left, 0, 1 << 30));
 }
 
+// Which sockets are ready now, without waiting. Errors and hang-ups count as ready.
+bool FindReady(std::span<TSocketInterest> sockets) {
+    fd_set readable;
+    fd_set writable;
+    fd_set failed;
+    FD_ZERO(&readable);
+    FD_ZERO(&writable);
+    FD_ZERO(&failed);
+    for (const TSocketInterest& interest : sockets) {
+        if (interest.Read) {
+            FD_SET(Native(interest.Socket), &readable);
+        }
+        if (interest.Write) {
+            FD_SET(Native(interest.Socket), &writable);
+            // A connect that failed shows here, not as writable.
+            FD_SET(Native(interest.Socket), &failed);
+        }
+    }
+    timeval now{0, 0};
+    if (::select(0, &readable, &writable, &failed, &now) <= 0) {
+        return false;
+    }
+    for (TSocketInterest& interest : sockets) {
+        const SOCKET native = Native(interest.Socket);
+        interest.Readable = interest.Read && FD_ISSET(native, &readable);
+        interest.Writable =
+            interest.Write && (FD_ISSET(native, &writable) || FD_ISSET(native, &failed));
+    }
+    return true;
+}
+
+// One event that every socket of a wait sets when something it waits for happens, so that a
+// wait can watch the sockets and the stop signal's event at once, which select cannot. The
+// sockets are tied to it for the wait only.
+class TSocketEvent {
+  public:
+    explicit TSocketEvent(std::span<const TSocketInterest> sockets)
+        : sockets_(sockets), event_(::WSACreateEvent()) {
+        if (event_ == WSA_INVALID_EVENT) {
+            return;
+        }
+        for (const TSocketInterest& interest : sockets_) {
+            const long wanted = (interest.Read ? FD_READ | FD_ACCEPT | FD_CLOSE : 0) |
+                                (interest.Write ? FD_WRITE | FD_CONNECT | FD_CLOSE : 0);
+            if (wanted != 0 && ::WSAEventSelect(Native(interest.Socket), event_, wanted) != 0) {
+                return;
+            }
+            ++tied_;
+        }
+        armed_ = true;
+    }
+    ~TSocketEvent() {
+        // The sockets stay non-blocking, as they were.
+        for (std::size_t i = 0; i < tied_; ++i) {
+            ::WSAEventSelect(Native(sockets_[i].Socket), nullptr, 0);
+        }
+        if (event_ != WSA_INVALID_EVENT) {
+            ::WSACloseEvent(event_);
+        }
+    }
+    TSocketEvent(const TSocketEvent&) = delete;
+    TSocketEvent& operator=(const TSocketEvent&) = delete;
+
+    bool Armed() const { return armed_; }
+    HANDLE Handle() const { return event_; }
+
+  private:
+    std::span<const TSocketInterest> sockets_;
+    WSAEVENT event_;
+    std::size_t tied_ = 0;
+    bool armed_ = false;
+};
+
 // Connects without blocking, so that the wait for the peer keeps to the deadline and the wake.
 SOCKET ConnectOne(const TResolvedAddress& address, steady_clock::time_point deadline,
                   TWakeHandle wake) {
@@ -84,45 +157,47 @@ bool WaitReady(TSocket socket, bool forWrite, int timeoutMs, TWakeHandle wake) {
 }
 
 TWaitEnd WaitAny(std::span<TSocketInterest> sockets, int timeoutMs, TWakeHandle wake) {
-    fd_set readable;
-    fd_set writable;
-    fd_set failed;
-    FD_ZERO(&readable);
-    FD_ZERO(&writable);
-    FD_ZERO(&failed);
-    for (const TSocketInterest& interest : sockets) {
-        if (interest.Read) {
-            FD_SET(Native(interest.Socket), &readable);
+    const steady_clock::time_point deadline =
+        steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const HANDLE stop = wake != NoWake ? reinterpret_cast<HANDLE>(wake) : nullptr;
+    if (sockets.empty()) {
+        if (stop == nullptr) {
+            ::Sleep(static_cast<DWORD>(timeoutMs));
+            return TWaitEnd::TimedOut;
         }
-        if (interest.Write) {
-            FD_SET(Native(interest.Socket), &writable);
-            // A connect that failed shows here, not as writable.
-            FD_SET(Native(interest.Socket), &failed);
-        }
+        return ::WaitForSingleObject(stop, static_cast<DWORD>(timeoutMs)) == WAIT_OBJECT_0
+                   ? TWaitEnd::Woken
+                   : TWaitEnd::TimedOut;
     }
-    if (wake != NoWake) {
-        FD_SET(static_cast<SOCKET>(wake), &readable);
-    }
-    if (readable.fd_count == 0 && writable.fd_count == 0) {
-        // select refuses a wait on nothing at all.
-        ::Sleep(static_cast<DWORD>(timeoutMs));
+    TSocketEvent ready(sockets);
+    if (!ready.Armed()) {
         return TWaitEnd::TimedOut;
     }
-    timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
-    const int result = ::select(0, &readable, &writable, &failed, &limit);
-    if (result <= 0) {
-        return TWaitEnd::TimedOut;
+    const HANDLE handles[] = {stop, ready.Handle()};
+    const DWORD first = stop != nullptr ? 0 : 1;
+    for (;;) {
+        if (stop != nullptr && ::WaitForSingleObject(stop, 0) == WAIT_OBJECT_0) {
+            return TWaitEnd::Woken;
+        }
+        // Asked after arming: what became ready before is seen here, what becomes ready later
+        // sets the event.
+        if (FindReady(sockets)) {
+            return TWaitEnd::Ready;
+        }
+        const int left = MillisecondsLeft(deadline);
+        const DWORD woke =
+            ::WaitForMultipleObjects(2 - first, handles + first, FALSE, static_cast<DWORD>(left));
+        if (woke == WAIT_OBJECT_0 && stop != nullptr) {
+            return TWaitEnd::Woken;
+        }
+        if (woke == WAIT_TIMEOUT || woke == WAIT_FAILED) {
+            return FindReady(sockets) ? TWaitEnd::Ready : TWaitEnd::TimedOut;
+        }
+        // The event tells that something happened on one of the sockets, which the look that
+        // follows finds; a socket that is not ready after all (a read already taken) is waited
+        // for again.
+        ::WSAResetEvent(ready.Handle());
     }
-    if (wake != NoWake && FD_ISSET(static_cast<SOCKET>(wake), &readable)) {
-        return TWaitEnd::Woken;
-    }
-    for (TSocketInterest& interest : sockets) {
-        const SOCKET native = Native(interest.Socket);
-        interest.Readable = interest.Read && FD_ISSET(native, &readable);
-        interest.Writable =
-            interest.Write && (FD_ISSET(native, &writable) || FD_ISSET(native, &failed));
-    }
-    return TWaitEnd::Ready;
 }
 
 TIoResult ReceiveSome(TSocket socket, char* buffer, std::size_t size, std::size_t& received) {

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-// What does not depend on the system: the wait watches the read end with the same call as a
-// socket wait, which on every system can watch that end.
+// What does not depend on the system: the wait is a socket wait on no socket at all, which on
+// every system watches the signal's handle.
 namespace tarvelin {
 
 bool TStopSignal::IsRaised() const {
@@ -22,7 +22,7 @@ bool TStopSignal::WaitFor(std::chrono::milliseconds time) const {
             return true;
         }
         const int wait = static_cast<int>(std::min<long long>(left.count(), 1 << 30));
-        if (platform::WaitReady(readEnd_, false, wait)) {
+        if (platform::WaitAny({}, wait, waitHandle_) == platform::TWaitEnd::Woken) {
             return false;
         }
     }
@@ -30,7 +30,7 @@ bool TStopSignal::WaitFor(std::chrono::milliseconds time) const {
 }
 
 std::intptr_t TStopSignal::WaitHandle() const {
-    return readEnd_;
+    return waitHandle_;
 }
 
 } // namespace tarvelin

@@ -26,14 +26,14 @@ class TStopSignal {
     // Waits for the given time; false when the signal was raised before it passed.
     bool WaitFor(std::chrono::milliseconds time) const;
 
-    // What a platform wait watches besides its own handle: readable while the signal is raised.
+    // What a platform wait watches besides its own handle: ready while the signal is raised.
     std::intptr_t WaitHandle() const;
 
   private:
-    // The two ends of a pipe here, of a connected pair of sockets on Windows, where a socket wait
-    // can watch only sockets.
-    std::intptr_t readEnd_ = -1;
-    std::intptr_t writeEnd_ = -1;
+    // The two ends of a pipe here; on Windows both are one event, which the socket waits can
+    // watch there.
+    std::intptr_t waitHandle_ = -1;
+    std::intptr_t raiseHandle_ = -1;
     // Read by the run's thread, written by another thread or a signal handler: lock-free, so
     // that a handler may touch it.
     std::atomic<bool> raised_{false};

@@ -12,25 +12,25 @@ TStopSignal::TStopSignal() {
     if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
         throw std::runtime_error("Cannot create the stop signal");
     }
-    readEnd_ = ends[0];
-    writeEnd_ = ends[1];
+    waitHandle_ = ends[0];
+    raiseHandle_ = ends[1];
 }
 
 TStopSignal::~TStopSignal() {
-    ::close(static_cast<int>(readEnd_));
-    ::close(static_cast<int>(writeEnd_));
+    ::close(static_cast<int>(waitHandle_));
+    ::close(static_cast<int>(raiseHandle_));
 }
 
 void TStopSignal::Raise() {
     raised_.store(true);
     const char byte = 1;
     // A full pipe is as raised as one byte in it.
-    [[maybe_unused]] const ssize_t written = ::write(static_cast<int>(writeEnd_), &byte, 1);
+    [[maybe_unused]] const ssize_t written = ::write(static_cast<int>(raiseHandle_), &byte, 1);
 }
 
 void TStopSignal::Reset() {
     char bytes[64];
-    while (::read(static_cast<int>(readEnd_), bytes, sizeof bytes) > 0) {
+    while (::read(static_cast<int>(waitHandle_), bytes, sizeof bytes) > 0) {
     }
     raised_.store(false);
 }

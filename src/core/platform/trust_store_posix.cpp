@@ -8,4 +8,9 @@ bool TrustSystemCertificates(SSL_CTX* context) {
     return SSL_CTX_set_default_verify_paths(context) == 1;
 }
 
+// What OpenSSL refused against the system's store, the system refuses too.
+bool SystemAcceptsChain(const std::vector<std::string>&, const std::string&) {
+    return false;
+}
+
 } // namespace tarvelin::platform

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
-#ifndef _WIN32
+#ifdef _WIN32
+#include "platform/windows_text.h"
+#else
 #include <sys/resource.h>
 #endif
 
@@ -105,3 +107,27 @@ TEST(FileStore, OnlyLeftoversNoLiveWriterCanOwnAreRemoved) {
     RemoveLeftoverTemporaries(dir.Path().string(), std::chrono::seconds(0));
     EXPECT_EQ(Files(dir.Path()), (std::vector<std::string>{".tarvelin-notmine.part", "card.jpg"}));
 }
+
+#ifdef _WIN32
+// The extended form that lifts Windows' 260 characters takes the path as it is, without the
+// system's reading of "/", "." and "..": the program hands it over read already.
+TEST(WidePath, AbsolutePathsTakeTheExtendedForm) {
+    const struct {
+        const char* path;
+        const wchar_t* wide;
+    } cases[] = {
+        {"C:\\cards\\EA1XYZ.jpg", L"\\\\?\\C:\\cards\\EA1XYZ.jpg"},
+        {"C:/cards/./old/../EA1XYZ.jpg", L"\\\\?\\C:\\cards\\EA1XYZ.jpg"},
+        {"C:\\cards\\\\EA1XYZ.jpg", L"\\\\?\\C:\\cards\\EA1XYZ.jpg"},
+        {"\\\\server\\share\\cards\\EA1XYZ.jpg", L"\\\\?\\UNC\\server\\share\\cards\\EA1XYZ.jpg"},
+        {"//server/share/cards/../EA1XYZ.jpg", L"\\\\?\\UNC\\server\\share\\EA1XYZ.jpg"},
+        {"\\\\?\\C:\\cards\\EA1XYZ.jpg", L"\\\\?\\C:\\cards\\EA1XYZ.jpg"},
+        // Relative paths stay for the system to place against the current folder.
+        {"cards/EA1XYZ.jpg", L"cards\\EA1XYZ.jpg"},
+        {"", L""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::WidePath(c.path), std::wstring(c.wide)) << c.path;
+    }
+}
+#endif

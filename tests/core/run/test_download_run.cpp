@@ -11,6 +11,7 @@
 #include "temp_dir.h"
 #include "virtual_clock.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,11 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
+#ifdef _WIN32
+#include "platform/windows_text.h"
+
+#include <windows.h>
+#endif
 
 using namespace tarvelin;
 using ::testing::StrEq;
@@ -104,6 +110,89 @@ TEST(DownloadRunFolders, NamesBeyondAsciiLoseNothing) {
     for (std::size_t i = asked; i < service.Requests().size(); ++i) {
         EXPECT_NE(service.Requests()[i].Path, "/qslcard/DisplayeQSL.cfm") << "fetched again";
     }
+}
+
+namespace {
+
+// The folders of a path, made one by one; on Windows in the extended form, since the plain calls
+// that make them stop at 248 characters.
+void MakeFolders(const std::string& path) {
+#ifdef _WIN32
+    for (std::size_t end = path.find('\\', 3); end != std::string::npos;
+         end = path.find('\\', end + 1)) {
+        ::CreateDirectoryW(platform::WidePath(path.substr(0, end)).c_str(), nullptr);
+    }
+    ::CreateDirectoryW(platform::WidePath(path).c_str(), nullptr);
+#else
+    fs::create_directories(path);
+#endif
+}
+
+// The folder's files and then the folders up to base, which the test's temporary folder may not
+// reach on Windows.
+void RemoveFolders(const std::string& base, std::string path) {
+    platform::ForEachName(path, [&](std::string_view name) {
+        platform::RemoveFile(path + platform::PathSeparator + std::string(name));
+    });
+    for (; path.size() > base.size(); path.resize(path.find_last_of(platform::PathSeparator))) {
+#ifdef _WIN32
+        ::RemoveDirectoryW(platform::WidePath(path).c_str());
+#else
+        fs::remove(path);
+#endif
+    }
+}
+
+std::string ReadByPath(const std::string& path) {
+    std::string bytes;
+    if (std::FILE* file = platform::OpenByPath(path, "rb")) {
+        char buffer[4096];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+            bytes.append(buffer, got);
+        }
+        std::fclose(file);
+    }
+    return bytes;
+}
+
+} // namespace
+
+// Windows' plain file calls stop at 260 characters: a card folder deeper than that, typed with
+// either separator, gets its cards all the same, and finds them there on the next run.
+TEST(DownloadRunFolders, AFolderBeyondWindowsPlainPathLimit) {
+    TTempDir base;
+    const std::string sep(1, platform::PathSeparator);
+    std::string cards = base.Path().string();
+    while (cards.size() <= 300) {
+        cards += sep + std::string(40, 'd');
+    }
+    MakeFolders(cards);
+    std::string typed = cards;
+    std::replace(typed.begin(), typed.end(), platform::PathSeparator, '/');
+    TFakeEQSL service;
+    const auto contacts = GeneratedContacts(3);
+    Serve(service, contacts);
+    TRecordingWindow window;
+    window.Texts = {
+        {TEditBox::txtUser, "AG5R"}, {TEditBox::txtPassword, "secret"}, {TEditBox::txtPath, typed}};
+    TEQSLSession session;
+    session.ServiceRoot = service.Root();
+    TScaledClock clock{1000};
+    TStopSignal stop;
+    TDownloadRun run{window, session, base.Path().string() + sep, clock, stop};
+    run.Pace.Pause = TDuration(0);
+    run.Run(window.Inputs());
+    for (const TContact& c : contacts) {
+        const std::string card = cards + sep + CardName(c);
+        ASSERT_GT(card.size(), 330u);
+        EXPECT_EQ(ReadByPath(card), FakeJpeg(c.Call)) << c.Call;
+    }
+    const std::size_t asked = service.Requests().size();
+    run.Run(window.Inputs());
+    for (std::size_t i = asked; i < service.Requests().size(); ++i) {
+        EXPECT_NE(service.Requests()[i].Path, "/qslcard/DisplayeQSL.cfm") << "fetched again";
+    }
+    RemoveFolders(base.Path().string(), cards);
 }
 
 TEST_F(DownloadRun, InputChecksStopAtTheFirstFailure) {
@@ -579,8 +668,8 @@ std::vector<std::string> Boxes(const std::vector<std::string>& events) {
 // An HTTP date, as a Retry-After may carry one.
 std::string HttpDate(std::chrono::system_clock::time_point time) {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
+    // gmtime: Windows has no gmtime_r, and the test asks from one thread.
+    const std::tm utc = *std::gmtime(&seconds);
     char text[64];
     std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &utc);
     return text;
