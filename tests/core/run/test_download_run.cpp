@@ -730,10 +730,14 @@ TEST_F(DownloadRun, ALongRetryAfterIsAPromiseAcrossRuns) {
         EXPECT_EQ(waiting.Run(window.Inputs()), TRunEnd::AskedToWait) << retryAfter;
         const std::vector<std::string> boxes = Boxes(window.Events);
         ASSERT_EQ(boxes.size(), 1u) << retryAfter;
-        EXPECT_THAT(boxes[0], ::testing::MatchesRegex("box:eQSL asks Tarvelin to wait until "
-                                                      "[-0-9 ]*[0-9][0-9]:[0-9][0-9]\\. 3 QSLs "
-                                                      "are still to fetch: press Download again "
-                                                      "then\\."));
+        const std::string before = "box:eQSL asks Tarvelin to wait until ";
+        const std::string after = ". 3 QSLs are still to fetch: press Download again then.";
+        ASSERT_TRUE(boxes[0].starts_with(before) && boxes[0].ends_with(after)) << boxes[0];
+        // The time on the user's clock, "HH:MM", with the date before it when not today.
+        const std::string until =
+            boxes[0].substr(before.size(), boxes[0].size() - before.size() - after.size());
+        EXPECT_TRUE(until.size() == 5 || until.size() == 16) << until;
+        EXPECT_EQ(until[until.size() - 3], ':') << until;
         EXPECT_EQ(CardRequests(), pagesBefore + 1); // the refused one, and no other
         // Started again: the same message, and no request of any kind.
         const std::size_t asked = service.Requests().size();
