@@ -522,7 +522,8 @@ bool FetchedWithTheSystemsAuthorities(const std::string& host) {
     TScriptedServer server({Answer("", "trusted page")}, TScriptedServer::TEnd::Close, true);
     THTTPSend http = Client();
     http.CAFile = "";
-    return http.HTTPMethod("GET", "https://" + host + ":" + std::to_string(server.Port()) + "/") &&
+    return http.Exchange("GET", "https://" + host + ":" + std::to_string(server.Port()) + "/")
+               .Whole() &&
            http.Document == "trusted page";
 }
 
