@@ -152,6 +152,14 @@ double LeastSeconds(std::size_t cards, int perMinute, double pause) {
     return cards > 0 ? start.back() : 0;
 }
 
+// A session with the service whose exchange's patience is the program's, in the clock's time.
+TEQSLSession SessionWith(const testing::TFakeEQSL& service, double factor) {
+    TEQSLSession session;
+    session.ServiceRoot = service.Root();
+    session.Timeout = std::max(1, static_cast<int>(TEQSLSession{}.Timeout / factor));
+    return session;
+}
+
 long PeakKiB() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
@@ -305,10 +313,7 @@ void Night(const TScenario& s, double factor, const fs::path& work) {
     const fs::path folder = work / s.Name;
     fs::create_directories(folder);
     TTimedWindow window(clock);
-    TEQSLSession session;
-    session.ServiceRoot = service.Root();
-    // The exchange's patience is the program's, in the clock's time.
-    session.Timeout = std::max(1, static_cast<int>(TEQSLSession{}.Timeout / factor));
+    TEQSLSession session = SessionWith(service, factor);
     TStopSignal stop;
     TDownloadRun run(window, session, work.string() + "/", clock, stop);
     run.Pace.Pause = Pause;
@@ -476,9 +481,7 @@ void Busy(const std::string& name, double factor, const fs::path& work) {
     const fs::path folder = work / name;
     fs::create_directories(folder);
     TTimedWindow window(clock);
-    TEQSLSession session;
-    session.ServiceRoot = service.Root();
-    session.Timeout = std::max(1, static_cast<int>(TEQSLSession{}.Timeout / factor));
+    TEQSLSession session = SessionWith(service, factor);
     TStopSignal stop;
     TDownloadRun run(window, session, work.string() + "/", clock, stop);
     run.Pace.Pause = Pause;
@@ -584,9 +587,7 @@ void OutagePhases(double factor, const fs::path& work) {
         const fs::path folder = work / ("phase-" + std::to_string(offset));
         fs::create_directories(folder);
         TTimedWindow window(scaled);
-        TEQSLSession session;
-        session.ServiceRoot = service.Root();
-        session.Timeout = std::max(1, static_cast<int>(TEQSLSession{}.Timeout / factor));
+        TEQSLSession session = SessionWith(service, factor);
         TStopSignal stop;
         TDownloadRun run(window, session, work.string() + "/", scaled, stop);
         run.Pace.Pause = Pause;
