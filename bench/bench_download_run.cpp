@@ -8,16 +8,16 @@
 //  3. a second run over a large inbox whose cards all exist, in the real main window (offscreen),
 //     in records per second.
 #include "base/text_lines.h"
+#include "desktop/tarvelin_application.h"
 #include "fake_eqsl.h"
 #include "http/http_send.h"
-#include "main_window.h"
+#include "main_window/main_window.h"
+#include "main_window/status_line.h"
 #include "run/download_run.h"
-#include "saved_settings.h"
 #include "scaled_clock.h"
 #include "served_inbox.h"
 #include "settings/ini_file.h"
-#include "status_line.h"
-#include "tarvelin_application.h"
+#include "settings/saved_settings.h"
 
 #include <QEventLoop>
 #include <QLineEdit>

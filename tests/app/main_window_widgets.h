@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "status_line.h"
+#include "main_window/status_line.h"
 
 #include <QAction>
 #include <QCheckBox>

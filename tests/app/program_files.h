@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "desktop.h"
-#include "password_store.h"
+#include "desktop/desktop.h"
+#include "settings/password_store.h"
 
 #include <QFile>
 #include <QString>

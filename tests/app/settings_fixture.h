@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "desktop.h"
-#include "main_window.h"
+#include "desktop/desktop.h"
+#include "main_window/main_window.h"
 #include "main_window_widgets.h"
-#include "password_store.h"
 #include "program_files.h"
 #include "scripted_dialogs.h"
+#include "settings/password_store.h"
 #include "shown_texts.h"
 #include "temp_dir.h"
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shown_texts.h"
 
-#include "dialogs.h"
+#include "desktop/dialogs.h"
 #include "http/connection.h"
+#include "i18n/window_texts.h"
 #include "scripted_dialogs.h"
-#include "window_texts.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The card window over a real folder of cards: order, labels, search, thumbnails made from the
 // files, a file that is no picture, and a card shown large; hostile files in the folder.
-#include "card_window.h"
-#include "picture_header.h"
+#include "cards/card_window.h"
+#include "cards/picture_header.h"
+#include "cards/thumbnails.h"
 #include "scripted_dialogs.h"
 #include "shown_texts.h"
 #include "temp_dir.h"
-#include "thumbnails.h"
 
 #include <QBuffer>
 #include <QDate>

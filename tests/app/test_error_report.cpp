@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/errors.h"
+#include "desktop/tarvelin_application.h"
 #include "scripted_dialogs.h"
-#include "tarvelin_application.h"
 
 #include <gtest/gtest.h>
 

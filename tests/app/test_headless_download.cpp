@@ -3,10 +3,10 @@
 // the settings and the keyring entry that the window saves.
 #include "fake_eqsl.h"
 #include "inbox_builder.h"
-#include "password_store.h"
 #include "program_files.h"
-#include "saved_settings.h"
 #include "settings/ini_file.h"
+#include "settings/password_store.h"
+#include "settings/saved_settings.h"
 #include "temp_dir.h"
 
 #include <QDir>

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "desktop.h"
-#include "dialogs.h"
+#include "desktop/desktop.h"
+#include "desktop/dialogs.h"
 #include "i18n/message_catalogue.h"
-#include "main_window.h"
+#include "main_window/main_window.h"
 #include "main_window_widgets.h"
-#include "password_store.h"
 #include "program_files.h"
-#include "saved_settings.h"
 #include "scripted_dialogs.h"
+#include "settings/password_store.h"
+#include "settings/saved_settings.h"
 #include "shown_texts.h"
 #include "temp_dir.h"
 

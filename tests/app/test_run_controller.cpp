@@ -5,7 +5,7 @@
 #include "fake_eqsl.h"
 #include "inbox_builder.h"
 #include "program_files.h"
-#include "run_controller.h"
+#include "run/run_controller.h"
 #include "temp_dir.h"
 
 #include <QFile>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "desktop/tarvelin_application.h"
 #include "fake_eqsl.h"
 #include "inbox_builder.h"
-#include "saved_settings.h"
+#include "settings/saved_settings.h"
 #include "settings_fixture.h"
-#include "tarvelin_application.h"
 
 #include <QDir>
 #include <QProcess>

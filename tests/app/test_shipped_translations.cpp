@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "desktop/tarvelin_application.h"
 #include "i18n/translation.h"
-#include "main_window.h"
+#include "i18n/translation_setup.h"
+#include "main_window/main_window.h"
 #include "main_window_widgets.h"
 #include "msgfmt.h"
-#include "pot_template.h"
-#include "splash_window.h"
-#include "tarvelin_application.h"
+#include "start/pot_template.h"
+#include "start/splash_window.h"
 #include "temp_dir.h"
-#include "translation_setup.h"
 #include "ui_splash_window.h"
 
 #include <QFile>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "i18n/message_catalogue.h"
-#include "main_window.h"
+#include "i18n/translation_setup.h"
+#include "main_window/main_window.h"
 #include "main_window_widgets.h"
 #include "msgfmt.h"
 #include "temp_dir.h"
-#include "translation_setup.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

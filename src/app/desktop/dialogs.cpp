@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "desktop/dialogs.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPointer>
+#include <QUrl>
+#include <utility>
+
+namespace {
+
+class TSystemDialogs : public TDialogs {
+  public:
+    void ShowMessage(QWidget* parent, const QString& caption, const QString& text) override {
+        QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent);
+        box.exec();
+    }
+
+    std::function<void()> ShowNotice(QWidget* parent, const QString& caption, const QString& text,
+                                     std::function<void()> closed) override {
+        auto* box = new QMessageBox(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::NonModal);
+        // Tied to the parent too: a window that is going hears nothing more from its box.
+        const QMetaObject::Connection heard =
+            QObject::connect(box, &QDialog::finished, parent != nullptr ? parent : box,
+                             [closed = std::move(closed)] { closed(); });
+        box->show();
+        return [box = QPointer<QMessageBox>(box), heard] {
+            QObject::disconnect(heard);
+            if (box) {
+                box->close();
+            }
+        };
+    }
+
+    bool ErrorReport(QWidget* parent, const QString& caption, const QString& text) override {
+        QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok | QMessageBox::Cancel,
+                        parent);
+        box.setDefaultButton(QMessageBox::Ok);
+        return box.exec() == QMessageBox::Ok;
+    }
+
+    std::optional<QString> SelectDirectory(QWidget* parent, const QString& start) override {
+        QFileDialog dialog(parent, QCoreApplication::translate("QFileDialog", "Select Directory"),
+                           start);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        dialog.setSizeGripEnabled(true);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+            return std::nullopt;
+        }
+        return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
+    }
+
+    void ShowAbout(QWidget* parent, const QString& caption, const QString& text) override {
+        QMessageBox::about(parent, caption, text);
+    }
+
+    bool OpenOnDesktop(const QString& path) override {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    }
+};
+
+TSystemDialogs systemDialogs;
+TDialogs* current = &systemDialogs;
+
+} // namespace
+
+TDialogs& Dialogs() {
+    return *current;
+}
+
+void SetDialogs(TDialogs* dialogs) {
+    current = dialogs != nullptr ? dialogs : &systemDialogs;
+}
+
+QString ApplicationTitle() {
+    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+}

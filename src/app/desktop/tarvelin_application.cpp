@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "desktop/tarvelin_application.h"
+
+#include "desktop/dialogs.h"
+#include "i18n/window_texts.h"
+
+#include <QIcon>
+#include <cstdlib>
+
+TTarvelinApplication::TTarvelinApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // The images live in a static library, whose resource registration the linker would drop.
+    Q_INIT_RESOURCE(resources);
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128, 256}) {
+        icon.addFile(QStringLiteral(":/images/tarvelin-%1.png").arg(size), QSize(size, size));
+    }
+    setWindowIcon(icon);
+}
+
+bool TTarvelinApplication::Guarded(const std::function<void()>& work) {
+    try {
+        work();
+        return true;
+    } catch (const std::exception& error) {
+        ReportError(error);
+        return false;
+    }
+}
+
+QString TTarvelinApplication::ErrorReportText(const QString& message) {
+    const QString sentence = message.endsWith('.') ? message : message + '.';
+    return sentence + QStringLiteral("\n\n") + Tr(TText::ErrorReportOk) + '\n' +
+           Tr(TText::ErrorReportCancel);
+}
+
+void TTarvelinApplication::ReportError(const std::exception& error) {
+    const QString text = ErrorReportText(QString::fromUtf8(error.what()));
+    if (!Dialogs().ErrorReport(activeWindow(), ApplicationTitle(), text)) {
+        // Cancel means stop now: no handler, no settings, nothing more runs.
+        std::_Exit(EXIT_FAILURE);
+    }
+}

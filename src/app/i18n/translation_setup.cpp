@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "i18n/translation_setup.h"
+
+#include "i18n/translation.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QTranslator>
+#include <memory>
+
+namespace {
+
+// Offers every text Qt shows to the companion file first, then the program's file.
+class TTextTranslator : public QTranslator {
+  public:
+    explicit TTextTranslator(tarvelin::TFoundTranslations found) : found_(std::move(found)) {}
+
+    QString translate(const char* context, const char* sourceText, const char* disambiguation,
+                      int) const override {
+        const std::string key = TranslationKeyOf(context, sourceText, disambiguation);
+        for (const auto* file : {found_.Companion.get(), found_.Program.get()}) {
+            if (file == nullptr) {
+                continue;
+            }
+            if (const std::optional<std::string> text = file->Translate(key, sourceText)) {
+                return QString::fromStdString(*text);
+            }
+        }
+        return {};
+    }
+
+    bool isEmpty() const override { return false; }
+
+  private:
+    tarvelin::TFoundTranslations found_;
+};
+
+tarvelin::TUserLocale SystemLocale() {
+    const QLocale locale = QLocale::system();
+    if (locale.language() == QLocale::C) {
+        return {};
+    }
+    return {QLocale::languageToCode(locale.language()).toStdString(),
+            locale.territory() == QLocale::AnyTerritory
+                ? std::string()
+                : QLocale::territoryToCode(locale.territory()).toStdString()};
+}
+
+} // namespace
+
+std::string TranslationKeyOf(const char* context, const char* sourceText,
+                             const char* disambiguation) {
+    const std::string owner = context != nullptr ? context : "";
+    if (disambiguation != nullptr && *disambiguation != '\0') {
+        return QString::fromStdString(owner).toUpper().toStdString() + "." + disambiguation;
+    }
+    return owner + "." + (sourceText != nullptr ? sourceText : "");
+}
+
+void SetUpTranslation(const QStringList& arguments, const QString& programFolder,
+                      const QString& programName) {
+    std::vector<std::string> args;
+    for (const QString& argument : arguments) {
+        args.push_back(argument.toStdString());
+    }
+    const std::optional<std::string> lang =
+        qEnvironmentVariableIsSet("LANG")
+            ? std::optional(qEnvironmentVariable("LANG").toStdString())
+            : std::nullopt;
+    const std::string language = tarvelin::ChooseLanguage(args, lang, SystemLocale());
+    tarvelin::TFoundTranslations found = tarvelin::FindTranslations(
+        programFolder.toStdString(), programName.toStdString(), language);
+    if (!found.Program) {
+        return;
+    }
+    tarvelin::TranslateCatalogueFrom(*found.Program);
+    // Owned by the application, so it serves both windows until the program ends.
+    auto* translator = new TTextTranslator(std::move(found));
+    translator->setParent(QCoreApplication::instance());
+    QCoreApplication::installTranslator(translator);
+}

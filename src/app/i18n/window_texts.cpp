@@ -1,0 +1,126 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "i18n/window_texts.h"
+
+#include "i18n/translation_setup.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
+namespace {
+
+constexpr TWindowText Row(TText text) {
+    constexpr const char* Main = "TFormMain";
+    constexpr const char* Application = "TTarvelinApplication";
+    constexpr const char* Cards = "TCardWindow";
+    switch (text) {
+    case TText::KeyringError:
+        return {Main, "The password could not be saved to the system keyring: %1", "KEYRINGERROR"};
+    case TText::UnsavedValue:
+        return {Main, "\"%1\" was not saved: it holds a line break or another control character.",
+                "UNSAVEDVALUE"};
+    case TText::UnsavedEdge:
+        return {Main,
+                "\"%1\" was not saved: it begins or ends with a blank or a quote, which would not "
+                "come back.",
+                "UNSAVEDEDGE"};
+    case TText::KeyringLocked:
+        return {Main, "keyring locked", "KEYRINGLOCKED"};
+    case TText::AboutDescription:
+        return {Main, "Collects your eQSL cards in one folder, one image file per contact.",
+                "ABOUT.DESCRIPTION"};
+    case TText::AboutLicence:
+        return {Main, "Free software under the GNU General Public License, version 3 or later.",
+                "ABOUT.LICENCE"};
+    case TText::AboutLibraries:
+        return {Main, "Built with Qt %1 and %2.", "ABOUT.LIBRARIES"};
+    case TText::AboutFiles:
+        return {Main,
+                "Your settings (config.ini) and the last inbox export (inbox.tmp) are kept beside "
+                "the program, in %1. The password is kept in the system keyring.",
+                "ABOUT.FILES"};
+    case TText::AboutCaption:
+        return {Main, "About Tarvelin", "ABOUT.CAPTION"};
+    case TText::OpenFolderError:
+        return {Main, "The folder could not be shown: %1", "OPENFOLDERERROR"};
+    case TText::ErrorReportOk:
+        return {Application, "Press OK to ignore and risk data corruption.", "ERRORREPORT.OK"};
+    case TText::ErrorReportCancel:
+        return {Application, "Press Cancel to kill the program.", "ERRORREPORT.CANCEL"};
+    case TText::CardsSearch:
+        return {Cards, "Call, band, mode or year", "CARDS.SEARCH"};
+    case TText::CardsSearchName:
+        return {Cards, "Search the cards", "CARDS.SEARCHNAME"};
+    case TText::CardsGridName:
+        return {Cards, "Cards", "CARDS.GRIDNAME"};
+    case TText::CardsLargeName:
+        return {Cards, "Card, large", "CARDS.LARGENAME"};
+    case TText::CardsBack:
+        return {Cards, "All cards", "CARDS.BACK"};
+    case TText::CardsBackHint:
+        return {Cards, "Back to the grid of cards (Esc)", "CARDS.BACKHINT"};
+    case TText::CardsPrevious:
+        return {Cards, "Previous", "CARDS.PREVIOUS"};
+    case TText::CardsPreviousHint:
+        return {Cards, "The card before this one (Left arrow)", "CARDS.PREVIOUSHINT"};
+    case TText::CardsNext:
+        return {Cards, "Next", "CARDS.NEXT"};
+    case TText::CardsNextHint:
+        return {Cards, "The card after this one (Right arrow)", "CARDS.NEXTHINT"};
+    case TText::CardsOpen:
+        return {Cards, "Open", "CARDS.OPEN"};
+    case TText::CardsOpenHint:
+        return {Cards, "Open the card in the system's image viewer", "CARDS.OPENHINT"};
+    case TText::CardsCount:
+        return {Cards, "Cards: %1", "CARDS.COUNT"};
+    case TText::CardsCaption:
+        return {Cards, "Cards in %1", "CARDS.CAPTION"};
+    case TText::CardsUnreadable:
+        return {Cards, "This card could not be read: %1", "CARDS.UNREADABLE"};
+    case TText::CardsNotAFile:
+        return {Cards, "it is not a regular file", "CARDS.NOTAFILE"};
+    case TText::CardsNotOpened:
+        return {Cards, "the file could not be opened", "CARDS.NOTOPENED"};
+    case TText::CardsNotAPicture:
+        return {Cards, "it holds no JPEG, PNG or GIF picture", "CARDS.NOTAPICTURE"};
+    case TText::CardsNoSize:
+        return {Cards, "the size of its picture could not be found", "CARDS.NOSIZE"};
+    case TText::CardsTooLarge:
+        return {Cards, "its picture is %1 x %2 pixels, far more than any card", "CARDS.TOOLARGE"};
+    case TText::CardsOpenError:
+        return {Cards, "The card could not be opened: %1", "CARDS.OPENERROR"};
+    case TText::CardsCountFiltered:
+        return {Cards, "Cards: %1 of %2", "CARDS.COUNTFILTERED"};
+    }
+    return {};
+}
+
+constexpr std::size_t Count = static_cast<std::size_t>(TText::CardsCountFiltered) + 1;
+
+// Built from the switch, which the compiler checks for a role without its row.
+constexpr std::array<TWindowText, Count> Rows = [] {
+    std::array<TWindowText, Count> rows{};
+    for (std::size_t i = 0; i < Count; ++i) {
+        rows[i] = Row(static_cast<TText>(i));
+    }
+    return rows;
+}();
+static_assert(std::ranges::all_of(Rows, [](const TWindowText& row) {
+    return row.Owner != nullptr && row.English != nullptr && row.Name != nullptr;
+}));
+
+} // namespace
+
+std::string TWindowText::Key() const {
+    return TranslationKeyOf(Owner, English, Name);
+}
+
+std::span<const TWindowText> WindowTexts() {
+    return Rows;
+}
+
+QString Tr(TText text) {
+    const TWindowText& row = Rows[static_cast<std::size_t>(text)];
+    return QCoreApplication::translate(row.Owner, row.English, row.Name);
+}

@@ -1,0 +1,424 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "main_window/main_window.h"
+
+#include "cards/card_window.h"
+#include "desktop/desktop.h"
+#include "desktop/dialogs.h"
+#include "desktop/tarvelin_application.h"
+#include "http/connection.h"
+#include "i18n/message_catalogue.h"
+#include "i18n/window_texts.h"
+#include "run/run_controller.h"
+#include "settings/saved_settings.h"
+#include "ui_main_window.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
+#include <QProxyStyle>
+#include <stdexcept>
+#include <utility>
+
+using tarvelin::Msg;
+using tarvelin::TEditBox;
+using tarvelin::TMsg;
+
+namespace {
+
+QString Text(TMsg id) {
+    return QString::fromStdString(Msg(id));
+}
+
+// Shows every password character as "*", whatever the platform's style would use.
+class TStarPasswordStyle : public QProxyStyle {
+  public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_LineEdit_PasswordCharacter) {
+            return '*';
+        }
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
+
+TFormMain::TFormMain(QWidget* parent)
+    : QMainWindow(parent), ui(new Ui::TFormMain), run_(new TRunController(this)) {
+    ui->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    centralWidget()->setFixedSize(633, 333);
+    setFixedSize(633, 333 + ui->MenuBar->sizeHint().height());
+
+    auto* passwordStyle = new TStarPasswordStyle;
+    passwordStyle->setParent(this);
+    ui->txtPassword->setStyle(passwordStyle);
+
+    ui->ExitButton->setIcon(QIcon(QStringLiteral(":/images/exit.png")));
+    ui->DownloadButton->setIcon(QIcon(QStringLiteral(":/images/download.png")));
+    ui->FolderButton->setIcon(QIcon(QStringLiteral(":/images/folder.png")));
+    ui->UserLabel->setBuddy(ui->txtUser);
+    ui->PasswordLabel->setBuddy(ui->txtPassword);
+    ui->PathLabel->setBuddy(ui->txtPath);
+    for (QWidget* passive :
+         {static_cast<QWidget*>(ui->ProgressBar), static_cast<QWidget*>(ui->StatusLine)}) {
+        passive->setFocusPolicy(Qt::NoFocus);
+    }
+    move(CentredOnDesktop(size()));
+
+    // Connected only now: building the window from its resource raises no change events.
+    connect(ui->txtUser, &QLineEdit::textChanged, this, &TFormMain::OnUserEdited);
+    connect(ui->txtPassword, &QLineEdit::textChanged, this, &TFormMain::OnPasswordEdited);
+    connect(ui->txtPath, &QLineEdit::textChanged, this, &TFormMain::OnPathEdited);
+    connect(ui->SaveDataCheckBox, &QCheckBox::toggled, this, &TFormMain::OnSaveDataToggled);
+    connect(ui->ExitButton, &QPushButton::clicked, this, &TFormMain::OnExitClicked);
+    connect(ui->DownloadButton, &QPushButton::clicked, this, &TFormMain::OnDownloadClicked);
+    connect(ui->FolderButton, &QPushButton::clicked, this, &TFormMain::OnFolderClicked);
+    connect(ui->AboutAction, &QAction::triggered, this, &TFormMain::OnAboutClicked);
+    connect(ui->OpenCardFolderAction, &QAction::triggered, this,
+            &TFormMain::OnOpenCardFolderClicked);
+    connect(ui->OpenProgramFolderAction, &QAction::triggered, this,
+            &TFormMain::OnOpenProgramFolderClicked);
+    connect(ui->ShowCardsAction, &QAction::triggered, this, &TFormMain::OnShowCardsClicked);
+    // The folder in the path box may come into being at any time: looked at when the menu opens.
+    connect(ui->ToolsMenu, &QMenu::aboutToShow, this, &TFormMain::UpdateToolsMenu);
+    UpdateToolsMenu();
+
+    connect(run_, &TRunController::StatusChanged, this, &TFormMain::ShowStatus);
+    connect(run_, &TRunController::ProgressChanged, this, &TFormMain::ShowProgress);
+    connect(run_, &TRunController::TimeLeftChanged, this, &TFormMain::ShowTimeLeft);
+    connect(run_, &TRunController::BoxWanted, this, &TFormMain::ShowBox);
+    connect(run_, &TRunController::CardsFailed, this, &TFormMain::ShowFailedCards);
+    connect(run_, &TRunController::FocusWanted, this, &TFormMain::MoveFocus);
+    connect(run_, &TRunController::Finished, this, &TFormMain::OnRunFinished);
+}
+
+// The controller goes first: a run still on ends before the widgets it reports to.
+TFormMain::~TFormMain() {
+    delete run_;
+    DropFailedCards();
+    delete cards_.data();
+}
+
+bool TFormMain::IsRunning() const {
+    return run_->IsRunning();
+}
+
+void TFormMain::FormCreate() {
+    ui->UserLabel->setText(Text(TMsg::UserLabel));
+    ui->PasswordLabel->setText(Text(TMsg::PasswordLabel));
+    ui->PathLabel->setText(Text(TMsg::PathLabel));
+    ui->ExitButton->setToolTip(Text(TMsg::ExitHint));
+    ui->DownloadButton->setToolTip(Text(TMsg::DownloadHint));
+    ui->FolderButton->setToolTip(Text(TMsg::FolderHint));
+    ui->FolderButton->setAccessibleName(Text(TMsg::FolderHint));
+    ui->SaveDataCheckBox->setText(Text(TMsg::SaveDataCaption));
+    ui->SaveDataCheckBox->setEnabled(false);
+    ui->ExitButton->setText(Text(TMsg::ExitCaption));
+    ui->DownloadButton->setText(Text(TMsg::DownloadCaption));
+    ui->StatusLine->ShowText(QString());
+    setMaximumSize(size());
+    const QString confFile = SettingsFileName();
+    if (QFileInfo::exists(confFile)) {
+        ReadConfFile(confFile);
+    }
+}
+
+// "Save my data" locks the boxes only over a saved call sign whose password could be had: the user
+// could not type it into locked boxes. Otherwise they stay open and the status line says why.
+void TFormMain::ReadConfFile(const QString& fileName) {
+    const TSavedSettings saved = TSavedSettings::Read(fileName);
+    run_->Configure(saved.RunSetup());
+    ui->txtUser->setText(saved.User);
+    ui->txtPath->setText(saved.Path);
+    if (saved.User.isEmpty()) {
+        return;
+    }
+    const TPasswordStore::TResult password = TSavedSettings::Password(fileName, saved);
+    if (password.Password && !password.Password->isEmpty()) {
+        ui->txtPassword->setText(*password.Password);
+        ui->SaveDataCheckBox->setChecked(true);
+    } else {
+        ui->StatusLine->ShowText(PasswordMissingText(password, TPasswordUse::Typed));
+    }
+}
+
+QString TFormMain::KeyringErrorText(const QString& reason) {
+    return Tr(TText::KeyringError).arg(reason);
+}
+
+QString TFormMain::UnsavedValueText(const QString& label, tarvelin::TValueFault fault) {
+    QString name = label.trimmed();
+    if (name.endsWith(':')) {
+        name.chop(1);
+    }
+    if (fault == tarvelin::TValueFault::ChangedOnReading) {
+        return Tr(TText::UnsavedEdge).arg(name);
+    }
+    return Tr(TText::UnsavedValue).arg(name);
+}
+
+// A value that could not be saved is told; the others are saved all the same.
+void TFormMain::WriteConfFile(const QString& fileName) {
+    const TSavedSettings::TSaveResult saved = TSavedSettings::Save(
+        fileName, ui->txtUser->text(), ui->txtPassword->text(), ui->txtPath->text());
+    for (const auto& [fault, label] : {std::pair{saved.user, ui->UserLabel->text()},
+                                       std::pair{saved.path, ui->PathLabel->text()}}) {
+        if (fault != tarvelin::TValueFault::None) {
+            Dialogs().ShowMessage(this, ApplicationTitle(), UnsavedValueText(label, fault));
+        }
+    }
+    if (!saved.passwordSaved) {
+        Dialogs().ShowMessage(this, ApplicationTitle(), KeyringErrorText(saved.keyringError));
+    }
+}
+
+void TFormMain::UpdateSaveDataEnabled() {
+    ui->SaveDataCheckBox->setEnabled(!ui->txtUser->text().isEmpty() &&
+                                     !ui->txtPassword->text().isEmpty() &&
+                                     !ui->txtPath->text().isEmpty());
+}
+
+void TFormMain::OnSaveDataToggled() {
+    const bool unlocked = !ui->SaveDataCheckBox->isChecked();
+    ui->txtUser->setEnabled(unlocked);
+    ui->txtPassword->setEnabled(unlocked);
+    ui->txtPath->setEnabled(unlocked);
+}
+
+void TFormMain::OnUserEdited() {
+    UpdateSaveDataEnabled();
+}
+void TFormMain::OnPasswordEdited() {
+    UpdateSaveDataEnabled();
+}
+void TFormMain::OnPathEdited() {
+    UpdateSaveDataEnabled();
+    UpdateToolsMenu();
+}
+
+void TFormMain::OnExitClicked() {
+    close();
+}
+
+void TFormMain::OnDownloadClicked() {
+    if (run_->IsRunning()) {
+        run_->Stop();
+        ui->DownloadButton->setEnabled(false); // until the run has ended, within moments
+        return;
+    }
+    TTarvelinApplication::Guarded([this] { StartRun(); });
+}
+
+void TFormMain::StartRun() {
+    const tarvelin::TRunInputs inputs{ui->txtUser->text().toStdString(),
+                                      ui->txtPassword->text().toStdString(),
+                                      ui->txtPath->text().toStdString()};
+    if (run_->Start(inputs)) {
+        ShowRunning(true);
+    }
+}
+
+// The error a run ended with reaches the one error report here, once the run is over.
+void TFormMain::OnRunFinished(const TRunFinish& finish) {
+    ShowRunning(false);
+    if (finish.Focus) {
+        MoveFocus(*finish.Focus);
+    }
+    emit RunFinished();
+    if (!finish.Error.isEmpty()) {
+        TTarvelinApplication::ReportError(std::runtime_error(finish.Error.toStdString()));
+    }
+    if (closeAfterRun_) {
+        close();
+    }
+}
+
+// The card window can be opened during a run, to watch the cards come; the other menu entries
+// wait for the run's end.
+void TFormMain::ShowRunning(bool running) {
+    ui->FolderButton->setEnabled(!running);
+    ui->AboutAction->setEnabled(!running);
+    UpdateToolsMenu();
+    if (running) {
+        for (QWidget* input :
+             {static_cast<QWidget*>(ui->txtUser), static_cast<QWidget*>(ui->txtPassword),
+              static_cast<QWidget*>(ui->txtPath), static_cast<QWidget*>(ui->SaveDataCheckBox)}) {
+            input->setEnabled(false);
+        }
+    } else {
+        OnSaveDataToggled();
+        UpdateSaveDataEnabled();
+    }
+    const TMsg caption = running ? TMsg::StopCaption : TMsg::DownloadCaption;
+    ui->DownloadButton->setText(Text(caption));
+    ui->DownloadButton->setAccessibleName(Text(caption));
+    ui->DownloadButton->setToolTip(Text(running ? TMsg::StopHint : TMsg::DownloadHint));
+    ui->DownloadButton->setEnabled(true);
+}
+
+void TFormMain::OnFolderClicked() {
+    // The dialog opens on the folder chosen last in it, never on the box's text; a cancel puts
+    // that folder (or nothing) back into the box.
+    if (const std::optional<QString> chosen = Dialogs().SelectDirectory(this, lastChosenFolder_)) {
+        lastChosenFolder_ = *chosen;
+    }
+    ui->txtPath->setText(lastChosenFolder_);
+}
+
+QString TFormMain::AboutText() {
+    const QString folder = QDir::toNativeSeparators(ProgramFolder());
+    return QStringLiteral("Tarvelin %1\n\n").arg(QStringLiteral(TARVELIN_VERSION)) +
+           Tr(TText::AboutDescription) + QStringLiteral("\n\n") + Tr(TText::AboutLicence) +
+           QStringLiteral("\n\n") +
+           Tr(TText::AboutLibraries)
+               .arg(QString::fromLatin1(qVersion()),
+                    QString::fromStdString(tarvelin::TlsLibraryVersion())) +
+           QStringLiteral("\n\n") + Tr(TText::AboutFiles).arg(folder);
+}
+
+void TFormMain::OnAboutClicked() {
+    Dialogs().ShowAbout(this, Tr(TText::AboutCaption), AboutText());
+}
+
+void TFormMain::OnOpenCardFolderClicked() {
+    OpenFolder(ui->txtPath->text());
+}
+
+void TFormMain::OnOpenProgramFolderClicked() {
+    OpenFolder(ProgramFolder());
+}
+
+void TFormMain::OpenFolder(const QString& path) {
+    if (!Dialogs().OpenOnDesktop(path)) {
+        Dialogs().ShowMessage(this, ApplicationTitle(),
+                              Tr(TText::OpenFolderError).arg(QDir::toNativeSeparators(path)));
+    }
+}
+
+void TFormMain::UpdateToolsMenu() {
+    const bool idle = !run_->IsRunning();
+    const bool folder = !ui->txtPath->text().isEmpty() && QFileInfo(ui->txtPath->text()).isDir();
+    ui->OpenCardFolderAction->setEnabled(idle && folder);
+    ui->OpenProgramFolderAction->setEnabled(idle);
+    ui->ShowCardsAction->setEnabled(folder);
+}
+
+void TFormMain::OnShowCardsClicked() {
+    const QString folder = ui->txtPath->text();
+    if (!cards_) {
+        cards_ = new TCardWindow(folder);
+        cards_->setAttribute(Qt::WA_DeleteOnClose);
+        cards_->setWindowIcon(windowIcon());
+        connect(cards_, &TCardWindow::Closing, this,
+                [this](const QByteArray& geometry) { cardsGeometry_ = geometry; });
+        connect(run_, &TRunController::NewCard, cards_, &TCardWindow::CardStored);
+        if (cardsGeometry_.isEmpty() || !cards_->restoreGeometry(cardsGeometry_)) {
+            cards_->resize(980, 700);
+            cards_->move(CentredOnDesktop(cards_->size()));
+        }
+    } else if (cards_->Folder() != folder) {
+        cards_->ShowFolder(folder);
+    }
+    cards_->show();
+    cards_->raise();
+    cards_->activateWindow();
+}
+
+void TFormMain::closeEvent(QCloseEvent* event) {
+    // During a run the run is stopped first; its end closes the window again.
+    event->ignore();
+    if (run_->IsRunning()) {
+        closeAfterRun_ = true;
+        run_->Stop();
+        return;
+    }
+    // A settings file that cannot be written is reported, and the window stays open.
+    if (TTarvelinApplication::Guarded([this] { FormClose(); })) {
+        event->accept();
+        DropFailedCards();
+        if (cards_) {
+            cards_->close(); // the program ends with its main window
+        }
+    }
+}
+
+void TFormMain::FormClose() {
+    const QString fileName = SettingsFileName();
+    if (ui->SaveDataCheckBox->isChecked()) {
+        WriteConfFile(fileName);
+        return;
+    }
+    if (!TSavedSettings::Remove(fileName)) {
+        Dialogs().ShowMessage(this, ApplicationTitle(), QStringLiteral("Error"));
+    }
+}
+
+QLineEdit* TFormMain::Edit(TEditBox box) const {
+    switch (box) {
+    case TEditBox::txtUser:
+        return ui->txtUser;
+    case TEditBox::txtPassword:
+        return ui->txtPassword;
+    case TEditBox::txtPath:
+        break;
+    }
+    return ui->txtPath;
+}
+
+void TFormMain::ShowStatus(const QString& text) {
+    ui->StatusLine->ShowText(text);
+}
+
+void TFormMain::ShowProgress(int minimum, int maximum, int position) {
+    ui->ProgressBar->setRange(minimum, maximum);
+    ui->ProgressBar->setValue(position);
+}
+
+void TFormMain::ShowTimeLeft(std::optional<std::chrono::seconds> left) {
+    ui->ProgressBar->setTextVisible(left.has_value());
+    if (left) {
+        ui->ProgressBar->setFormat(QString::fromStdString(tarvelin::TimeLeftText(*left)));
+    }
+}
+
+void TFormMain::ShowBox(const QString& text) {
+    Dialogs().ShowMessage(this, ApplicationTitle(), text);
+}
+
+void TFormMain::ShowFailedCards(const QStringList& texts) {
+    failedCardsWaiting_ << texts;
+    if (!closeFailedCardsBox_) {
+        ShowWaitingFailedCards();
+    }
+}
+
+void TFormMain::ShowWaitingFailedCards() {
+    closeFailedCardsBox_ = nullptr;
+    if (failedCardsWaiting_.isEmpty()) {
+        return;
+    }
+    const QString text = std::exchange(failedCardsWaiting_, {}).join('\n');
+    closeFailedCardsBox_ =
+        Dialogs().ShowNotice(this, ApplicationTitle(), text, [this] { ShowWaitingFailedCards(); });
+}
+
+// The window is going: its failed cards' box goes with it, and what waited behind the box is
+// not shown any more.
+void TFormMain::DropFailedCards() {
+    failedCardsWaiting_.clear();
+    if (const std::function<void()> close = std::exchange(closeFailedCardsBox_, nullptr)) {
+        close();
+    }
+}
+
+void TFormMain::MoveFocus(TEditBox box) {
+    QLineEdit* edit = Edit(box);
+    if (edit->isEnabled()) {
+        edit->setFocus(Qt::OtherFocusReason);
+    }
+}

@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "run/run_window.h"
+#include "settings/ini_file.h"
+#include "settings/password_store.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace Ui {
+class TFormMain;
+}
+class QLineEdit;
+class TCardWindow;
+class TRunController;
+struct TRunFinish;
+
+// The main window: the three inputs, "Save my data", the commands and the run's status line and
+// progress bar. It shows what its run controller reports; the run itself lives there.
+class TFormMain : public QMainWindow {
+    Q_OBJECT
+
+  public:
+    explicit TFormMain(QWidget* parent = nullptr);
+    ~TFormMain() override;
+
+    bool IsRunning() const;
+
+    // Sets the texts, the lock's start state and the settings; runs once, before the first show.
+    void FormCreate();
+
+    static QString AboutText();
+    static QString KeyringErrorText(const QString& reason);
+    static QString UnsavedValueText(const QString& label, tarvelin::TValueFault fault);
+
+  signals:
+    // A run ended and the window takes input again.
+    void RunFinished();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    // The saved settings: user and folder in the settings file, the password in the keyring.
+    void ReadConfFile(const QString& fileName);
+    void WriteConfFile(const QString& fileName);
+    void FormClose();
+
+    void UpdateSaveDataEnabled();
+    void OnSaveDataToggled();
+    void OnUserEdited();
+    void OnPasswordEdited();
+    void OnPathEdited();
+    void OnExitClicked();
+    // Download when no run is on; Stop during a run.
+    void OnDownloadClicked();
+    void OnFolderClicked();
+    // The menu: About, and the Tools entries that show a folder in the file manager.
+    void OnAboutClicked();
+    void OnOpenCardFolderClicked();
+    void OnOpenProgramFolderClicked();
+    // The card window: one, beside this one, on the folder in the path box.
+    void OnShowCardsClicked();
+    void UpdateToolsMenu();
+    void OpenFolder(const QString& path);
+
+    void StartRun();
+    void ShowRunning(bool running);
+    void OnRunFinished(const TRunFinish& finish);
+    // What the run reports.
+    void ShowStatus(const QString& text);
+    void ShowProgress(int minimum, int maximum, int position);
+    void ShowTimeLeft(std::optional<std::chrono::seconds> left);
+    void ShowBox(const QString& text);
+    // A failed card's box leaves the run going; cards that fail while it is open wait behind it
+    // and then come in one box together, a line each.
+    void ShowFailedCards(const QStringList& texts);
+    void ShowWaitingFailedCards();
+    void DropFailedCards();
+    void MoveFocus(tarvelin::TEditBox box);
+    QLineEdit* Edit(tarvelin::TEditBox box) const;
+
+    std::unique_ptr<Ui::TFormMain> ui;
+    TRunController* run_;
+    bool closeAfterRun_ = false;
+    QString lastChosenFolder_;
+    QStringList failedCardsWaiting_;
+    // Set while a failed card's box is open: closes it.
+    std::function<void()> closeFailedCardsBox_;
+    QPointer<TCardWindow> cards_;
+    // Where the card window stood when it was closed, for the next time in this run.
+    QByteArray cardsGeometry_;
+};

@@ -1,0 +1,109 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "settings/saved_settings.h"
+
+#include "desktop/desktop.h"
+#include "i18n/message_catalogue.h"
+#include "i18n/window_texts.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+
+TSavedSettings TSavedSettings::Read(const QString& fileName) {
+    const tarvelin::TIniFile ini(fileName.toStdString());
+    const auto text = [&](const char* section, const char* key) {
+        return QString::fromStdString(ini.ReadString(section, key));
+    };
+    TSavedSettings settings;
+    settings.User = text("eQSL_User", "User");
+    settings.Path = text("Preferences", "Path");
+    settings.LegacyPassword = text("eQSL_User", "Password");
+    if (const QString root = text("Preferences", "ServiceRoot"); !root.isEmpty()) {
+        settings.ServiceRoot = root.toStdString();
+    }
+    bool isNumber = false;
+    const double pause = text("Preferences", "CardPause").toDouble(&isNumber);
+    if (isNumber && pause >= 0 && pause <= 24 * 3600) {
+        settings.CardPause = tarvelin::TDuration(static_cast<long>(pause * 1000));
+    }
+    return settings;
+}
+
+tarvelin::TDuration TSavedSettings::Pause(tarvelin::TDuration builtIn) const {
+    return std::max(CardPause.value_or(builtIn), builtIn);
+}
+
+tarvelin::TDuration TSavedSettings::BuiltInPause() {
+    return tarvelin::TDuration(static_cast<long>(TARVELIN_CARD_PAUSE * 1000));
+}
+
+TRunSetup TSavedSettings::RunSetup() const {
+    TRunSetup setup;
+    setup.Session.ServiceRoot = ServiceRoot.value_or(TARVELIN_SERVICE_ROOT);
+    setup.Pace.Pause = Pause(BuiltInPause());
+    return setup;
+}
+
+TPasswordStore::TResult TSavedSettings::Password(const QString& fileName,
+                                                 const TSavedSettings& saved) {
+    TPasswordStore::TResult lookup = TPasswordStore(fileName).Lookup();
+    if (lookup.State != TPasswordStore::TResult::Done && !saved.LegacyPassword.isEmpty()) {
+        return {TPasswordStore::TResult::Done, saved.LegacyPassword, QString()};
+    }
+    return lookup;
+}
+
+TSavedSettings::TSaveResult TSavedSettings::Save(const QString& fileName, const QString& user,
+                                                 const QString& password, const QString& path) {
+    tarvelin::TIniFile ini(fileName.toStdString());
+    TSaveResult result;
+    const auto write = [&](const char* section, const char* key, const QString& value) {
+        const std::string text = value.toStdString();
+        ini.WriteString(section, key, text);
+        return tarvelin::TIniFile::FaultOf(text);
+    };
+    result.user = write("eQSL_User", "User", user);
+    ini.DeleteKey("eQSL_User", "Password");
+    result.path = write("Preferences", "Path", path);
+    const TPasswordStore::TResult kept = TPasswordStore(fileName).Write(password);
+    result.passwordSaved = kept.Succeeded();
+    result.keyringError = kept.Error;
+    return result;
+}
+
+bool TSavedSettings::Remove(const QString& fileName) {
+    TPasswordStore(fileName).Remove();
+    if (!QFileInfo::exists(fileName)) {
+        return true;
+    }
+    tarvelin::TIniFile ini(fileName.toStdString());
+    ini.DeleteKey("eQSL_User", "User");
+    ini.DeleteKey("eQSL_User", "Password");
+    ini.DeleteKey("Preferences", "Path");
+    return !ini.IsEmpty() || QFile::remove(fileName);
+}
+
+QString PasswordMissingText(const TPasswordStore::TResult& lookup, TPasswordUse use) {
+    using tarvelin::Msg;
+    using tarvelin::TMsg;
+    const auto text = [](const std::string& message) { return QString::fromStdString(message); };
+    switch (lookup.State) {
+    case TPasswordStore::TResult::Locked:
+        return use == TPasswordUse::Saved
+                   ? text(Msg(TMsg::KeyringLocked))
+                   : text(tarvelin::Fill(Msg(TMsg::PasswordNotReadable),
+                                         {Tr(TText::KeyringLocked).toStdString()}));
+    case TPasswordStore::TResult::Unreachable:
+        return text(
+            use == TPasswordUse::Saved
+                ? tarvelin::Fill(Msg(TMsg::KeyringUnreachable), {lookup.Error.toStdString()})
+                : tarvelin::Fill(Msg(TMsg::PasswordNotReadable), {lookup.Error.toStdString()}));
+    default:
+        return text(
+            Msg(use == TPasswordUse::Saved ? TMsg::NoSavedPassword : TMsg::PasswordNotSaved));
+    }
+}
+
+QString SettingsFileName() {
+    return ProgramFolder() + QStringLiteral("config.ini");
+}

@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "eqsl/eqsl_session.h"
+#include "run/card_pace.h"
+#include "settings/ini_file.h"
+#include "settings/password_store.h"
+
+#include <QString>
+#include <optional>
+#include <string>
+
+// What a run goes by besides its three inputs: the session with the service (its address) and
+// the pace of the card pages.
+struct TRunSetup {
+    tarvelin::TEQSLSession Session;
+    tarvelin::TPaceRules Pace;
+};
+
+// The saved settings: config.ini beside the program and the password in the system keyring, as
+// the window and the run without a window read and write them.
+struct TSavedSettings {
+    QString User;
+    QString Path;
+    QString LegacyPassword; // from before the keyring; moved there when the window closes
+    std::optional<std::string> ServiceRoot;
+    std::optional<tarvelin::TDuration> CardPause;
+
+    // Throws EFOpenError when the file exists but cannot be read.
+    static TSavedSettings Read(const QString& fileName);
+
+    // The pause between two cards: CardPause can only make it longer than the built-in one.
+    tarvelin::TDuration Pause(tarvelin::TDuration builtIn) const;
+    static tarvelin::TDuration BuiltInPause();
+    // The session and pace of a run, for the window and the run without a window alike: the
+    // built-in service address and pause unless this file sets others.
+    TRunSetup RunSetup() const;
+
+    // The saved password: the keyring's entry for this settings file, else the legacy value; when
+    // neither is there, why.
+    static TPasswordStore::TResult Password(const QString& fileName, const TSavedSettings& saved);
+
+    // What "Save my data" keeps: user and folder in the file, the password in the keyring and
+    // nowhere else. A value that would not come back as it is keeps its earlier saved value.
+    struct TSaveResult {
+        tarvelin::TValueFault user = tarvelin::TValueFault::None;
+        tarvelin::TValueFault path = tarvelin::TValueFault::None;
+        bool passwordSaved = true;
+        QString keyringError; // why the keyring refused the password
+    };
+    static TSaveResult Save(const QString& fileName, const QString& user, const QString& password,
+                            const QString& path);
+
+    // Forgets what "Save my data" kept: user, folder and password, in the file and the keyring.
+    // The file's other settings stay; the file goes when nothing is left in it. False when it
+    // stays although it should go. Throws EFOpenError or EFCreateError when it cannot be read or
+    // written.
+    static bool Remove(const QString& fileName);
+};
+
+// Who needs the saved password: the window, where the user may type it instead, or a run without
+// a window, which can only tell how to save it.
+enum class TPasswordUse { Typed, Saved };
+// Why the saved password could not be had, as the one who needs it can act on it.
+QString PasswordMissingText(const TPasswordStore::TResult& lookup, TPasswordUse use);
+
+// The settings file of this program start: config.ini beside the program.
+QString SettingsFileName();

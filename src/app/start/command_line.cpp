@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "start/command_line.h"
+
+TCommandLine TCommandLine::Parse(const QStringList& arguments) {
+    TCommandLine line;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == "--download" || argument == "-d") {
+            line.Download = true;
+        } else if (argument == "--quiet" || argument == "-q") {
+            line.Quiet = true;
+        } else if (argument == "--help" || argument == "-h") {
+            line.Help = true;
+        } else if (argument == "--version") {
+            line.Version = true;
+        } else if (argument == "--lang" || argument == "--LANG" || argument == "-l") {
+            ++i; // the language's code: the translation set-up reads it
+        } else if (line.Unknown.isEmpty()) {
+            line.Unknown = argument;
+        }
+    }
+    return line;
+}
+
+QString HelpText() {
+    return QStringLiteral(
+        "Usage: tarvelin [--lang CODE]\n"
+        "       tarvelin --download [--quiet] [--lang CODE]\n"
+        "\n"
+        "Collects your eQSL cards in one folder. Without options it opens its window.\n"
+        "\n"
+        "  -d, --download   fetch the new cards without a window, with the call sign, folder\n"
+        "                   and password that the window saved (\"Save my data\")\n"
+        "  -q, --quiet      print only cards that could not be fetched, and errors\n"
+        "  -l, --lang CODE  speak this language: es, de, fr, it, ...\n"
+        "  -h, --help       show this text\n"
+        "      --version    show the version\n"
+        "\n"
+        "Exit status of --download: 0 every card is in the folder, 1 some cards could not be\n"
+        "fetched, 2 the run could not start or was cut short.\n");
+}

@@ -1,0 +1,147 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "start/pot_template.h"
+
+#include "i18n/message_catalogue.h"
+#include "i18n/translation_setup.h"
+#include "i18n/window_texts.h"
+#include "main_window/main_window.h"
+#include "start/splash_window.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTranslator>
+#include <span>
+
+namespace {
+
+struct TOffered {
+    QString key;
+    QString text;
+    // For the translator: where the text shows, when not everywhere.
+    QString note = {};
+};
+
+// Writes down every text offered while installed, translating none.
+class TRecordingTranslator : public QTranslator {
+  public:
+    mutable QList<TOffered> offered;
+
+    QString translate(const char* context, const char* sourceText, const char* disambiguation,
+                      int) const override {
+        if (sourceText != nullptr && *sourceText != '\0') {
+            offered.append(
+                {QString::fromStdString(TranslationKeyOf(context, sourceText, disambiguation)),
+                 QString::fromUtf8(sourceText)});
+        }
+        return {};
+    }
+    bool isEmpty() const override { return false; }
+};
+
+QList<TOffered> Offered(std::span<const TWindowText> texts) {
+    QList<TOffered> offered;
+    for (const TWindowText& text : texts) {
+        offered.append({QString::fromStdString(text.Key()), QString::fromUtf8(text.English),
+                        QString::fromUtf8(text.Note)});
+    }
+    return offered;
+}
+
+QString Quoted(const QString& text) {
+    QString escaped = text;
+    escaped.replace('\\', "\\\\").replace('"', "\\\"").replace('\n', "\\n");
+    return '"' + escaped + '"';
+}
+
+QString Header() {
+    return QStringLiteral(
+        "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n\n");
+}
+
+// Key names of shortcuts and the layout direction are Qt's business, not the user's reading.
+bool IsReadable(const TOffered& entry) {
+    static const QRegularExpression shortcut(QStringLiteral("^(Alt|Ctrl|Shift|Meta)\\+"));
+    return !entry.key.startsWith(QLatin1String("QShortcut.")) &&
+           entry.text != QLatin1String("QT_LAYOUT_DIRECTION") &&
+           !shortcut.match(entry.text).hasMatch();
+}
+
+// One entry per key. A text that stands twice gets its key as message context the second time,
+// so that gettext's tools accept the file and compiled catalogues keep both.
+QString Entries(const QList<TOffered>& offered) {
+    QString pot;
+    QSet<QString> keys;
+    QSet<QString> texts;
+    for (const TOffered& entry : offered) {
+        if (keys.contains(entry.key) || !IsReadable(entry)) {
+            continue;
+        }
+        keys.insert(entry.key);
+        if (!entry.note.isEmpty()) {
+            pot += "#. " + entry.note + '\n';
+        }
+        pot += "#: " + entry.key + '\n';
+        if (texts.contains(entry.text)) {
+            pot += "msgctxt " + Quoted(entry.key) + '\n';
+        }
+        texts.insert(entry.text);
+        pot += "msgid " + Quoted(entry.text) + "\nmsgstr \"\"\n\n";
+    }
+    return pot;
+}
+
+// What Qt's dialogs offer on Windows in place of a text they offer here. The templates are written
+// on Linux; a Windows user reads these in his language all the same.
+QList<TOffered> WindowsOnlyTexts() {
+#ifdef _WIN32
+    return {};
+#else
+    static constexpr TWindowText texts[] = {
+        {"QFileSystemModel", "My Computer", nullptr, "Shown on Windows only."},
+        {"QAbstractFileIconProvider", "File Folder", "Match Windows Explorer",
+         "Shown on Windows only."},
+    };
+    return Offered(texts);
+#endif
+}
+
+template <typename Build> QList<TOffered> Record(Build build) {
+    TRecordingTranslator recorder;
+    QCoreApplication::installTranslator(&recorder);
+    build();
+    QCoreApplication::removeTranslator(&recorder);
+    return recorder.offered;
+}
+
+} // namespace
+
+QString ProgramPot() {
+    QList<TOffered> offered;
+    for (const tarvelin::TCatalogueEntry& entry : tarvelin::CatalogueEntries()) {
+        offered.append({QString::fromStdString(entry.TranslationKey()),
+                        QString::fromUtf8(entry.DefaultText.data(),
+                                          static_cast<qsizetype>(entry.DefaultText.size()))});
+    }
+    // The window resources' texts, as the windows ask for them while they are built.
+    offered += Record([] {
+        TFormSplash splash;
+        TFormMain main;
+    });
+    offered += Offered(WindowTexts());
+    return Header() + Entries(offered);
+}
+
+QString ToolkitPot() {
+    QList<TOffered> offered = Record([] {
+        QMessageBox box(QMessageBox::NoIcon, QString(), QString(),
+                        QMessageBox::Ok | QMessageBox::Cancel);
+        QFileDialog dialog(nullptr, QCoreApplication::translate("QFileDialog", "Select Directory"));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    });
+    return Header() + Entries(offered + WindowsOnlyTexts());
+}

@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "start/splash_window.h"
+
+#include "desktop/desktop.h"
+#include "ui_splash_window.h"
+
+TFormSplash::TFormSplash(QWidget* parent)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), ui(new Ui::TFormSplash) {
+    ui->setupUi(this);
+    setFixedSize(320, 240);
+    QFont font = ui->TitleLabel->font();
+    font.setPixelSize(20);
+    font.setStyleHint(QFont::SansSerif);
+    ui->TitleLabel->setFont(font);
+    ui->TitleLabel->adjustSize();
+    move(CentredOnDesktop(size()));
+}
+
+TFormSplash::~TFormSplash() = default;

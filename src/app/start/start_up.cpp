@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "start/start_up.h"
+
+#include "desktop/tarvelin_application.h"
+#include "main_window/main_window.h"
+#include "start/splash_window.h"
+
+#include <QThread>
+#include <memory>
+
+int RunStartUp(int splashPauseMs) {
+    auto FormSplash = std::make_unique<TFormSplash>();
+    FormSplash->show();
+    // Let the window system map the splash once so that it is really on screen, then paint it.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    FormSplash->repaint();
+
+    TFormMain FormMain;
+    TTarvelinApplication::Guarded([&] { FormMain.FormCreate(); });
+
+    FormSplash->show();
+    FormSplash->raise();
+    FormSplash->repaint();
+    QThread::msleep(static_cast<unsigned long>(splashPauseMs));
+    FormSplash.reset();
+
+    FormMain.show();
+    return QCoreApplication::exec();
+}

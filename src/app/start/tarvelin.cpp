@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "console/headless_download.h"
+#include "desktop/desktop.h"
+#include "desktop/tarvelin_application.h"
+#include "i18n/translation_setup.h"
+#include "platform/process.h"
+#include "start/command_line.h"
+#include "start/start_up.h"
+
+#include <QFileInfo>
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+void SetUpTranslationOfThisProgram() {
+    SetUpTranslation(QCoreApplication::arguments(), ProgramFolder(),
+                     QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+}
+
+// No window and no display: the run's own report stands on the terminal or in the log.
+int DownloadWithoutWindow(int argc, char* argv[], const TCommandLine& line) {
+    QCoreApplication app(argc, argv);
+    if (!line.Unknown.isEmpty()) {
+        std::fprintf(stderr, "Unknown option %s\n\n%s", qPrintable(line.Unknown),
+                     qPrintable(HelpText()));
+        return 2;
+    }
+    try {
+        SetUpTranslationOfThisProgram();
+        return RunHeadlessDownload(line.Quiet);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 2;
+    }
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    tarvelin::platform::DisableCoreDumps();
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    const TCommandLine line = TCommandLine::Parse(arguments);
+    // The window needs no console; what prints goes where the starter looks.
+    if (line.Help || line.Version || line.Download) {
+        tarvelin::platform::UseStartersConsole();
+    }
+    if (line.Help) {
+        std::fputs(qPrintable(HelpText()), stdout);
+        return 0;
+    }
+    if (line.Version) {
+        std::printf("tarvelin %s\n", TARVELIN_VERSION);
+        return 0;
+    }
+    if (line.Download) {
+        return DownloadWithoutWindow(argc, argv, line);
+    }
+    TTarvelinApplication app(argc, argv);
+    // Before any window: the catalogue and the window texts come up in the chosen language.
+    SetUpTranslationOfThisProgram();
+    return RunStartUp(2000);
+}
