@@ -34,10 +34,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TSilentWindow : public TRunWindow {
+class TSilentReport : public TRunReport {
   public:
     int Boxes = 0;
-    void Messages(const std::string&) override {}
+    void Messages(const std::string&, tarvelin::TStatusKind) override {}
     void ShowMessage(const std::string& text) override {
         ++Boxes;
         std::cerr << "box: " << text << "\n";
@@ -46,7 +46,6 @@ class TSilentWindow : public TRunWindow {
     void ProgressSetMin(int) override {}
     void ProgressSetMax(int) override {}
     void ProgressStepBy(int) override {}
-    void ProgressRefresh() override {}
     void TimeLeft(std::optional<std::chrono::seconds>) override {}
 };
 
@@ -79,7 +78,7 @@ void FirstRun(std::size_t cards, const fs::path& work) {
     testing::TFakeEQSL service;
     const std::vector<std::string> pages = bench::Serve(service, cards, CardImage).Pages;
     fs::create_directories(work / "cards");
-    TSilentWindow window;
+    TSilentReport window;
     TEQSLSession session;
     session.ServiceRoot = service.Root();
     TSteadyClock clock;
@@ -118,7 +117,7 @@ void PacedRun(std::size_t cards, int perMinute, testing::TFakeEQSL::TRefusal ref
     service.SetCardPageLimit(perMinute, refusal, clock);
     const fs::path folder = work / ("paced-" + std::to_string(perMinute));
     fs::create_directories(folder);
-    TSilentWindow window;
+    TSilentReport window;
     TEQSLSession session;
     session.ServiceRoot = service.Root();
     TStopSignal stop;

@@ -20,7 +20,7 @@
 // Usage: bench_night SCENARIO [CLOCK-FACTOR [CARDS]]
 #include "fake_eqsl.h"
 #include "i18n/message_catalogue.h"
-#include "recording_window.h"
+#include "recording_report.h"
 #include "run/download_run.h"
 #include "scaled_clock.h"
 #include "served_inbox.h"
@@ -87,7 +87,7 @@ class TMeteredClock : public TClock {
 
 // The recording window, with the clock's time at which each record was reached, and the waits
 // that began after an answer (a refusal's or a retry's).
-class TTimedWindow : public testing::TRecordingWindow {
+class TTimedWindow : public testing::TRecordingReport {
   public:
     explicit TTimedWindow(const TClock& clock) : clock_(clock) {}
 
@@ -95,14 +95,14 @@ class TTimedWindow : public testing::TRecordingWindow {
     std::vector<std::pair<TTime, std::string>> WaitsAfterAnswers;
 
     void ProgressStepBy(int delta) override {
-        TRecordingWindow::ProgressStepBy(delta);
+        TRecordingReport::ProgressStepBy(delta);
         Records.push_back(clock_.Now());
     }
-    void Status(const std::string& text, TStatusKind kind) override {
+    void Messages(const std::string& text, TStatusKind kind) override {
         if (kind == TStatusKind::WaitBegins) {
             WaitsAfterAnswers.emplace_back(clock_.Now(), text);
         }
-        TRecordingWindow::Status(text, kind);
+        TRecordingReport::Messages(text, kind);
     }
     long Boxes(const std::string& text) const {
         return std::count(Events.begin(), Events.end(), "box:" + text);

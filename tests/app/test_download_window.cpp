@@ -137,6 +137,24 @@ TEST_F(DownloadWindowTest, AWrongPasswordLeavesTheLoginStatusStanding) {
     EXPECT_EQ(Widgets(form).StatusLine->text(), "Login to eQSL site...");
 }
 
+// An error nobody expected ends the run on its thread and reaches the one error report on the
+// window's, with its own text, once the window takes input again.
+TEST_F(DownloadWindowTest, ARunsUnexpectedErrorReachesTheErrorReportAfterItsEnd) {
+    // The export cannot be stored where a folder stands in its place.
+    ASSERT_TRUE(QDir().mkpath(files.InboxFile()));
+    dialogs.ErrorAnswers = {true};
+    bool inputOpen = false;
+    QObject::connect(&form, &TFormMain::RunFinished,
+                     [&] { inputOpen = Widgets(form).txtUser->isEnabled(); });
+    QTest::mouseClick(Widgets(form).DownloadButton, Qt::LeftButton);
+    ASSERT_TRUE(RunEnds());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.ErrorAnswers.empty(); }, 10000));
+    ASSERT_EQ(dialogs.Shown.size(), 1);
+    EXPECT_TRUE(dialogs.Shown[0].contains("inbox.tmp")) << dialogs.Shown[0].toStdString();
+    EXPECT_TRUE(inputOpen);
+    EXPECT_TRUE(QDir().rmdir(files.InboxFile()));
+}
+
 // A failed login sends the focus to the call sign, once the run's end has opened the boxes again;
 // boxes that "Save my data" keeps closed keep the focus where it was.
 TEST_F(DownloadWindowTest, AFailedLoginMovesTheFocusToTheCallSignWhenItIsOpen) {

@@ -24,6 +24,20 @@ using tarvelin::TEditBox;
 
 namespace {
 
+// Reaches the report a run writes to, to report as a run does.
+class TReportedController : public TRunController {
+  public:
+    using TRunController::Report;
+};
+
+// The session of a run against the fake service, without a pause between cards.
+TRunSetup SetupFor(const TFakeEQSL& service) {
+    TRunSetup setup;
+    setup.Session.ServiceRoot = service.Root();
+    setup.Pace.Pause = tarvelin::TDuration(0);
+    return setup;
+}
+
 // Writes down every signal of the controller as a line, in the order they came.
 class RunController : public ::testing::Test {
   protected:
@@ -45,22 +59,28 @@ class RunController : public ::testing::Test {
         });
         QObject::connect(&controller, &TRunController::CardsFailed,
                          [&](const QStringList& texts) { seen << "failed:" + texts.join('|'); });
-        QObject::connect(&controller, &TRunController::FocusWanted,
-                         [&](TEditBox box) { seen << QString("focus:%1").arg(int(box)); });
         QObject::connect(&controller, &TRunController::NewCard, [&](const QString& fileName) {
             seen << "card:" + QFileInfo(fileName).fileName();
         });
         QObject::connect(&controller, &TRunController::Finished, [&](const TRunFinish& finish) {
+            QString error;
+            try {
+                if (finish.Error) {
+                    std::rethrow_exception(finish.Error);
+                }
+            } catch (const std::exception& e) {
+                error = e.what();
+            }
             seen << "finished:" +
                         (finish.Focus ? QString::number(int(*finish.Focus)) : QString("-")) + ":" +
-                        finish.Error;
+                        error;
         });
     }
     // Reports as a run does, from a thread of its own, and waits until the report returned.
-    void FromTheRunsThread(const std::function<void(tarvelin::TRunWindow&)>& report) {
+    void FromTheRunsThread(const std::function<void(tarvelin::TRunReport&)>& report) {
         reportReturned = false;
         std::thread run([&] {
-            report(controller);
+            report(controller.Report());
             reportReturned = true;
         });
         EXPECT_TRUE(QTest::qWaitFor([&] { return reportReturned.load(); }, 10000));
@@ -76,14 +96,14 @@ class RunController : public ::testing::Test {
     TProgramFiles files;
     std::atomic<bool> reportReturned = false;
     QStringList seen;
-    TRunController controller;
+    TReportedController controller;
 };
 
 } // namespace
 
 // The bar keeps its position when the range changes: a second run starts where the first left it.
 TEST_F(RunController, ProgressBarKeepsItsPositionAcrossRuns) {
-    FromTheRunsThread([](tarvelin::TRunWindow& window) {
+    FromTheRunsThread([](tarvelin::TRunReport& window) {
         window.ProgressSetMin(0);
         window.ProgressSetMax(10);
         for (int i = 0; i < 10; ++i) {
@@ -91,27 +111,27 @@ TEST_F(RunController, ProgressBarKeepsItsPositionAcrossRuns) {
         }
     });
     EXPECT_TRUE(LastSeen("progress:0-10@10"));
-    FromTheRunsThread([](tarvelin::TRunWindow& window) {
+    FromTheRunsThread([](tarvelin::TRunReport& window) {
         window.ProgressSetMin(0);
         window.ProgressSetMax(12);
     });
     EXPECT_TRUE(LastSeen("progress:0-12@10"));
-    FromTheRunsThread([](tarvelin::TRunWindow& window) {
+    FromTheRunsThread([](tarvelin::TRunReport& window) {
         for (int i = 0; i < 3; ++i) {
             window.ProgressStepBy(1);
         }
     });
     EXPECT_TRUE(LastSeen("progress:0-12@12"));
-    FromTheRunsThread([](tarvelin::TRunWindow& window) { window.ProgressSetMax(5); });
+    FromTheRunsThread([](tarvelin::TRunReport& window) { window.ProgressSetMax(5); });
     EXPECT_TRUE(LastSeen("progress:0-5@5"));
-    FromTheRunsThread([](tarvelin::TRunWindow& window) { window.ProgressSetMin(8); });
+    FromTheRunsThread([](tarvelin::TRunReport& window) { window.ProgressSetMin(8); });
     EXPECT_TRUE(LastSeen("progress:5-5@5"));
 }
 
 // A failed card's box comes after the status it belongs to, and the run goes on only once the box
 // is closed; the status that follows comes after it.
 TEST_F(RunController, TheRunWaitsForItsBoxAndEverythingArrivesInOrder) {
-    FromTheRunsThread([](tarvelin::TRunWindow& window) {
+    FromTheRunsThread([](tarvelin::TRunReport& window) {
         window.Messages("Download QSL from EA1XYZ  (1/2)...");
         window.TimeLeft(std::chrono::seconds(11));
         window.ShowMessage("I cant download EA1XYZ");
@@ -131,8 +151,8 @@ TEST_F(RunController, FailedCardsHoldNothingUpAndComeAllInOrder) {
     std::promise<void> reported;
     std::thread run([&] {
         for (const char* call : {"EA1XYZ", "EA2XYZ", "EA3XYZ"}) {
-            controller.Messages(std::string("Download QSL from ") + call);
-            controller.CardFailed(std::string("I cant download ") + call);
+            controller.Report().Messages(std::string("Download QSL from ") + call);
+            controller.Report().CardFailed(std::string("I cant download ") + call);
         }
         reported.set_value();
     });
@@ -146,30 +166,25 @@ TEST_F(RunController, FailedCardsHoldNothingUpAndComeAllInOrder) {
                                  "download EA3XYZ"}));
 
     seen.clear();
-    FromTheRunsThread([](tarvelin::TRunWindow& window) {
+    FromTheRunsThread([](tarvelin::TRunReport& window) {
         window.CardFailed("I cant download EA4XYZ");
         window.ShowMessage("eQSL cannot be reached");
     });
     EXPECT_EQ(seen, QStringList({"failed:I cant download EA4XYZ", "box:eQSL cannot be reached"}));
 }
 
-// A check that fails before the run shows its box and moves the focus before Start returns; a
-// failed stage of the run sends its focus with the run's end, when the boxes are open again.
-TEST_F(RunController, FocusMovesComeAtOnceBeforeARunAndWithTheEndOfOne) {
+// A check that fails before the run starts none and says what is wrong; a failed stage of the run
+// sends its focus with the run's end, when the boxes are open again.
+TEST_F(RunController, FaultsOfTheTextsStartNoRunAndAStagesFocusComesWithTheEnd) {
     TFakeEQSL service;
     TTempDir cards;
-    TRunSetup setup;
-    setup.Session.ServiceRoot = service.Root();
-    setup.Pace.Pause = tarvelin::TDuration(0);
-    controller.Configure(setup);
-
-    EXPECT_FALSE(controller.Start({"AG5R", "", cards.Path().string()}));
-    EXPECT_EQ(seen, QStringList({"box:Please, enter your eQSL password.",
-                                 QString("focus:%1").arg(int(TEditBox::txtPassword))}));
+    EXPECT_EQ(controller.Start(SetupFor(service), {"AG5R", "", cards.Path().string()}),
+              (tarvelin::TInputFault{tarvelin::TMsg::EnterPassword, TEditBox::txtPassword}));
     EXPECT_FALSE(controller.IsRunning());
+    EXPECT_TRUE(seen.isEmpty());
 
-    seen.clear();
-    ASSERT_TRUE(controller.Start({"AG5R", "wrong", cards.Path().string()}));
+    ASSERT_EQ(controller.Start(SetupFor(service), {"AG5R", "wrong", cards.Path().string()}),
+              std::nullopt);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !controller.IsRunning(); }, 10000));
     EXPECT_EQ(seen, QStringList({"status:Login to eQSL site...",
                                  "box:You entered an incorrect User or Password.",
@@ -181,10 +196,8 @@ TEST_F(RunController, StopEndsARunThatTheServiceHolds) {
     TFakeEQSL service;
     service.SetFault("/qslcard/LoginFinish.cfm", {.Stall = true});
     TTempDir cards;
-    TRunSetup setup;
-    setup.Session.ServiceRoot = service.Root();
-    controller.Configure(setup);
-    ASSERT_TRUE(controller.Start({"AG5R", "secret", cards.Path().string()}));
+    ASSERT_EQ(controller.Start(SetupFor(service), {"AG5R", "secret", cards.Path().string()}),
+              std::nullopt);
     ASSERT_TRUE(service.WaitForRequests("/qslcard/LoginFinish.cfm", 1, 10000));
     EXPECT_TRUE(controller.IsRunning());
     controller.Stop();
@@ -200,10 +213,8 @@ TEST_F(RunController, AControllerGoingAwayStopsItsRun) {
     service.SetFault("/qslcard/DisplayeQSL.cfm", {.Stall = true});
     TTempDir cards;
     auto owned = std::make_unique<TRunController>();
-    TRunSetup setup;
-    setup.Session.ServiceRoot = service.Root();
-    owned->Configure(setup);
-    ASSERT_TRUE(owned->Start({"AG5R", "secret", cards.Path().string()}));
+    ASSERT_EQ(owned->Start(SetupFor(service), {"AG5R", "secret", cards.Path().string()}),
+              std::nullopt);
     ASSERT_TRUE(service.WaitForRequests("/qslcard/DisplayeQSL.cfm", 1, 10000));
     owned.reset();
     EXPECT_TRUE(std::filesystem::is_empty(cards.Path()));
@@ -217,11 +228,8 @@ TEST_F(RunController, EveryStoredCardIsTold) {
     Serve(service, contacts);
     TTempDir cards;
     cards.Write(CardName(contacts[2]), "a card stored before");
-    TRunSetup setup;
-    setup.Session.ServiceRoot = service.Root();
-    setup.Pace.Pause = tarvelin::TDuration(0);
-    controller.Configure(setup);
-    ASSERT_TRUE(controller.Start({"AG5R", "secret", cards.Path().string()}));
+    ASSERT_EQ(controller.Start(SetupFor(service), {"AG5R", "secret", cards.Path().string()}),
+              std::nullopt);
     ASSERT_TRUE(LastSeen("finished:-:"));
     QStringList told;
     for (const QString& line : seen) {

@@ -7,9 +7,11 @@
 
 namespace {
 
-class TQuietWindow : public tarvelin::TRunWindow {
+class TQuietReport : public tarvelin::TRunReport {
   public:
-    void Messages(const std::string& text) override { std::cout << text << std::endl; }
+    void Messages(const std::string& text, tarvelin::TStatusKind) override {
+        std::cout << text << std::endl;
+    }
     void ShowMessage(const std::string& text) override {
         std::cout << "box: " << text << std::endl;
     }
@@ -17,7 +19,6 @@ class TQuietWindow : public tarvelin::TRunWindow {
     void ProgressSetMin(int) override {}
     void ProgressSetMax(int) override {}
     void ProgressStepBy(int) override {}
-    void ProgressRefresh() override {}
     void TimeLeft(std::optional<std::chrono::seconds>) override {}
 };
 
@@ -28,7 +29,7 @@ int main(int argc, char* argv[]) {
         std::cerr << "usage: download_tool ROOT USER PASSWORD FOLDER PROGRAMFOLDER\n";
         return 2;
     }
-    TQuietWindow window;
+    TQuietReport window;
     tarvelin::TEQSLSession session;
     session.ServiceRoot = argv[1];
     tarvelin::TSteadyClock clock;

@@ -5,25 +5,22 @@
 
 #include <algorithm>
 
-void TConsoleReport::Messages(const std::string& MyText) {
+// A log keeps one line per step: nothing for cards already in the folder, and only a wait's
+// first count.
+void TConsoleReport::Messages(const std::string& MyText, tarvelin::TStatusKind kind) {
     if (quiet_) {
         return;
     }
     if (!terminal_) {
+        if (kind == tarvelin::TStatusKind::CardThere || kind == tarvelin::TStatusKind::WaitCounts) {
+            return;
+        }
         std::fprintf(out_, "%s\n", MyText.c_str());
         std::fflush(out_);
         return;
     }
     status_ = MyText;
     Draw(false);
-}
-
-void TConsoleReport::Status(const std::string& MyText, tarvelin::TStatusKind kind) {
-    if (!terminal_ &&
-        (kind == tarvelin::TStatusKind::CardThere || kind == tarvelin::TStatusKind::WaitCounts)) {
-        return;
-    }
-    Messages(MyText);
 }
 
 // On a terminal both streams share the screen: the updating line is ended first, and the next

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "run/progress_range.h"
-#include "run/run_window.h"
+#include "run/run_report.h"
 
 #include <chrono>
 #include <cstdio>
@@ -12,19 +12,17 @@
 // Where a run without a window reports: status lines on standard output (one updating line on a
 // terminal), failed cards and errors on standard error, each on a line of its own. A log keeps
 // one line per step: no line for cards already in the folder, and only the first count of a wait.
-class TConsoleReport : public tarvelin::TRunWindow {
+class TConsoleReport : public tarvelin::TRunReport {
   public:
     TConsoleReport(std::FILE* out, std::FILE* err, bool terminal, bool quiet)
         : out_(out), err_(err), terminal_(terminal), quiet_(quiet) {}
 
-    void Messages(const std::string& MyText) override;
-    void Status(const std::string& MyText, tarvelin::TStatusKind kind) override;
+    void Messages(const std::string& MyText, tarvelin::TStatusKind kind) override;
     void ShowMessage(const std::string& text) override;
     void SetFocus(tarvelin::TEditBox) override {}
     void ProgressSetMin(int value) override { progress_.SetMin(value); }
     void ProgressSetMax(int value) override { progress_.SetMax(value); }
     void ProgressStepBy(int delta) override { progress_.StepBy(delta); }
-    void ProgressRefresh() override {}
     void TimeLeft(std::optional<std::chrono::seconds> left) override;
 
     // Ends the updating line, so that what follows starts on a line of its own.

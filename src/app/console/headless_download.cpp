@@ -5,10 +5,8 @@
 #include "desktop/desktop.h"
 #include "platform/process.h"
 #include "run/download_run.h"
-#include "settings/password_store.h"
 #include "settings/saved_settings.h"
 
-#include <QFileInfo>
 #include <cstdio>
 #include <exception>
 
@@ -52,34 +50,28 @@ bool TallyTellsSomething(tarvelin::TRunEnd end, const tarvelin::TRunTally& tally
 } // namespace
 
 int RunHeadlessDownload(bool quiet) {
-    const QString confFile = SettingsFileName();
-    if (!QFileInfo::exists(confFile)) {
+    // The same start as the window's, a password kept from before the keyring included.
+    TSavedRun start = SavedRun(SettingsFileName(), TPasswordUse::Saved);
+    if (start.Inputs.User.empty()) {
         return CannotStart(Msg(TMsg::NoSavedUser));
     }
-    const TSavedSettings saved = TSavedSettings::Read(confFile);
-    if (saved.User.isEmpty()) {
-        return CannotStart(Msg(TMsg::NoSavedUser));
-    }
-    if (saved.Path.isEmpty()) {
+    if (start.Inputs.Path.empty()) {
         return CannotStart(Msg(TMsg::NoSavedFolder));
     }
-    // The same look-up as the window's, a password kept from before the keyring included.
-    const TPasswordStore::TResult password = TSavedSettings::Password(confFile, saved);
-    if (!password.Password) {
-        return CannotStart(PasswordMissingText(password, TPasswordUse::Saved).toStdString());
+    if (!start.PasswordMissing.isEmpty()) {
+        return CannotStart(start.PasswordMissing.toStdString());
     }
 
-    TRunSetup setup = saved.RunSetup();
     tarvelin::TSteadyClock clock;
     tarvelin::TStopSignal stop;
     TConsoleReport report(stdout, stderr, tarvelin::platform::IsTerminal(stdout), quiet);
-    tarvelin::TDownloadRun run(report, setup.Session, ProgramFolder().toStdString(), clock, stop);
-    run.Pace = setup.Pace;
+    tarvelin::TDownloadRun run(report, start.Setup.Session, ProgramFolder().toStdString(), clock,
+                               stop);
+    run.Pace = start.Setup.Pace;
     const tarvelin::platform::TStopOnInterrupt stopOnInterrupt(stop);
     tarvelin::TRunEnd end = tarvelin::TRunEnd::Stopped;
     try {
-        end = run.Run(
-            {saved.User.toStdString(), password.Password->toStdString(), saved.Path.toStdString()});
+        end = run.Run(start.Inputs);
     } catch (const std::exception& error) {
         // Told through the report, so that on a terminal it does not land behind the bar.
         report.ShowMessage(error.what());

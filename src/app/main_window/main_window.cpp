@@ -46,7 +46,8 @@ class TStarPasswordStyle : public QProxyStyle {
 } // namespace
 
 TFormMain::TFormMain(QWidget* parent)
-    : QMainWindow(parent), ui(new Ui::TFormMain), run_(new TRunController(this)) {
+    : QMainWindow(parent), ui(new Ui::TFormMain), run_(new TRunController(this)),
+      runSetup_(TSavedSettings().RunSetup()) {
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
@@ -93,7 +94,6 @@ TFormMain::TFormMain(QWidget* parent)
     connect(run_, &TRunController::TimeLeftChanged, this, &TFormMain::ShowTimeLeft);
     connect(run_, &TRunController::BoxWanted, this, &TFormMain::ShowBox);
     connect(run_, &TRunController::CardsFailed, this, &TFormMain::ShowFailedCards);
-    connect(run_, &TRunController::FocusWanted, this, &TFormMain::MoveFocus);
     connect(run_, &TRunController::Finished, this, &TFormMain::OnRunFinished);
 }
 
@@ -131,19 +131,15 @@ void TFormMain::FormCreate() {
 // "Save my data" locks the boxes only over a saved call sign whose password could be had: the user
 // could not type it into locked boxes. Otherwise they stay open and the status line says why.
 void TFormMain::ReadConfFile(const QString& fileName) {
-    const TSavedSettings saved = TSavedSettings::Read(fileName);
-    run_->Configure(saved.RunSetup());
-    ui->txtUser->setText(saved.User);
-    ui->txtPath->setText(saved.Path);
-    if (saved.User.isEmpty()) {
-        return;
-    }
-    const TPasswordStore::TResult password = TSavedSettings::Password(fileName, saved);
-    if (password.Password && !password.Password->isEmpty()) {
-        ui->txtPassword->setText(*password.Password);
+    const TSavedRun saved = SavedRun(fileName, TPasswordUse::Typed);
+    runSetup_ = saved.Setup;
+    ui->txtUser->setText(QString::fromStdString(saved.Inputs.User));
+    ui->txtPath->setText(QString::fromStdString(saved.Inputs.Path));
+    if (!saved.PasswordMissing.isEmpty()) {
+        ui->StatusLine->ShowText(saved.PasswordMissing);
+    } else if (!saved.Inputs.User.empty()) {
+        ui->txtPassword->setText(QString::fromStdString(saved.Inputs.Password));
         ui->SaveDataCheckBox->setChecked(true);
-    } else {
-        ui->StatusLine->ShowText(PasswordMissingText(password, TPasswordUse::Typed));
     }
 }
 
@@ -218,9 +214,13 @@ void TFormMain::StartRun() {
     const tarvelin::TRunInputs inputs{ui->txtUser->text().toStdString(),
                                       ui->txtPassword->text().toStdString(),
                                       ui->txtPath->text().toStdString()};
-    if (run_->Start(inputs)) {
-        ShowRunning(true);
+    // A fault of the texts is told before a run starts, and the focus goes to its box at once.
+    if (const std::optional<tarvelin::TInputFault> fault = run_->Start(runSetup_, inputs)) {
+        ShowBox(Text(fault->Message));
+        MoveFocus(fault->Box);
+        return;
     }
+    ShowRunning(true);
 }
 
 // The error a run ended with reaches the one error report here, once the run is over.
@@ -230,8 +230,8 @@ void TFormMain::OnRunFinished(const TRunFinish& finish) {
         MoveFocus(*finish.Focus);
     }
     emit RunFinished();
-    if (!finish.Error.isEmpty()) {
-        TTarvelinApplication::ReportError(std::runtime_error(finish.Error.toStdString()));
+    if (finish.Error) {
+        TTarvelinApplication::Guarded([&] { std::rethrow_exception(finish.Error); });
     }
     if (closeAfterRun_) {
         close();
@@ -353,7 +353,9 @@ void TFormMain::FormClose() {
         WriteConfFile(fileName);
         return;
     }
-    if (!TSavedSettings::Remove(fileName)) {
+    try {
+        TSavedSettings::Remove(fileName);
+    } catch (const ESettingsFileStays&) {
         Dialogs().ShowMessage(this, ApplicationTitle(), QStringLiteral("Error"));
     }
 }

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "run/run_window.h"
+#include "run/run_report.h"
 #include "settings/ini_file.h"
 #include "settings/password_store.h"
+#include "settings/saved_settings.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -88,6 +89,8 @@ class TFormMain : public QMainWindow {
 
     std::unique_ptr<Ui::TFormMain> ui;
     TRunController* run_;
+    // The session and pace of the runs: the built-in ones, or those the settings file sets.
+    TRunSetup runSetup_;
     bool closeAfterRun_ = false;
     QString lastChosenFolder_;
     QStringList failedCardsWaiting_;

@@ -3,49 +3,44 @@
 
 #include "desktop/desktop.h"
 
-#include <QThread>
-#include <exception>
 #include <utility>
 
 TRunController::TRunController(QObject* parent)
-    : QObject(parent), run_(*this, session_, ProgramFolder().toStdString(), clock_, stop_) {
-    Configure(TSavedSettings().RunSetup());
-}
+    : QObject(parent), run_(report_, session_, ProgramFolder().toStdString(), clock_, stop_) {}
 
 TRunController::~TRunController() {
     if (worker_.joinable()) {
-        {
-            const std::lock_guard<std::mutex> guard(boxLock_);
-            closing_ = true;
-        }
-        boxClosed_.notify_all();
+        report_.Close();
         stop_.Raise();
         worker_.join();
     }
 }
 
-void TRunController::Configure(const TRunSetup& setup) {
-    session_ = setup.Session;
-    run_.Pace = setup.Pace;
-}
-
-bool TRunController::Start(const tarvelin::TRunInputs& inputs) {
+std::optional<tarvelin::TInputFault> TRunController::Start(const TRunSetup& setup,
+                                                           const tarvelin::TRunInputs& inputs) {
     // Only a run that can start gets a thread.
-    if (!run_.InputsAccepted(inputs)) {
-        return false;
+    if (std::optional<tarvelin::TInputFault> fault = tarvelin::CheckInputs(inputs)) {
+        return fault;
     }
+    tarvelin::TEQSLSession next = setup.Session;
+    if (next.ServiceRoot == session_.ServiceRoot) {
+        next.MyCookie = std::move(session_.MyCookie);
+        next.UseJPG = session_.UseJPG;
+    }
+    session_ = std::move(next);
+    run_.Pace = setup.Pace;
     stop_.Reset();
     worker_ = std::thread([this, inputs] {
-        QString error;
+        std::exception_ptr error;
         try {
             run_.Run(inputs);
-        } catch (const std::exception& failure) {
-            error = QString::fromUtf8(failure.what());
+        } catch (...) {
+            error = std::current_exception();
         }
         QMetaObject::invokeMethod(
             this, [this, error] { OnRunEnded(error); }, Qt::QueuedConnection);
     });
-    return true;
+    return std::nullopt;
 }
 
 void TRunController::Stop() {
@@ -53,79 +48,78 @@ void TRunController::Stop() {
 }
 
 // The error reaches its report through the receiver, outside the run's thread.
-void TRunController::OnRunEnded(const QString& error) {
+void TRunController::OnRunEnded(std::exception_ptr error) {
     worker_.join();
-    ShowPending();
-    std::optional<tarvelin::TEditBox> focus;
-    {
-        const std::lock_guard<std::mutex> guard(pendingLock_);
-        focus = std::exchange(pendingFocus_, std::nullopt);
-    }
-    emit Finished({focus, error});
+    report_.ShowPending();
+    emit Finished({report_.TakeFocus(), std::move(error)});
 }
 
-bool TRunController::OnOwnThread() const {
-    return QThread::currentThread() == thread();
-}
-
-void TRunController::SchedulePending(std::unique_lock<std::mutex>& guard) {
-    if (OnOwnThread()) {
-        guard.unlock();
-        ShowPending();
-    } else if (!showScheduled_) {
+void TRunController::TReport::SchedulePending() {
+    if (!showScheduled_) {
         showScheduled_ = true;
-        QMetaObject::invokeMethod(this, &TRunController::ShowPending, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &controller_, [this] { ShowPending(); }, Qt::QueuedConnection);
     }
 }
 
-void TRunController::ShowPending() {
+void TRunController::TReport::ShowPending() {
     std::unique_lock<std::mutex> guard(pendingLock_);
     showScheduled_ = false;
-    const std::optional<std::string> status = std::exchange(pendingStatus_, std::nullopt);
-    const auto timeLeft = std::exchange(pendingTimeLeft_, std::nullopt);
+    const std::optional<std::string> status = std::exchange(status_, std::nullopt);
+    const bool timeLeftChanged = std::exchange(timeLeftChanged_, false);
+    const std::optional<std::chrono::seconds> timeLeft = timeLeft_;
     const std::optional<tarvelin::TProgressRange> progress =
         std::exchange(progressChanged_, false) ? std::optional(progress_) : std::nullopt;
-    const std::vector<std::string> cards = std::exchange(pendingCards_, {});
-    const QStringList failures = std::exchange(pendingFailures_, {});
+    const std::vector<std::string> cards = std::exchange(cards_, {});
+    const QStringList failures = std::exchange(failures_, {});
     guard.unlock();
     for (const std::string& card : cards) {
-        emit NewCard(QString::fromStdString(card));
+        emit controller_.NewCard(QString::fromStdString(card));
     }
     if (status) {
-        emit StatusChanged(QString::fromStdString(*status));
+        emit controller_.StatusChanged(QString::fromStdString(*status));
     }
     if (progress) {
-        emit ProgressChanged(progress->Min(), progress->Max(), progress->Position());
+        emit controller_.ProgressChanged(progress->Min(), progress->Max(), progress->Position());
     }
-    if (timeLeft) {
-        emit TimeLeftChanged(*timeLeft);
+    if (timeLeftChanged) {
+        emit controller_.TimeLeftChanged(timeLeft);
     }
     // Last: the status a failed card belongs to is on the screen before its box.
     if (!failures.isEmpty()) {
-        emit CardsFailed(failures);
+        emit controller_.CardsFailed(failures);
     }
 }
 
-void TRunController::Messages(const std::string& MyText) {
-    std::unique_lock<std::mutex> guard(pendingLock_);
-    pendingStatus_ = MyText;
-    SchedulePending(guard);
+std::optional<tarvelin::TEditBox> TRunController::TReport::TakeFocus() {
+    const std::lock_guard<std::mutex> guard(pendingLock_);
+    return std::exchange(focus_, std::nullopt);
 }
 
-// From the run's thread the box is given out on this one, and the run waits until it is closed.
-void TRunController::ShowMessage(const std::string& text) {
+void TRunController::TReport::Close() {
+    {
+        const std::lock_guard<std::mutex> guard(boxLock_);
+        closing_ = true;
+    }
+    boxClosed_.notify_all();
+}
+
+void TRunController::TReport::Messages(const std::string& MyText, tarvelin::TStatusKind) {
+    const std::lock_guard<std::mutex> guard(pendingLock_);
+    status_ = MyText;
+    SchedulePending();
+}
+
+// The box is given out on the controller's thread, and the run waits until it is closed.
+void TRunController::TReport::ShowMessage(const std::string& text) {
     const QString message = QString::fromStdString(text);
-    if (OnOwnThread()) {
-        emit BoxWanted(message);
-        return;
-    }
     std::unique_lock<std::mutex> guard(boxLock_);
     const int before = boxesShown_;
     QMetaObject::invokeMethod(
-        this,
+        &controller_,
         [this, message] {
             ShowPending(); // the status the box belongs to
-            emit BoxWanted(message);
+            emit controller_.BoxWanted(message);
             {
                 const std::lock_guard<std::mutex> closed(boxLock_);
                 ++boxesShown_;
@@ -136,51 +130,47 @@ void TRunController::ShowMessage(const std::string& text) {
     boxClosed_.wait(guard, [&] { return boxesShown_ != before || closing_; });
 }
 
-void TRunController::CardFailed(const std::string& text) {
-    std::unique_lock<std::mutex> guard(pendingLock_);
-    pendingFailures_ << QString::fromStdString(text);
-    SchedulePending(guard);
-}
-
-// A run's focus move waits for the run's end: until then the boxes are closed to input.
-void TRunController::SetFocus(tarvelin::TEditBox box) {
-    if (OnOwnThread()) {
-        emit FocusWanted(box);
-        return;
-    }
+void TRunController::TReport::CardFailed(const std::string& text) {
     const std::lock_guard<std::mutex> guard(pendingLock_);
-    pendingFocus_ = box;
+    failures_ << QString::fromStdString(text);
+    SchedulePending();
 }
 
-void TRunController::ProgressSetMin(int value) {
-    std::unique_lock<std::mutex> guard(pendingLock_);
+void TRunController::TReport::SetFocus(tarvelin::TEditBox box) {
+    const std::lock_guard<std::mutex> guard(pendingLock_);
+    focus_ = box;
+}
+
+void TRunController::TReport::ProgressSetMin(int value) {
+    const std::lock_guard<std::mutex> guard(pendingLock_);
     progress_.SetMin(value);
     progressChanged_ = true;
-    SchedulePending(guard);
+    SchedulePending();
 }
 
-void TRunController::ProgressSetMax(int value) {
-    std::unique_lock<std::mutex> guard(pendingLock_);
+void TRunController::TReport::ProgressSetMax(int value) {
+    const std::lock_guard<std::mutex> guard(pendingLock_);
     progress_.SetMax(value);
     progressChanged_ = true;
-    SchedulePending(guard);
+    SchedulePending();
 }
 
-void TRunController::ProgressStepBy(int delta) {
-    std::unique_lock<std::mutex> guard(pendingLock_);
+void TRunController::TReport::ProgressStepBy(int delta) {
+    const std::lock_guard<std::mutex> guard(pendingLock_);
     progress_.StepBy(delta);
     progressChanged_ = true;
-    SchedulePending(guard);
+    SchedulePending();
 }
 
-void TRunController::TimeLeft(std::optional<std::chrono::seconds> left) {
-    std::unique_lock<std::mutex> guard(pendingLock_);
-    pendingTimeLeft_ = left;
-    SchedulePending(guard);
+void TRunController::TReport::TimeLeft(std::optional<std::chrono::seconds> left) {
+    const std::lock_guard<std::mutex> guard(pendingLock_);
+    timeLeft_ = left;
+    timeLeftChanged_ = true;
+    SchedulePending();
 }
 
-void TRunController::CardStored(const std::string& fileName) {
-    std::unique_lock<std::mutex> guard(pendingLock_);
-    pendingCards_.push_back(fileName);
-    SchedulePending(guard);
+void TRunController::TReport::CardStored(const std::string& fileName) {
+    const std::lock_guard<std::mutex> guard(pendingLock_);
+    cards_.push_back(fileName);
+    SchedulePending();
 }

@@ -5,7 +5,7 @@
 #include "run/download_run.h"
 #include "run/progress_range.h"
 #include "run/run_clock.h"
-#include "run/run_window.h"
+#include "run/run_report.h"
 #include "settings/saved_settings.h"
 
 #include <QObject>
@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -22,16 +23,16 @@
 struct TRunFinish {
     // Where a failed stage sent the focus; the boxes are closed to input until the run ends.
     std::optional<tarvelin::TEditBox> Focus;
-    // The error nobody expected that ended the run, for the one error report; empty when none.
-    QString Error;
+    // The error nobody expected that ended the run, for the one error report; null when none.
+    std::exception_ptr Error;
 };
 
 // Runs the Download command for the window: each run on a thread of its own, so that the window
 // stays alive through runs of hours, and a stop that reaches it within moments. What the run
-// reports through TRunWindow is queued to the thread this object lives on and given out there as
-// signals. Updates come faster than a screen shows them, so only the latest of each is given;
-// stored and failed cards are each given, none left out.
-class TRunController : public QObject, public tarvelin::TRunWindow {
+// reports is handed to the thread this object lives on and given out there as signals. Updates
+// come faster than a screen shows them, so only the latest of each is given; stored and failed
+// cards are each given, none left out.
+class TRunController : public QObject {
     Q_OBJECT
 
   public:
@@ -39,28 +40,13 @@ class TRunController : public QObject, public tarvelin::TRunWindow {
     // A run still on is stopped, and waited for.
     ~TRunController() override;
 
-    // Between runs only. The session lives as long as this object: a later run keeps its cookies.
-    void Configure(const TRunSetup& setup);
     bool IsRunning() const { return worker_.joinable(); }
-    // Checks the inputs at once, on this thread (a failed check shows its box and moves the focus
-    // before returning), then starts the run; false when a check failed.
-    bool Start(const tarvelin::TRunInputs& inputs);
+    // Checks the texts and starts a run with them and the setup; what is wrong with the texts
+    // when no run started. The session's cookies carry over to the next run of the same service.
+    std::optional<tarvelin::TInputFault> Start(const TRunSetup& setup,
+                                               const tarvelin::TRunInputs& inputs);
     // Finished follows within moments.
     void Stop();
-
-    // tarvelin::TRunWindow: the run's side, called from its thread or this one.
-    void Messages(const std::string& MyText) override;
-    void ShowMessage(const std::string& text) override;
-    // Never waits: a run left for the night goes on past the cards it cannot fetch.
-    void CardFailed(const std::string& text) override;
-    void SetFocus(tarvelin::TEditBox box) override;
-    void ProgressSetMin(int value) override;
-    void ProgressSetMax(int value) override;
-    void ProgressStepBy(int delta) override;
-    // The bar shows each new position when the event loop comes to it.
-    void ProgressRefresh() override {}
-    void TimeLeft(std::optional<std::chrono::seconds> left) override;
-    void CardStored(const std::string& fileName) override;
 
   signals:
     void StatusChanged(const QString& text);
@@ -69,8 +55,6 @@ class TRunController : public QObject, public tarvelin::TRunWindow {
     void TimeLeftChanged(std::optional<std::chrono::seconds> left);
     // A box with one OK button: the run waits until the receiver returns.
     void BoxWanted(const QString& text);
-    // From a check before the run starts; a run's own focus move comes with Finished.
-    void FocusWanted(tarvelin::TEditBox box);
     void Finished(const TRunFinish& finish);
     // Each card the run stored, in order, none left out; before Finished.
     void NewCard(const QString& fileName);
@@ -79,34 +63,67 @@ class TRunController : public QObject, public tarvelin::TRunWindow {
     // wait for them.
     void CardsFailed(const QStringList& texts);
 
+  protected:
+    // Where the run reports, for tests that report as a run does from a thread of their own.
+    tarvelin::TRunReport& Report() { return report_; }
+
   private:
-    bool OnOwnThread() const;
-    // Gives out what the run reported since the last time. Runs on this object's thread.
-    void ShowPending();
-    // Has ShowPending run soon on this object's thread: at once when called on it.
-    void SchedulePending(std::unique_lock<std::mutex>& guard);
-    void OnRunEnded(const QString& error);
+    // The run's side: called on the run's thread, it keeps what came and has it given out on the
+    // controller's thread.
+    class TReport : public tarvelin::TRunReport {
+      public:
+        explicit TReport(TRunController& controller) : controller_(controller) {}
+
+        void Messages(const std::string& MyText, tarvelin::TStatusKind kind) override;
+        void ShowMessage(const std::string& text) override;
+        // Never waits: a run left for the night goes on past the cards it cannot fetch.
+        void CardFailed(const std::string& text) override;
+        // Waits for the run's end: until then the boxes are closed to input.
+        void SetFocus(tarvelin::TEditBox box) override;
+        void ProgressSetMin(int value) override;
+        void ProgressSetMax(int value) override;
+        void ProgressStepBy(int delta) override;
+        void TimeLeft(std::optional<std::chrono::seconds> left) override;
+        void CardStored(const std::string& fileName) override;
+
+        // Gives out what the run reported since the last time. On the controller's thread.
+        void ShowPending();
+        // The focus move the run asked for, once; on the controller's thread after the run.
+        std::optional<tarvelin::TEditBox> TakeFocus();
+        // A box the run waits for is closed at once from now on: the controller is going.
+        void Close();
+
+      private:
+        // Has ShowPending run soon on the controller's thread; with pendingLock_ held.
+        void SchedulePending();
+
+        TRunController& controller_;
+
+        // What the run reported and was not given out yet, the latest of each.
+        std::mutex pendingLock_;
+        tarvelin::TProgressRange progress_;
+        bool progressChanged_ = false;
+        std::optional<std::string> status_;
+        bool timeLeftChanged_ = false;
+        std::optional<std::chrono::seconds> timeLeft_;
+        std::optional<tarvelin::TEditBox> focus_;
+        std::vector<std::string> cards_;
+        QStringList failures_;
+        bool showScheduled_ = false;
+
+        // The run waits for its box to be closed.
+        std::mutex boxLock_;
+        std::condition_variable boxClosed_;
+        int boxesShown_ = 0;
+        bool closing_ = false;
+    };
+
+    void OnRunEnded(std::exception_ptr error);
 
     tarvelin::TSteadyClock clock_;
     tarvelin::TStopSignal stop_;
     tarvelin::TEQSLSession session_;
+    TReport report_{*this};
     tarvelin::TDownloadRun run_;
     std::thread worker_;
-
-    // What the run reported and was not given out yet, the latest of each.
-    std::mutex pendingLock_;
-    tarvelin::TProgressRange progress_;
-    bool progressChanged_ = false;
-    std::optional<std::string> pendingStatus_;
-    std::optional<std::optional<std::chrono::seconds>> pendingTimeLeft_;
-    std::optional<tarvelin::TEditBox> pendingFocus_;
-    std::vector<std::string> pendingCards_;
-    QStringList pendingFailures_;
-    bool showScheduled_ = false;
-
-    // A failed card's box waits for OK; the run waits for the box.
-    std::mutex boxLock_;
-    std::condition_variable boxClosed_;
-    int boxesShown_ = 0;
-    bool closing_ = false;
 };

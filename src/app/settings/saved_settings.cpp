@@ -71,16 +71,34 @@ TSavedSettings::TSaveResult TSavedSettings::Save(const QString& fileName, const 
     return result;
 }
 
-bool TSavedSettings::Remove(const QString& fileName) {
+void TSavedSettings::Remove(const QString& fileName) {
     TPasswordStore(fileName).Remove();
     if (!QFileInfo::exists(fileName)) {
-        return true;
+        return;
     }
     tarvelin::TIniFile ini(fileName.toStdString());
     ini.DeleteKey("eQSL_User", "User");
     ini.DeleteKey("eQSL_User", "Password");
     ini.DeleteKey("Preferences", "Path");
-    return !ini.IsEmpty() || QFile::remove(fileName);
+    if (ini.IsEmpty() && !QFile::remove(fileName)) {
+        throw ESettingsFileStays();
+    }
+}
+
+TSavedRun SavedRun(const QString& fileName, TPasswordUse use) {
+    const TSavedSettings saved =
+        QFileInfo::exists(fileName) ? TSavedSettings::Read(fileName) : TSavedSettings();
+    TSavedRun start{saved.RunSetup(), {saved.User.toStdString(), {}, saved.Path.toStdString()}, {}};
+    if (saved.User.isEmpty()) {
+        return start;
+    }
+    const TPasswordStore::TResult password = TSavedSettings::Password(fileName, saved);
+    if (password.Password && !password.Password->isEmpty()) {
+        start.Inputs.Password = password.Password->toStdString();
+    } else {
+        start.PasswordMissing = PasswordMissingText(password, use);
+    }
+    return start;
 }
 
 QString PasswordMissingText(const TPasswordStore::TResult& lookup, TPasswordUse use) {

@@ -3,11 +3,13 @@
 
 #include "eqsl/eqsl_session.h"
 #include "run/card_pace.h"
+#include "run/download_run.h"
 #include "settings/ini_file.h"
 #include "settings/password_store.h"
 
 #include <QString>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 // What a run goes by besides its three inputs: the session with the service (its address) and
@@ -52,10 +54,15 @@ struct TSavedSettings {
                             const QString& path);
 
     // Forgets what "Save my data" kept: user, folder and password, in the file and the keyring.
-    // The file's other settings stay; the file goes when nothing is left in it. False when it
-    // stays although it should go. Throws EFOpenError or EFCreateError when it cannot be read or
-    // written.
-    static bool Remove(const QString& fileName);
+    // The file's other settings stay; the file goes when nothing is left in it. Throws
+    // EFOpenError or EFCreateError when it cannot be read or written, ESettingsFileStays when it
+    // stays although it should go.
+    static void Remove(const QString& fileName);
+};
+
+// The settings file was emptied but could not be deleted.
+struct ESettingsFileStays : std::runtime_error {
+    ESettingsFileStays() : std::runtime_error("the emptied settings file could not be deleted") {}
 };
 
 // Who needs the saved password: the window, where the user may type it instead, or a run without
@@ -63,6 +70,19 @@ struct TSavedSettings {
 enum class TPasswordUse { Typed, Saved };
 // Why the saved password could not be had, as the one who needs it can act on it.
 QString PasswordMissingText(const TPasswordStore::TResult& lookup, TPasswordUse use);
+
+// What a run goes by when it starts from the saved data: the session and pace, and the saved
+// call sign, password and folder, any of them empty when none is saved. The window and the run
+// without a window start from here alike.
+struct TSavedRun {
+    TRunSetup Setup;
+    tarvelin::TRunInputs Inputs;
+    // Why the saved password could not be had, for who needs it; empty when it was had, or when
+    // no call sign is saved, whose password is not looked for.
+    QString PasswordMissing;
+};
+// Throws EFOpenError when the file exists but cannot be read.
+TSavedRun SavedRun(const QString& fileName, TPasswordUse use);
 
 // The settings file of this program start: config.ini beside the program.
 QString SettingsFileName();

@@ -23,23 +23,24 @@ constexpr const char* AskedWaitFile = "eqsl-wait.txt";
 } // namespace
 
 void TDownloadRun::Fail(TMsg message, TEditBox focus) {
-    window_.ShowMessage(Msg(message));
-    window_.SetFocus(focus);
+    report_.ShowMessage(Msg(message));
+    report_.SetFocus(focus);
 }
 
-bool TDownloadRun::InputsAccepted(const TRunInputs& inputs) {
+std::optional<TInputFault> CheckInputs(const TRunInputs& inputs) {
     if (inputs.User.empty()) {
-        Fail(TMsg::EnterUser, TEditBox::txtUser);
-    } else if (inputs.Password.empty()) {
-        Fail(TMsg::EnterPassword, TEditBox::txtPassword);
-    } else if (inputs.Path.empty()) {
-        Fail(TMsg::EnterPath, TEditBox::txtPath);
-    } else if (!platform::IsFolder(inputs.Path)) {
-        Fail(TMsg::PathMissing, TEditBox::txtPath);
-    } else {
-        return true;
+        return TInputFault{TMsg::EnterUser, TEditBox::txtUser};
     }
-    return false;
+    if (inputs.Password.empty()) {
+        return TInputFault{TMsg::EnterPassword, TEditBox::txtPassword};
+    }
+    if (inputs.Path.empty()) {
+        return TInputFault{TMsg::EnterPath, TEditBox::txtPath};
+    }
+    if (!platform::IsFolder(inputs.Path)) {
+        return TInputFault{TMsg::PathMissing, TEditBox::txtPath};
+    }
+    return std::nullopt;
 }
 
 // A stage that failed because of a stop is no failure to report.
@@ -47,22 +48,23 @@ bool TDownloadRun::Stopped() {
     if (!stop_.IsRaised()) {
         return false;
     }
-    window_.Messages(Msg(TMsg::RunStoppedEarly));
+    report_.Messages(Msg(TMsg::RunStoppedEarly));
     return true;
 }
 
 TRunEnd TDownloadRun::Run(const TRunInputs& inputs) {
-    if (!InputsAccepted(inputs)) {
+    if (const std::optional<TInputFault> fault = CheckInputs(inputs)) {
+        Fail(fault->Message, fault->Box);
         return TRunEnd::InputsNotAccepted;
     }
     // Two runs would write the same inbox file and might fetch the same cards.
     const platform::TFileLock lock(programFolder_ + "tarvelin.lock");
     if (!lock.Openable()) {
-        window_.ShowMessage(Fill(Msg(TMsg::LockNotCreated), {programFolder_}));
+        report_.ShowMessage(Fill(Msg(TMsg::LockNotCreated), {programFolder_}));
         return TRunEnd::NoLock;
     }
     if (!lock.Held()) {
-        window_.ShowMessage(Msg(TMsg::AnotherRun));
+        report_.ShowMessage(Msg(TMsg::AnotherRun));
         return TRunEnd::Busy;
     }
     User = inputs.User;
@@ -95,11 +97,11 @@ bool TDownloadRun::AskedWaitOver() {
             return true;
         }
         end_ = TRunEnd::Stopped;
-        window_.Messages(Msg(TMsg::RunStoppedEarly));
+        report_.Messages(Msg(TMsg::RunStoppedEarly));
         return false;
     }
     end_ = TRunEnd::AskedToWait;
-    window_.ShowMessage(
+    report_.ShowMessage(
         AskedToWaitMessage(ClockText(*until, now), MissingCards(programFolder_ + "inbox.tmp")));
     return false;
 }
@@ -121,27 +123,27 @@ TRunEnd TDownloadRun::FailedStage(TMsg message) {
 }
 
 TRunEnd TDownloadRun::Stages() {
-    window_.Messages(Msg(TMsg::LoggingIn));
+    report_.Messages(Msg(TMsg::LoggingIn));
     if (!session_.eQSLLogin(User, Password).Succeeded()) {
         return FailedStage(TMsg::LoginFailed);
     }
-    window_.Messages(Msg(TMsg::LoggedIn));
-    window_.Messages(Msg(TMsg::GeneratingInbox));
+    report_.Messages(Msg(TMsg::LoggedIn));
+    report_.Messages(Msg(TMsg::GeneratingInbox));
     const TEQSLResult exported = session_.eQSLGenerateInbox();
     if (!exported.Succeeded()) {
         return FailedStage(TMsg::InboxNotGenerated);
     }
     const std::string& URLInbox = exported.Link;
-    window_.Messages(Msg(TMsg::InboxGenerated));
+    report_.Messages(Msg(TMsg::InboxGenerated));
     InboxFile = programFolder_ + "inbox.tmp";
-    window_.Messages(Msg(TMsg::StartingDownload));
+    report_.Messages(Msg(TMsg::StartingDownload));
     // Only a whole export replaces the inbox: the earlier one stays when this one is not.
     const TEQSLResult exportFile = session_.eQSLDownload(URLInbox);
     if (!exportFile.Succeeded()) {
         return FailedStage(TMsg::InboxNotDownloaded);
     }
     StoreFileWhole(InboxFile, exportFile.Body);
-    window_.Messages(Msg(TMsg::InboxDownloaded));
+    report_.Messages(Msg(TMsg::InboxDownloaded));
     QSLCount = eQSLCountInbox(InboxFile);
     if (Stopped()) {
         return TRunEnd::Stopped;
@@ -149,9 +151,9 @@ TRunEnd TDownloadRun::Stages() {
     if (QSLCount < 1) {
         return TRunEnd::Done;
     }
-    window_.Messages(CardCountStatus(QSLCount));
-    window_.ProgressSetMin(0);
-    window_.ProgressSetMax(QSLCount);
+    report_.Messages(CardCountStatus(QSLCount));
+    report_.ProgressSetMin(0);
+    report_.ProgressSetMax(QSLCount);
     return GetMyQSL();
 }
 
@@ -178,7 +180,7 @@ TRunEnd TDownloadRun::GetMyQSL() {
     if (end_ == TRunEnd::Done) {
         ReportQuietFailure();
     }
-    window_.TimeLeft(std::nullopt);
+    report_.TimeLeft(std::nullopt);
     return end_ == TRunEnd::Done && failed_ > 0 ? TRunEnd::CardsFailed : end_;
 }
 
@@ -192,12 +194,11 @@ bool TDownloadRun::HandleRecord(std::string_view line, TQSLFields& fields, int C
     // look costs as much as all the rest of a record.
     const auto record = static_cast<std::size_t>(Count - 1);
     const bool there = (record < present_.size() && present_[record]) || platform::IsFile(FileName);
-    window_.Status(status, there ? TStatusKind::CardThere : TStatusKind::Stage);
-    window_.ProgressStepBy(1);
-    window_.ProgressRefresh();
+    report_.Messages(status, there ? TStatusKind::CardThere : TStatusKind::Stage);
+    report_.ProgressStepBy(1);
     if (there) {
         ++alreadyThere_;
-        window_.Status(CardExistsStatus(fields.Callsign), TStatusKind::CardThere);
+        report_.Messages(CardExistsStatus(fields.Callsign), TStatusKind::CardThere);
         return true;
     }
     return FetchCard(session_.CardURL(User, fields), FileName, status, pace);
@@ -217,7 +218,7 @@ bool TDownloadRun::FetchCard(const std::string& URL, const std::string& FileName
         }
         if (card.Succeeded()) {
             StoreFileWhole(FileName, card.Body);
-            window_.CardStored(FileName);
+            report_.CardStored(FileName);
         }
         std::optional<TDuration> retryAfter;
         if (card.RetryAfter) {
@@ -263,21 +264,21 @@ bool TDownloadRun::FetchCard(const std::string& URL, const std::string& FileName
             if (!WaitWithCountdown(next.NotBefore, next.Refused)) {
                 break;
             }
-            window_.Messages(status);
+            report_.Messages(status);
             continue;
         }
         break;
     }
     end_ = TRunEnd::Stopped;
-    window_.Messages(RunStoppedStatus(stored_, MissingCards()));
+    report_.Messages(RunStoppedStatus(stored_, MissingCards()));
     return false;
 }
 
 // False: the card loop ends here.
 bool TDownloadRun::EndRun(TRunEnd end, const std::string& status, const std::string& message) {
     end_ = end;
-    window_.Messages(status);
-    window_.ShowMessage(message);
+    report_.Messages(status);
+    report_.ShowMessage(message);
     return false;
 }
 
@@ -292,7 +293,7 @@ bool TDownloadRun::PaceExtraRequest(TCardPace& pace) {
 
 void TDownloadRun::ReportFailedCard(const std::string& URL) {
     ++failed_;
-    window_.CardFailed(CardFailedMessage(URL));
+    report_.CardFailed(CardFailedMessage(URL));
 }
 
 void TDownloadRun::ReportQuietFailure() {
@@ -312,7 +313,7 @@ bool TDownloadRun::WaitWithCountdown(TTime until, bool refused) {
     TStatusKind kind = TStatusKind::WaitBegins;
     for (TTime now = clock_.Now(); now < until; now = clock_.Now()) {
         const auto left = std::chrono::ceil<std::chrono::seconds>(until - now);
-        window_.Status(refused ? SlowDownStatus(left) : RetryStatus(left), kind);
+        report_.Messages(refused ? SlowDownStatus(left) : RetryStatus(left), kind);
         kind = TStatusKind::WaitCounts;
         // Next when the shown count changes.
         if (!clock_.WaitUntil(until - (left - std::chrono::seconds(1)), stop_)) {
@@ -325,7 +326,7 @@ bool TDownloadRun::WaitWithCountdown(TTime until, bool refused) {
 // Without a pause and before the first card there is no pace to go by: no estimate then.
 void TDownloadRun::ShowTimeLeft(const TCardPace& pace) {
     const auto left = std::chrono::ceil<std::chrono::seconds>(pace.TimeFor(missing_));
-    window_.TimeLeft(left.count() > 0 || missing_ == 0 ? std::optional(left) : std::nullopt);
+    report_.TimeLeft(left.count() > 0 || missing_ == 0 ? std::optional(left) : std::nullopt);
 }
 
 long TDownloadRun::MissingCards(std::vector<bool>* present) const {

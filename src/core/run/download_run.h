@@ -9,9 +9,10 @@
 #include "run/card_name.h"
 #include "run/card_pace.h"
 #include "run/run_clock.h"
-#include "run/run_window.h"
+#include "run/run_report.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,17 @@ struct TRunInputs {
     std::string Password;
     std::string Path;
 };
+
+// What is wrong with the three texts, the first fault only: its box's message and the box it
+// concerns.
+struct TInputFault {
+    TMsg Message;
+    TEditBox Box;
+    bool operator==(const TInputFault&) const = default;
+};
+// Whether a run may start with these texts; nothing when it may. Asks only whether the folder is
+// there, so that a window can check on its own thread before a run starts.
+std::optional<TInputFault> CheckInputs(const TRunInputs& inputs);
 
 // How a run ended.
 enum class TRunEnd {
@@ -50,18 +62,16 @@ struct TRunTally {
 
 // The Download command: checks the inputs, logs in, has the inbox exported and downloaded,
 // counts it and fetches every card that is not in the folder yet, at a pace the service accepts.
-// Reports through the window; ends early when stop is raised.
+// Reports through the run report; ends early when stop is raised.
 class TDownloadRun {
   public:
-    TDownloadRun(TRunWindow& window, TEQSLSession& session, std::string programFolder,
+    TDownloadRun(TRunReport& report, TEQSLSession& session, std::string programFolder,
                  TClock& clock, TStopSignal& stop)
-        : window_(window), session_(session), programFolder_(std::move(programFolder)),
+        : report_(report), session_(session), programFolder_(std::move(programFolder)),
           clock_(clock), stop_(stop) {}
 
-    // The checks of the three texts, each failure with its box and focus move; true when a run
-    // may start with them.
-    bool InputsAccepted(const TRunInputs& inputs);
-    // A whole run, the checks included. One run at a time per program folder, across programs.
+    // A whole run, the checks of the texts included: a fault is reported with its box and focus
+    // move. One run at a time per program folder, across programs.
     TRunEnd Run(const TRunInputs& inputs);
     TRunEnd GetMyQSL();
     // The cards of the last run that reached its card loop.
@@ -100,7 +110,7 @@ class TDownloadRun {
     long MissingCards(const std::string& inboxFile, std::vector<bool>* present = nullptr) const;
     void ShowTimeLeft(const TCardPace& pace);
 
-    TRunWindow& window_;
+    TRunReport& report_;
     TEQSLSession& session_;
     std::string programFolder_;
     TClock& clock_;

@@ -4,7 +4,7 @@
 #include "inbox_builder.h"
 #include "platform/file_lock.h"
 #include "platform/files.h"
-#include "recording_window.h"
+#include "recording_report.h"
 #include "run/download_run.h"
 #include "scaled_clock.h"
 #include "scripted_server.h"
@@ -69,7 +69,7 @@ class DownloadRun : public ::testing::Test {
     TFakeEQSL service;
     TTempDir program;
     fs::path cards = program.Path() / "cards";
-    TRecordingWindow window;
+    TRecordingReport window;
     TEQSLSession session;
     TScaledClock clock{1000};
     TStopSignal stop;
@@ -90,7 +90,7 @@ TEST(DownloadRunFolders, NamesBeyondAsciiLoseNothing) {
     TFakeEQSL service;
     const auto contacts = GeneratedContacts(3);
     Serve(service, contacts);
-    TRecordingWindow window;
+    TRecordingReport window;
     window.Texts = {
         {TEditBox::txtUser, "AG5R"}, {TEditBox::txtPassword, "secret"}, {TEditBox::txtPath, cards}};
     TEQSLSession session;
@@ -172,7 +172,7 @@ TEST(DownloadRunFolders, AFolderBeyondWindowsPlainPathLimit) {
     TFakeEQSL service;
     const auto contacts = GeneratedContacts(3);
     Serve(service, contacts);
-    TRecordingWindow window;
+    TRecordingReport window;
     window.Texts = {
         {TEditBox::txtUser, "AG5R"}, {TEditBox::txtPassword, "secret"}, {TEditBox::txtPath, typed}};
     TEQSLSession session;
@@ -294,7 +294,6 @@ std::vector<std::string> ExpectedRun(const std::vector<TContact>& contacts, int 
         events.push_back("status:Download QSL from " + contacts[i].Call + "  (" +
                          std::to_string(i + 1) + "/" + count + ")...");
         events.push_back("step:" + std::to_string(position));
-        events.push_back("refresh");
         if (kept[i]) {
             events.push_back("status:QSL from " + contacts[i].Call +
                              " already exists. No download.");
@@ -495,12 +494,12 @@ TEST_F(DownloadRun, StopEndsAStalledExchangeAndTheNextRunFetchesTheRest) {
 namespace {
 
 // Tells a test on another thread that the run has shown a status.
-class TStatusWatch : public TRecordingWindow {
+class TStatusWatch : public TRecordingReport {
   public:
-    void Messages(const std::string& MyText) override {
+    void Messages(const std::string& MyText, TStatusKind kind) override {
         {
             const std::lock_guard<std::mutex> guard(lock_);
-            TRecordingWindow::Messages(MyText);
+            TRecordingReport::Messages(MyText, kind);
         }
         changed_.notify_all();
     }
@@ -636,7 +635,7 @@ TEST_F(DownloadRun, TwoProgramFoldersSharingACardFolderLoseNoWrite) {
     const auto contacts = GeneratedContacts(40);
     Serve(contacts);
     TTempDir otherProgram;
-    TRecordingWindow otherWindow;
+    TRecordingReport otherWindow;
     otherWindow.Texts = window.Texts;
     TEQSLSession otherSession = session;
     TStopSignal otherStop;

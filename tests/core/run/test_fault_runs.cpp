@@ -5,7 +5,7 @@
 #include "fake_eqsl.h"
 #include "inbox_builder.h"
 #include "raw_socket.h"
-#include "recording_window.h"
+#include "recording_report.h"
 #include "run/download_run.h"
 #include "scaled_clock.h"
 #include "temp_dir.h"
@@ -103,7 +103,7 @@ class FaultRun : public ::testing::Test {
     TTempDir program;
     fs::path folder = program.Path() / "cards";
     std::vector<std::string> imagePaths;
-    TRecordingWindow window;
+    TRecordingReport window;
     TEQSLSession session;
     TScaledClock clock{1000};
     TStopSignal stop;

@@ -3,7 +3,7 @@
 
 #include "run/download_run.h"
 #include "run/progress_range.h"
-#include "run/run_window.h"
+#include "run/run_report.h"
 
 #include <map>
 #include <string>
@@ -13,7 +13,7 @@ namespace tarvelin::testing {
 
 // Stands in for the main window: holds the three texts, a lock, a progress range, and writes
 // down every status text, box, focus move and progress call in order; the time left apart.
-class TRecordingWindow : public TRunWindow {
+class TRecordingReport : public TRunReport {
   public:
     std::map<TEditBox, std::string> Texts;
     bool Locked = false;
@@ -28,7 +28,9 @@ class TRecordingWindow : public TRunWindow {
         const auto text = Texts.find(box);
         return text == Texts.end() ? "" : text->second;
     }
-    void Messages(const std::string& MyText) override { Events.push_back("status:" + MyText); }
+    void Messages(const std::string& MyText, TStatusKind = TStatusKind::Stage) override {
+        Events.push_back("status:" + MyText);
+    }
     void ShowMessage(const std::string& text) override { Events.push_back("box:" + text); }
     void SetFocus(TEditBox box) override {
         if (!Locked) {
@@ -47,7 +49,6 @@ class TRecordingWindow : public TRunWindow {
         Progress.StepBy(delta);
         Events.push_back("step:" + std::to_string(Progress.Position()));
     }
-    void ProgressRefresh() override { Events.push_back("refresh"); }
     void TimeLeft(std::optional<std::chrono::seconds> left) override { TimesLeft.push_back(left); }
 
     static const char* Name(TEditBox box) {
