@@ -4,12 +4,16 @@
 #include "fake_eqsl.h"
 #include "inbox_builder.h"
 #include "program_files.h"
+#ifndef _WIN32
+#include "bus_stand_in.h"
+#endif
 #include "settings/ini_file.h"
 #include "settings/password_store.h"
 #include "settings/saved_settings.h"
 #include "temp_dir.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <cstdio>
@@ -78,9 +82,9 @@ class HeadlessDownload : public ::testing::Test {
             .WriteString("Preferences", "ServiceRoot", service.Root());
     }
 
-    void Start(QProcess& process) const {
+    void Start(QProcess& process, const QStringList& more = {}) const {
         process.start(QString::fromStdString((program.Path() / ProgramName).string()),
-                      {"--download"});
+                      QStringList{"--download"} + more);
         ASSERT_TRUE(process.waitForStarted());
     }
 
@@ -89,9 +93,9 @@ class HeadlessDownload : public ::testing::Test {
         std::string out;
         std::string err;
     };
-    TResult Run() const {
+    TResult Run(const QStringList& more = {}) const {
         QProcess process;
-        Start(process);
+        Start(process, more);
         EXPECT_TRUE(process.waitForFinished(60000));
         return {process.exitCode(), Printed(process.readAllStandardOutput()),
                 Printed(process.readAllStandardError())};
@@ -320,3 +324,148 @@ TEST_F(HeadlessDownload, ASecondRunWhileOneIsOnSaysSoAndLeaves) {
 #endif
     EXPECT_TRUE(first.waitForFinished(5000));
 }
+
+// The desktop's notices, through a stand-in notification server on the tests' session bus: the
+// program makes its real D-Bus call, and the stand-in records it.
+#ifndef _WIN32
+namespace {
+
+constexpr const char* NotificationsName = "org.freedesktop.Notifications";
+
+TBusStandIn::TAnswer NotificationId(const TBusStandIn::TCall&) {
+    return {.Arguments = {7u}};
+}
+
+// The body of each notice, after checking that it is Tarvelin's, with its icon.
+std::vector<std::string> NoticeBodies(const TBusStandIn& server) {
+    std::vector<std::string> bodies;
+    for (const TBusStandIn::TCall& call : server.Calls()) {
+        EXPECT_EQ(call.Path, "/org/freedesktop/Notifications");
+        EXPECT_EQ(call.Interface, NotificationsName);
+        EXPECT_EQ(call.Member, "Notify");
+        if (call.Arguments.size() != 8) {
+            ADD_FAILURE() << "Notify with " << call.Arguments.size() << " arguments";
+            continue;
+        }
+        EXPECT_EQ(call.Arguments[0].toString(), "Tarvelin");
+        EXPECT_EQ(call.Arguments[2].toString(), "tarvelin");
+        EXPECT_EQ(call.Arguments[3].toString(), "Tarvelin");
+        bodies.push_back(call.Arguments[4].toString().toStdString());
+    }
+    return bodies;
+}
+
+} // namespace
+
+// New cards are told once, by the first two calls and a count; a run that brings nothing tells
+// nothing.
+TEST_F(HeadlessDownload, NewCardsAreToldOnceAndARunWithoutNewCardsTellsNothing) {
+    const TBusStandIn server(NotificationsName, NotificationId);
+    ASSERT_TRUE(server.Owned());
+    SaveAsTheWindowDoes();
+    TResult result = Run();
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_THAT(NoticeBodies(server),
+                ElementsAre("3 new QSL cards from OH1TAR, OH2TAR and 1 more"));
+
+    result = Run();
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(server.Calls().size(), 1u);
+
+    Serve(service, {Contact(1), Contact(2), Contact(3), Contact(4)});
+    result = Run();
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_THAT(NoticeBodies(server), ElementsAre(::testing::_, "1 new QSL card from OH4TAR"));
+}
+
+// A run that cannot start or ends early tells why, as it said on standard error; one that fails
+// a card but goes through, with no new card, tells nothing.
+TEST_F(HeadlessDownload, ARunThatFailsTellsWhatItPrintedOnStandardError) {
+    struct Case {
+        const char* name;
+        std::function<void()> setUp;
+        int status;
+        std::vector<std::string> bodies;
+    };
+    for (const Case& c : {
+             Case{"wrong password",
+                  [&] {
+                      SaveAsTheWindowDoes();
+                      service.SetAccount("AG5R", "other", true);
+                  },
+                  2,
+                  {"You entered an incorrect User or Password."}},
+             Case{"nothing saved",
+                  [] {},
+                  2,
+                  {"No saved call sign: open Tarvelin, tick Save my data and close it once."}},
+             Case{"a failed card, the others there",
+                  [&] {
+                      SaveAsTheWindowDoes();
+                      for (int i : {1, 3}) {
+                          std::ofstream(cards / CardName(Contact(i)), std::ios::binary)
+                              << FakeJpeg(Contact(i).Call);
+                      }
+                      service.SetFault(images[1], {.Status = 404, .Body = "gone"});
+                  },
+                  1,
+                  {}},
+         }) {
+        files.Remove();
+        fs::remove_all(cards);
+        fs::create_directories(cards);
+        c.setUp();
+        const TBusStandIn server(NotificationsName, NotificationId);
+        ASSERT_TRUE(server.Owned());
+        const TResult result = Run();
+        EXPECT_EQ(result.status, c.status) << c.name;
+        EXPECT_EQ(NoticeBodies(server), c.bodies) << c.name;
+        for (const std::string& body : c.bodies) {
+            EXPECT_EQ(result.err, body + "\n") << c.name;
+        }
+        service.ClearFault(images[1]);
+        service.SetAccount("AG5R", "secret", true);
+    }
+}
+
+// --quiet and Notify=0 keep the desktop out of it, also when cards came or the run failed.
+TEST_F(HeadlessDownload, QuietOrNotifyZeroTellsTheDesktopNothing) {
+    const TBusStandIn server(NotificationsName, NotificationId);
+    ASSERT_TRUE(server.Owned());
+    SaveAsTheWindowDoes();
+    EXPECT_EQ(Run({"--quiet"}).status, 0);
+    EXPECT_EQ(Files().size(), 3u);
+    tarvelin::TIniFile(ConfFile().toStdString()).WriteString("Preferences", "Notify", "0");
+    fs::remove(cards / CardName(Contact(1)));
+    EXPECT_EQ(Run().status, 0);
+    EXPECT_EQ(Files().size(), 3u);
+    service.SetAccount("AG5R", "other", true);
+    EXPECT_EQ(Run().status, 2);
+    EXPECT_TRUE(server.Calls().empty());
+}
+
+// No notification server, or one that never answers: the run ends as it would, well before the
+// bus's own 25 seconds for a call.
+TEST_F(HeadlessDownload, WithoutANotificationServerTheRunEndsAsItWould) {
+    SaveAsTheWindowDoes();
+    QElapsedTimer clock;
+    clock.start();
+    TResult result = Run();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(Files().size(), 3u);
+    EXPECT_LT(clock.elapsed(), 15000);
+
+    const TBusStandIn silent(NotificationsName, [](const TBusStandIn::TCall&) {
+        return TBusStandIn::TAnswer{.Silent = true};
+    });
+    ASSERT_TRUE(silent.Owned());
+    fs::remove(cards / CardName(Contact(2)));
+    clock.restart();
+    result = Run();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(silent.Calls().size(), 1u);
+    EXPECT_LT(clock.elapsed(), 15000);
+}
+#endif

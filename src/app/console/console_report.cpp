@@ -26,6 +26,11 @@ void TConsoleReport::Messages(const std::string& MyText, tarvelin::TStatusKind k
 // On a terminal both streams share the screen: the updating line is ended first, and the next
 // update draws it again below the message.
 void TConsoleReport::ShowMessage(const std::string& text) {
+    lastMessage_ = text;
+    CardFailed(text);
+}
+
+void TConsoleReport::CardFailed(const std::string& text) {
     Finish();
     std::fprintf(err_, "%s\n", text.c_str());
     std::fflush(err_);

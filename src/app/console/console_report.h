@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Where a run without a window reports: status lines on standard output (one updating line on a
 // terminal), failed cards and errors on standard error, each on a line of its own. A log keeps
@@ -19,6 +20,10 @@ class TConsoleReport : public tarvelin::TRunReport {
 
     void Messages(const std::string& MyText, tarvelin::TStatusKind kind) override;
     void ShowMessage(const std::string& text) override;
+    void CardFailed(const std::string& text) override;
+    void CardStored(const std::string&, const std::string& call) override {
+        storedCalls_.push_back(call);
+    }
     void SetFocus(tarvelin::TEditBox) override {}
     void ProgressSetMin(int value) override { progress_.SetMin(value); }
     void ProgressSetMax(int value) override { progress_.SetMax(value); }
@@ -29,6 +34,12 @@ class TConsoleReport : public tarvelin::TRunReport {
     void Finish();
     // A line of its own on standard output, unless quiet.
     void Line(const std::string& text);
+
+    // The calls of the cards the run stored, in their order.
+    const std::vector<std::string>& StoredCalls() const { return storedCalls_; }
+    // Why the run ended early or could not start: its last message on standard error, a failed
+    // card's aside; empty when there was none.
+    const std::string& LastMessage() const { return lastMessage_; }
 
   private:
     void Draw(bool now);
@@ -42,4 +53,6 @@ class TConsoleReport : public tarvelin::TRunReport {
     std::optional<std::chrono::seconds> timeLeft_;
     std::chrono::steady_clock::time_point drawn_{};
     bool lineOpen_ = false;
+    std::vector<std::string> storedCalls_;
+    std::string lastMessage_;
 };

@@ -3,22 +3,21 @@
 
 #include "console/console_report.h"
 #include "desktop/desktop.h"
+#include "desktop/desktop_notice.h"
 #include "platform/process.h"
 #include "run/download_run.h"
 #include "settings/saved_settings.h"
 
+#include <QStringList>
 #include <cstdio>
 #include <exception>
+#include <string>
+#include <vector>
 
 using tarvelin::Msg;
 using tarvelin::TMsg;
 
 namespace {
-
-int CannotStart(const std::string& message) {
-    std::fprintf(stderr, "%s\n", message.c_str());
-    return 2;
-}
 
 int ExitStatus(tarvelin::TRunEnd end) {
     switch (end) {
@@ -47,11 +46,20 @@ bool TallyTellsSomething(tarvelin::TRunEnd end, const tarvelin::TRunTally& tally
            tally.Failed > 0 || tally.StillToFetch > 0;
 }
 
-} // namespace
+// What a run without a window tells the desktop: the new cards, and why it could not run or
+// ended early. Nothing when the run brought nothing and went as it should.
+struct TRunOutcome {
+    int Status = 2;
+    std::vector<std::string> NewCalls;
+    std::string Reason; // only when the run could not start or was cut short
+};
 
-int RunHeadlessDownload(bool quiet) {
-    // The same start as the window's, a password kept from before the keyring included.
-    TSavedRun start = SavedRun(SettingsFileName(), TPasswordUse::Saved);
+TRunOutcome CannotStart(const std::string& message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    return {.Status = 2, .NewCalls = {}, .Reason = message};
+}
+
+TRunOutcome Download(TSavedRun& start, bool quiet) {
     if (start.Inputs.User.empty()) {
         return CannotStart(Msg(TMsg::NoSavedUser));
     }
@@ -75,12 +83,38 @@ int RunHeadlessDownload(bool quiet) {
     } catch (const std::exception& error) {
         // Told through the report, so that on a terminal it does not land behind the bar.
         report.ShowMessage(error.what());
-        return 2;
+        return {.Status = 2, .NewCalls = report.StoredCalls(), .Reason = error.what()};
     }
     report.Finish();
     if (const tarvelin::TRunTally tally = run.Tally(); TallyTellsSomething(end, tally)) {
         report.Line(tarvelin::RunSummaryText(tally.Stored, tally.AlreadyThere, tally.Failed,
                                              tally.StillToFetch));
     }
-    return ExitStatus(end);
+    const int status = ExitStatus(end);
+    return {.Status = status,
+            .NewCalls = report.StoredCalls(),
+            .Reason = status == 2 ? report.LastMessage() : std::string()};
+}
+
+QString NoticeText(const TRunOutcome& outcome) {
+    QStringList lines;
+    if (!outcome.NewCalls.empty()) {
+        lines << QString::fromStdString(tarvelin::NewCardsText(outcome.NewCalls));
+    }
+    if (!outcome.Reason.empty()) {
+        lines << QString::fromStdString(outcome.Reason);
+    }
+    return lines.join('\n');
+}
+
+} // namespace
+
+int RunHeadlessDownload(bool quiet) {
+    // The same start as the window's, a password kept from before the keyring included.
+    TSavedRun start = SavedRun(SettingsFileName(), TPasswordUse::Saved);
+    const TRunOutcome outcome = Download(start, quiet);
+    if (const QString text = NoticeText(outcome); !quiet && start.Setup.Notify && !text.isEmpty()) {
+        ShowDesktopNotice(text);
+    }
+    return outcome.Status;
 }

@@ -169,7 +169,7 @@ void TRunController::TReport::TimeLeft(std::optional<std::chrono::seconds> left)
     SchedulePending();
 }
 
-void TRunController::TReport::CardStored(const std::string& fileName) {
+void TRunController::TReport::CardStored(const std::string& fileName, const std::string& /*call*/) {
     const std::lock_guard<std::mutex> guard(pendingLock_);
     cards_.push_back(fileName);
     SchedulePending();

@@ -84,7 +84,7 @@ class TRunController : public QObject {
         void ProgressSetMax(int value) override;
         void ProgressStepBy(int delta) override;
         void TimeLeft(std::optional<std::chrono::seconds> left) override;
-        void CardStored(const std::string& fileName) override;
+        void CardStored(const std::string& fileName, const std::string& call) override;
 
         // Gives out what the run reported since the last time. On the controller's thread.
         void ShowPending();

@@ -21,6 +21,7 @@ TSavedSettings TSavedSettings::Read(const QString& fileName) {
     if (const QString root = text("Preferences", "ServiceRoot"); !root.isEmpty()) {
         settings.ServiceRoot = root.toStdString();
     }
+    settings.Notify = text("Preferences", "Notify").trimmed() != "0";
     bool isNumber = false;
     const double pause = text("Preferences", "CardPause").toDouble(&isNumber);
     if (isNumber && pause >= 0 && pause <= 24 * 3600) {
@@ -41,6 +42,7 @@ TRunSetup TSavedSettings::RunSetup() const {
     TRunSetup setup;
     setup.Session.ServiceRoot = ServiceRoot.value_or(TARVELIN_SERVICE_ROOT);
     setup.Pace.Pause = Pause(BuiltInPause());
+    setup.Notify = Notify;
     return setup;
 }
 

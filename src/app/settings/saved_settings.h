@@ -17,6 +17,8 @@
 struct TRunSetup {
     tarvelin::TEQSLSession Session;
     tarvelin::TPaceRules Pace;
+    // Whether a run without a window tells the desktop what it brought.
+    bool Notify = true;
 };
 
 // The saved settings: config.ini beside the program and the password in the system keyring, as
@@ -27,6 +29,7 @@ struct TSavedSettings {
     QString LegacyPassword; // from before the keyring; moved there when the window closes
     std::optional<std::string> ServiceRoot;
     std::optional<tarvelin::TDuration> CardPause;
+    bool Notify = true; // Notify=0 under [Preferences] keeps runs without a window quiet
 
     // Throws EFOpenError when the file exists but cannot be read.
     static TSavedSettings Read(const QString& fileName);

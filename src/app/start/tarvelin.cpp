@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "console/headless_download.h"
 #include "desktop/desktop.h"
+#include "desktop/desktop_notice.h"
 #include "desktop/tarvelin_application.h"
 #include "i18n/translation_setup.h"
 #include "platform/process.h"
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <cstdio>
 #include <exception>
+#include <memory>
 
 namespace {
 
@@ -20,7 +22,7 @@ void SetUpTranslationOfThisProgram() {
 
 // No window and no display: the run's own report stands on the terminal or in the log.
 int DownloadWithoutWindow(int argc, char* argv[], const TCommandLine& line) {
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = WindowlessApplication(argc, argv);
     if (!line.Unknown.isEmpty()) {
         std::fprintf(stderr, "Unknown option %s\n\n%s", qPrintable(line.Unknown),
                      qPrintable(HelpText()));

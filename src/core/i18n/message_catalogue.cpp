@@ -89,6 +89,9 @@ constexpr std::array Entries = {
     TARVELIN_ENTRY(KeepsFailing, "KeepsFailingMsg",
                    "eQSL keeps failing to deliver QSLs. %1 QSLs are still to fetch: press Download "
                    "again later."),
+    TARVELIN_ENTRY(NewCard, "NewCardMsg", "1 new QSL card from %1"),
+    TARVELIN_ENTRY(NewCardsTwo, "NewCardsTwoMsg", "2 new QSL cards from %1 and %2"),
+    TARVELIN_ENTRY(NewCards, "NewCardsMsg", "%1 new QSL cards from %2, %3 and %4 more"),
 };
 
 #undef TARVELIN_ENTRY
@@ -100,7 +103,7 @@ constexpr bool TableFollowsEnum() {
             return false;
         }
     }
-    return Entries.size() == static_cast<std::size_t>(TMsg::KeepsFailing) + 1;
+    return Entries.size() == static_cast<std::size_t>(TMsg::NewCards) + 1;
 }
 static_assert(TableFollowsEnum());
 
@@ -237,6 +240,20 @@ std::string KeepsFailingMessage(long missing) {
 std::string RunSummaryText(long stored, long alreadyThere, long failed, long missing) {
     return Fill(Msg(TMsg::RunSummary), {std::to_string(stored), std::to_string(alreadyThere),
                                         std::to_string(failed), std::to_string(missing)});
+}
+
+std::string NewCardsText(std::span<const std::string> calls) {
+    switch (calls.size()) {
+    case 0:
+        return {};
+    case 1:
+        return Fill(Msg(TMsg::NewCard), {calls[0]});
+    case 2:
+        return Fill(Msg(TMsg::NewCardsTwo), {calls[0], calls[1]});
+    default:
+        return Fill(Msg(TMsg::NewCards), {std::to_string(calls.size()), calls[0], calls[1],
+                                          std::to_string(calls.size() - 2)});
+    }
 }
 
 } // namespace tarvelin

@@ -67,6 +67,10 @@ enum class TMsg {
     // A service that asks for long waits or fails card after card.
     AskedToWait,
     KeepsFailing,
+    // The desktop's notice after a run without a window.
+    NewCard,
+    NewCardsTwo,
+    NewCards,
 };
 
 struct TCatalogueEntry {
@@ -115,5 +119,8 @@ std::string KeptRefusingMessage(long missing);
 std::string AskedToWaitMessage(std::string_view until, long missing);
 std::string KeepsFailingMessage(long missing);
 std::string RunSummaryText(long stored, long alreadyThere, long failed, long missing);
+// The new cards of a run by the calls of the first two, then the count of the rest: "12 new QSL
+// cards from EA1XYZ, DL2ABC and 10 more". calls holds the run's new cards in the order stored.
+std::string NewCardsText(std::span<const std::string> calls);
 
 } // namespace tarvelin

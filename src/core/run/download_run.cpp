@@ -201,12 +201,12 @@ bool TDownloadRun::HandleRecord(std::string_view line, TQSLFields& fields, int C
         report_.Messages(CardExistsStatus(fields.Callsign), TStatusKind::CardThere);
         return true;
     }
-    return FetchCard(session_.CardURL(User, fields), FileName, status, pace);
+    return FetchCard(session_.CardURL(User, fields), FileName, fields.Callsign, status, pace);
 }
 
 // One card, asked for again while the service asks us to slow down or a fault may pass.
 bool TDownloadRun::FetchCard(const std::string& URL, const std::string& FileName,
-                             const std::string& status, TCardPace& pace) {
+                             const std::string& call, const std::string& status, TCardPace& pace) {
     for (;;) {
         if (!clock_.WaitUntil(pace.NextStart(), stop_)) {
             break;
@@ -218,7 +218,7 @@ bool TDownloadRun::FetchCard(const std::string& URL, const std::string& FileName
         }
         if (card.Succeeded()) {
             StoreFileWhole(FileName, card.Body);
-            report_.CardStored(FileName);
+            report_.CardStored(FileName, call);
         }
         std::optional<TDuration> retryAfter;
         if (card.RetryAfter) {

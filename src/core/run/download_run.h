@@ -90,8 +90,8 @@ class TDownloadRun {
     void Fail(TMsg message, TEditBox focus);
     bool HandleRecord(std::string_view line, TQSLFields& fields, int Count,
                       const std::string& FileFormat, TCardPace& pace);
-    bool FetchCard(const std::string& URL, const std::string& FileName, const std::string& status,
-                   TCardPace& pace);
+    bool FetchCard(const std::string& URL, const std::string& FileName, const std::string& call,
+                   const std::string& status, TCardPace& pace);
     bool WaitWithCountdown(TTime until, bool refused);
     // Honours a wait that eQSL asked for in an earlier run; false when the run ends here.
     bool AskedWaitOver();

@@ -40,8 +40,9 @@ class TRunReport {
     // The time the cards still to fetch will take at the recent pace; nothing when none is
     // known or the run is over.
     virtual void TimeLeft(std::optional<std::chrono::seconds> left) = 0;
-    // A card is whole in its file, under this name; the status texts say so too.
-    virtual void CardStored(const std::string& /*fileName*/) {}
+    // A card is whole in its file, under this name; the status texts say so too. The call is the
+    // inbox's, before the name made it fit the file system.
+    virtual void CardStored(const std::string& /*fileName*/, const std::string& /*call*/) {}
 };
 
 } // namespace tarvelin

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <set>
+#include <vector>
 
 using namespace tarvelin;
 
@@ -68,7 +69,10 @@ TEST_F(MessageCatalogue, EveryEntryKeepsItsIdentifierAndKey) {
                                                           "PasswordNotReadableMsg",
                                                           "RunSummaryMsg",
                                                           "AskedToWaitMsg",
-                                                          "KeepsFailingMsg"}));
+                                                          "KeepsFailingMsg",
+                                                          "NewCardMsg",
+                                                          "NewCardsTwoMsg",
+                                                          "NewCardsMsg"}));
     EXPECT_EQ(CatalogueEntries()[24].TranslationKey(), "unit_formmain.msg16");
     EXPECT_EQ(Msg(TMsg::DownloadingCard), "Download QSL from ");
     EXPECT_EQ(Msg(TMsg::FolderHint), "Select the path where you whish save QSLs");
@@ -82,6 +86,22 @@ TEST_F(MessageCatalogue, ComposedMessagesWithDefaultTexts) {
     EXPECT_EQ(CardProgressStatus("Q1XYZ-P", 3, 12), "Download QSL from Q1XYZ-P  (3/12)...");
     EXPECT_EQ(CardFailedMessage("http://h/x?a=1"), "I cant download http://h/x?a=1");
     EXPECT_EQ(CardExistsStatus("AG5R"), "QSL from AG5R already exists. No download.");
+}
+
+// One and two cards read as a sentence would; beyond two the rest is a count.
+TEST_F(MessageCatalogue, NewCardsNameTheFirstTwoCallsAndCountTheRest) {
+    struct Case {
+        std::vector<std::string> calls;
+        const char* text;
+    };
+    for (const Case& c :
+         {Case{{}, ""}, Case{{"EA1XYZ"}, "1 new QSL card from EA1XYZ"},
+          Case{{"EA1XYZ", "DL2ABC"}, "2 new QSL cards from EA1XYZ and DL2ABC"},
+          Case{{"EA1XYZ", "DL2ABC", "F5AAA"}, "3 new QSL cards from EA1XYZ, DL2ABC and 1 more"},
+          Case{std::vector<std::string>(12, "K1A"),
+               "12 new QSL cards from K1A, K1A and 10 more"}}) {
+        EXPECT_EQ(NewCardsText(c.calls), c.text);
+    }
 }
 
 TEST_F(MessageCatalogue, LongRunTextsAndTheirFilledIn) {

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "desktop/desktop_notice.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QStringList>
+#include <QVariantMap>
+
+namespace {
+
+// A notification service that does not answer within this time is taken for none: a run from a
+// timer must end, notice or not.
+constexpr int ReplyTimeoutMs = 3000;
+
+} // namespace
+
+std::unique_ptr<QCoreApplication> WindowlessApplication(int& argc, char* argv[]) {
+    return std::make_unique<QCoreApplication>(argc, argv);
+}
+
+void ShowDesktopNotice(const QString& text) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        return; // cron, a console login: no desktop to tell
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.Notifications",
+                                                       "/org/freedesktop/Notifications",
+                                                       "org.freedesktop.Notifications", "Notify");
+    // The desktop entry lets the notification server group the notice under the program.
+    const QVariantMap hints{{"desktop-entry", QStringLiteral("org.tarvelin.Tarvelin")}};
+    call << QStringLiteral("Tarvelin") << 0u << QStringLiteral("tarvelin")
+         << QStringLiteral("Tarvelin") << text << QStringList() << hints << -1;
+    bus.call(call, QDBus::Block, ReplyTimeoutMs);
+}
