@@ -20,8 +20,9 @@ set(room_settings desktop i18n)
 set(room_cards desktop i18n)
 set(room_run settings desktop i18n)
 set(room_console settings desktop i18n)
-set(room_main_window run cards settings desktop i18n)
-set(room_start main_window console run cards settings desktop i18n)
+set(room_schedule settings desktop i18n)
+set(room_main_window schedule run cards settings desktop i18n)
+set(room_start main_window schedule console run cards settings desktop i18n)
 # A run without a window must start where no display is: no widgets header in the console.
 set(widgetless_rooms console)
 

@@ -34,6 +34,7 @@ struct TMainWindowWidgets {
           ShowCardsAction(Find<QAction>(form, "ShowCardsAction")),
           OpenCardFolderAction(Find<QAction>(form, "OpenCardFolderAction")),
           OpenProgramFolderAction(Find<QAction>(form, "OpenProgramFolderAction")),
+          ScheduleAction(Find<QAction>(form, "ScheduleAction")),
           AboutAction(Find<QAction>(form, "AboutAction")) {}
 
     QLineEdit* txtUser;
@@ -53,6 +54,7 @@ struct TMainWindowWidgets {
     QAction* ShowCardsAction;
     QAction* OpenCardFolderAction;
     QAction* OpenProgramFolderAction;
+    QAction* ScheduleAction;
     QAction* AboutAction;
 
   private:

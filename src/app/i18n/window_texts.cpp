@@ -14,6 +14,7 @@ constexpr TWindowText Row(TText text) {
     constexpr const char* Main = "TFormMain";
     constexpr const char* Application = "TTarvelinApplication";
     constexpr const char* Cards = "TCardWindow";
+    constexpr const char* Schedule = "TScheduleDialog";
     switch (text) {
     case TText::KeyringError:
         return {Main, "The password could not be saved to the system keyring: %1", "KEYRINGERROR"};
@@ -92,11 +93,47 @@ constexpr TWindowText Row(TText text) {
         return {Cards, "The card could not be opened: %1", "CARDS.OPENERROR"};
     case TText::CardsCountFiltered:
         return {Cards, "Cards: %1 of %2", "CARDS.COUNTFILTERED"};
+    case TText::ScheduleCaption:
+        return {Schedule, "Fetch new cards every day", "SCHEDULE.CAPTION"};
+    case TText::ScheduleOn:
+        return {Schedule, "Fetch new cards every day at", "SCHEDULE.ON",
+                "followed by a box with the time of day"};
+    case TText::ScheduleNext:
+        return {Schedule, "Next run: %1", "SCHEDULE.NEXT", "%1 is a date and time"};
+    case TText::ScheduleNoNext:
+        return {Schedule, "No run planned", "SCHEDULE.NONEXT"};
+    case TText::ScheduleApply:
+        return {Schedule, "Apply", "SCHEDULE.APPLY"};
+    case TText::ScheduleClose:
+        return {Schedule, "Close", "SCHEDULE.CLOSE"};
+    case TText::ScheduleCopy:
+        return {Schedule, "Copy", "SCHEDULE.COPY"};
+    case TText::ScheduleNeedsSavedData:
+        return {Schedule,
+                "The daily run uses the call sign, folder and password that Tarvelin saved: tick "
+                "Save my data, close Tarvelin once and come back here.",
+                "SCHEDULE.NEEDSSAVEDDATA"};
+    case TText::ScheduleUnreachable:
+        return {Schedule,
+                "No scheduler answers here. To fetch new cards every day, save the two files "
+                "below where their first lines say and run the command at their end.",
+                "SCHEDULE.UNREACHABLE"};
+    case TText::ScheduleNotChanged:
+        return {Schedule, "The schedule could not be changed: %1", "SCHEDULE.NOTCHANGED",
+                "%1 is the system's reason"};
+    case TText::ScheduleNotOurs:
+        return {Schedule, "%1 was not written by Tarvelin: it stays as it is.", "SCHEDULE.NOTOURS",
+                "%1 is a file name"};
+    case TText::ScheduleBadPath:
+        return {Schedule,
+                "The system cannot start Tarvelin from %1 (a quote, a backslash or a control "
+                "character in the path): move Tarvelin to another folder.",
+                "SCHEDULE.BADPATH", "%1 is the program's path"};
     }
     return {};
 }
 
-constexpr std::size_t Count = static_cast<std::size_t>(TText::CardsCountFiltered) + 1;
+constexpr std::size_t Count = static_cast<std::size_t>(TText::ScheduleBadPath) + 1;
 
 // Built from the switch, which the compiler checks for a role without its row.
 constexpr std::array<TWindowText, Count> Rows = [] {

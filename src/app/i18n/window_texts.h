@@ -44,7 +44,20 @@ enum class TText {
     CardsNoSize,
     CardsTooLarge,
     CardsOpenError,
-    CardsCountFiltered, // the last: window_texts.cpp counts the rows up to it
+    CardsCountFiltered,
+    // The daily run's dialog.
+    ScheduleCaption,
+    ScheduleOn,
+    ScheduleNext,
+    ScheduleNoNext,
+    ScheduleApply,
+    ScheduleClose,
+    ScheduleCopy,
+    ScheduleNeedsSavedData,
+    ScheduleUnreachable,
+    ScheduleNotChanged,
+    ScheduleNotOurs,
+    ScheduleBadPath, // the last: window_texts.cpp counts the rows up to it
 };
 
 struct TWindowText {

@@ -9,6 +9,7 @@
 #include "i18n/message_catalogue.h"
 #include "i18n/window_texts.h"
 #include "run/run_controller.h"
+#include "schedule/schedule_dialog.h"
 #include "settings/saved_settings.h"
 #include "ui_main_window.h"
 
@@ -85,6 +86,7 @@ TFormMain::TFormMain(QWidget* parent)
     connect(ui->OpenProgramFolderAction, &QAction::triggered, this,
             &TFormMain::OnOpenProgramFolderClicked);
     connect(ui->ShowCardsAction, &QAction::triggered, this, &TFormMain::OnShowCardsClicked);
+    connect(ui->ScheduleAction, &QAction::triggered, this, &TFormMain::OnScheduleClicked);
     // The folder in the path box may come into being at any time: looked at when the menu opens.
     connect(ui->ToolsMenu, &QMenu::aboutToShow, this, &TFormMain::UpdateToolsMenu);
     UpdateToolsMenu();
@@ -305,7 +307,26 @@ void TFormMain::UpdateToolsMenu() {
     const bool folder = !ui->txtPath->text().isEmpty() && QFileInfo(ui->txtPath->text()).isDir();
     ui->OpenCardFolderAction->setEnabled(idle && folder);
     ui->OpenProgramFolderAction->setEnabled(idle);
+    ui->ScheduleAction->setEnabled(idle);
     ui->ShowCardsAction->setEnabled(folder);
+}
+
+void TFormMain::OnScheduleClicked() {
+    // What the window saves at closing: a run started by the schedule finds it only while the
+    // box stays ticked.
+    bool saved = false;
+    if (ui->SaveDataCheckBox->isChecked()) {
+        try {
+            const TSavedSettings settings = TSavedSettings::Read(SettingsFileName());
+            saved = !settings.User.isEmpty() && !settings.Path.isEmpty();
+        } catch (const std::exception&) {
+            saved = false; // an unreadable file holds nothing a run could use
+        }
+    }
+    auto* dialog =
+        new TScheduleDialog(this, TDailySchedule(QCoreApplication::applicationFilePath()), saved);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
 }
 
 void TFormMain::OnShowCardsClicked() {

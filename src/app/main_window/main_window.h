@@ -68,6 +68,8 @@ class TFormMain : public QMainWindow {
     void OnOpenProgramFolderClicked();
     // The card window: one, beside this one, on the folder in the path box.
     void OnShowCardsClicked();
+    // The daily run without a window, which starts from the saved data.
+    void OnScheduleClicked();
     void UpdateToolsMenu();
     void OpenFolder(const QString& path);
 
