@@ -1,2 +1,273 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "i18n/window_texts.h"
 #include "schedule/daily_schedule.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+// The Task Scheduler's and OLE's headers need windows.h before them.
+// clang-format off
+#include <windows.h>
+#include <oleauto.h>
+#include <taskschd.h>
+// clang-format on
+
+namespace {
+
+// The task's name in the Task Scheduler's root folder, and the author that tells our task from a
+// user's own under the same name.
+const QString TaskName = QStringLiteral("Tarvelin daily download");
+const QString TaskAuthor = QStringLiteral("Tarvelin");
+
+class TBstr {
+  public:
+    explicit TBstr(const QString& text)
+        : text_(SysAllocString(reinterpret_cast<const wchar_t*>(text.utf16()))) {}
+    ~TBstr() { SysFreeString(text_); }
+    TBstr(const TBstr&) = delete;
+    TBstr& operator=(const TBstr&) = delete;
+    operator BSTR() const { return text_; }
+
+  private:
+    BSTR text_;
+};
+
+// A string the Task Scheduler handed out, freed with it.
+QString Take(BSTR text) {
+    const QString taken = text ? QString::fromWCharArray(text) : QString();
+    SysFreeString(text);
+    return taken;
+}
+
+template <class T> class TCom {
+  public:
+    TCom() = default;
+    ~TCom() {
+        if (p_) {
+            p_->Release();
+        }
+    }
+    TCom(const TCom&) = delete;
+    TCom& operator=(const TCom&) = delete;
+    T** Out() { return &p_; }
+    void** OutVoid() { return reinterpret_cast<void**>(&p_); }
+    T* operator->() const { return p_; }
+    T* Get() const { return p_; }
+    explicit operator bool() const { return p_ != nullptr; }
+
+  private:
+    T* p_ = nullptr;
+};
+
+// COM for this thread for as long as the call takes; the window's thread has it already.
+class TComUse {
+  public:
+    TComUse() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+    ~TComUse() {
+        if (SUCCEEDED(result_)) {
+            CoUninitialize();
+        }
+    }
+    TComUse(const TComUse&) = delete;
+    TComUse& operator=(const TComUse&) = delete;
+
+  private:
+    HRESULT result_;
+};
+
+QString Failure(HRESULT result) {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(result), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    QString reason =
+        length > 0 ? QString::fromWCharArray(text, static_cast<int>(length)).trimmed() : QString();
+    LocalFree(text);
+    if (reason.isEmpty()) {
+        reason = QStringLiteral("0x%1").arg(static_cast<unsigned long>(result), 8, 16, QChar('0'));
+    }
+    return Tr(TText::ScheduleNotChanged).arg(reason);
+}
+
+// The Task Scheduler of this user's computer, and its root folder.
+struct TScheduler {
+    TComUse com;
+    TCom<ITaskService> service;
+    TCom<ITaskFolder> root;
+    HRESULT result = E_FAIL;
+
+    TScheduler() {
+        result = CoCreateInstance(CLSID_TaskScheduler, nullptr, CLSCTX_INPROC_SERVER,
+                                  IID_ITaskService, service.OutVoid());
+        if (FAILED(result)) {
+            return;
+        }
+        VARIANT none;
+        VariantInit(&none);
+        result = service->Connect(none, none, none, none);
+        if (SUCCEEDED(result)) {
+            result = service->GetFolder(TBstr("\\"), root.Out());
+        }
+    }
+};
+
+// Our task when it is there; a task of the user's under our name is reported through foreign.
+bool FindOurTask(TScheduler& scheduler, TCom<IRegisteredTask>& task, bool* foreign = nullptr) {
+    if (FAILED(scheduler.result) || FAILED(scheduler.root->GetTask(TBstr(TaskName), task.Out()))) {
+        return false;
+    }
+    TCom<ITaskDefinition> definition;
+    TCom<IRegistrationInfo> info;
+    BSTR author = nullptr;
+    const bool ours = SUCCEEDED(task->get_Definition(definition.Out())) &&
+                      SUCCEEDED(definition->get_RegistrationInfo(info.Out())) &&
+                      SUCCEEDED(info->get_Author(&author)) && Take(author) == TaskAuthor;
+    if (foreign) {
+        *foreign = !ours;
+    }
+    return ours;
+}
+
+std::optional<QTime> DailyTime(IRegisteredTask& task) {
+    TCom<ITaskDefinition> definition;
+    TCom<ITriggerCollection> triggers;
+    TCom<ITrigger> trigger;
+    BSTR start = nullptr;
+    if (FAILED(task.get_Definition(definition.Out())) ||
+        FAILED(definition->get_Triggers(triggers.Out())) ||
+        FAILED(triggers->get_Item(1, trigger.Out())) ||
+        FAILED(trigger->get_StartBoundary(&start))) {
+        return std::nullopt;
+    }
+    // "2026-12-17T02:30:00", perhaps with a zone after it.
+    const QTime at = QTime::fromString(Take(start).mid(11, 5), "HH:mm");
+    return at.isValid() ? std::optional(at) : std::nullopt;
+}
+
+std::optional<QDateTime> NextRun(IRegisteredTask& task) {
+    DATE next = 0;
+    SYSTEMTIME time{};
+    if (FAILED(task.get_NextRunTime(&next)) || next == 0 || !VariantTimeToSystemTime(next, &time)) {
+        return std::nullopt;
+    }
+    return QDateTime(QDate(time.wYear, time.wMonth, time.wDay),
+                     QTime(time.wHour, time.wMinute, time.wSecond));
+}
+
+// A daily task at the time that starts the program with --download while the user is logged
+// on, and makes up a start it missed as soon as it can.
+HRESULT Define(ITaskDefinition& task, const QString& program, QTime at) {
+    HRESULT result = S_OK;
+    const auto step = [&result](HRESULT next) {
+        if (SUCCEEDED(result)) {
+            result = next;
+        }
+        return SUCCEEDED(result);
+    };
+    TCom<IRegistrationInfo> info;
+    if (step(task.get_RegistrationInfo(info.Out()))) {
+        step(info->put_Author(TBstr(TaskAuthor)));
+        step(info->put_Description(TBstr(Tr(TText::ScheduleCaption))));
+    }
+    TCom<IPrincipal> principal;
+    if (step(task.get_Principal(principal.Out()))) {
+        step(principal->put_LogonType(TASK_LOGON_INTERACTIVE_TOKEN));
+    }
+    TCom<ITaskSettings> settings;
+    if (step(task.get_Settings(settings.Out()))) {
+        step(settings->put_StartWhenAvailable(VARIANT_TRUE));
+        // A night's cards come on a laptop's battery too.
+        step(settings->put_DisallowStartIfOnBatteries(VARIANT_FALSE));
+        step(settings->put_StopIfGoingOnBatteries(VARIANT_FALSE));
+    }
+    TCom<ITriggerCollection> triggers;
+    TCom<ITrigger> trigger;
+    TCom<IDailyTrigger> daily;
+    if (step(task.get_Triggers(triggers.Out())) &&
+        step(triggers->Create(TASK_TRIGGER_DAILY, trigger.Out())) &&
+        step(trigger->QueryInterface(IID_IDailyTrigger, daily.OutVoid()))) {
+        step(daily->put_DaysInterval(1));
+        // Without a zone the boundary is the computer's own time of day.
+        step(daily->put_StartBoundary(TBstr(QDate::currentDate().toString("yyyy-MM-dd") + "T" +
+                                            at.toString("HH:mm") + ":00")));
+    }
+    TCom<IActionCollection> actions;
+    TCom<IAction> action;
+    TCom<IExecAction> exec;
+    if (step(task.get_Actions(actions.Out())) &&
+        step(actions->Create(TASK_ACTION_EXEC, action.Out())) &&
+        step(action->QueryInterface(IID_IExecAction, exec.OutVoid()))) {
+        // Quoted: the path may hold blanks; Windows' paths hold no quote.
+        step(exec->put_Path(TBstr('"' + QDir::toNativeSeparators(program) + '"')));
+        step(exec->put_Arguments(TBstr("--download")));
+        step(exec->put_WorkingDirectory(
+            TBstr(QDir::toNativeSeparators(QFileInfo(program).absolutePath()))));
+    }
+    return result;
+}
+
+} // namespace
+
+bool TDailySchedule::Reachable() const {
+    const TScheduler scheduler;
+    return SUCCEEDED(scheduler.result);
+}
+
+TScheduleState TDailySchedule::State() const {
+    TScheduleState state;
+    TScheduler scheduler;
+    TCom<IRegisteredTask> task;
+    if (!FindOurTask(scheduler, task)) {
+        return state;
+    }
+    const std::optional<QTime> at = DailyTime(*task.Get());
+    state.On = at.has_value();
+    state.At = at.value_or(QTime());
+    if (state.On) {
+        state.NextRun = NextRun(*task.Get());
+    }
+    return state;
+}
+
+QString TDailySchedule::TurnOn(QTime at) const {
+    TScheduler scheduler;
+    if (FAILED(scheduler.result)) {
+        return Failure(scheduler.result);
+    }
+    TCom<IRegisteredTask> existing;
+    bool foreign = false;
+    FindOurTask(scheduler, existing, &foreign);
+    if (foreign) {
+        return Tr(TText::ScheduleNotOurs).arg(TaskName);
+    }
+    TCom<ITaskDefinition> task;
+    HRESULT result = scheduler.service->NewTask(0, task.Out());
+    if (SUCCEEDED(result)) {
+        result = Define(*task.Get(), program_, at);
+    }
+    if (FAILED(result)) {
+        return Failure(result);
+    }
+    VARIANT none;
+    VariantInit(&none);
+    TCom<IRegisteredTask> registered;
+    result = scheduler.root->RegisterTaskDefinition(
+        TBstr(TaskName), task.Get(), TASK_CREATE_OR_UPDATE, none, none,
+        TASK_LOGON_INTERACTIVE_TOKEN, none, registered.Out());
+    return FAILED(result) ? Failure(result) : QString();
+}
+
+QString TDailySchedule::TurnOff() const {
+    TScheduler scheduler;
+    TCom<IRegisteredTask> task;
+    if (!FindOurTask(scheduler, task)) {
+        return {};
+    }
+    const HRESULT result = scheduler.root->DeleteTask(TBstr(TaskName), 0);
+    return FAILED(result) ? Failure(result) : QString();
+}
+
+// The Task Scheduler is part of Windows; the steps by hand are in the README.
+QString TDailySchedule::ManualSetUp(QTime) const {
+    return {};
+}
