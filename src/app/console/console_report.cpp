@@ -23,13 +23,14 @@ void TConsoleReport::Messages(const std::string& MyText, tarvelin::TStatusKind k
     Draw(false);
 }
 
-// On a terminal both streams share the screen: the updating line is ended first, and the next
-// update draws it again below the message.
+// A failed card is an aside of a run that goes on; only a message can be why a run ended.
 void TConsoleReport::ShowMessage(const std::string& text) {
     lastMessage_ = text;
     CardFailed(text);
 }
 
+// On a terminal both streams share the screen: the updating line is ended first, and the next
+// update draws it again below the message.
 void TConsoleReport::CardFailed(const std::string& text) {
     Finish();
     std::fprintf(err_, "%s\n", text.c_str());
