@@ -194,8 +194,9 @@ TEST_F(DownloadWindowTest, TheWindowStaysAliveDuringARunAndStopEndsIt) {
     }
     // Of the menus, only the card window opens during a run.
     Widgets(form).ToolsMenu->aboutToShow();
-    for (QAction* entry : {Widgets(form).OpenCardFolderAction,
-                           Widgets(form).OpenProgramFolderAction, Widgets(form).AboutAction}) {
+    for (QAction* entry :
+         {Widgets(form).OpenCardFolderAction, Widgets(form).OpenProgramFolderAction,
+          Widgets(form).ScheduleAction, Widgets(form).AboutAction}) {
         EXPECT_FALSE(entry->isEnabled()) << entry->objectName().toStdString();
     }
     EXPECT_TRUE(Widgets(form).ShowCardsAction->isEnabled());
@@ -208,6 +209,7 @@ TEST_F(DownloadWindowTest, TheWindowStaysAliveDuringARunAndStopEndsIt) {
     EXPECT_TRUE(Widgets(form).txtUser->isEnabled() && Widgets(form).FolderButton->isEnabled() &&
                 Widgets(form).AboutAction->isEnabled() &&
                 Widgets(form).OpenProgramFolderAction->isEnabled() &&
+                Widgets(form).ScheduleAction->isEnabled() &&
                 Widgets(form).SaveDataCheckBox->isEnabled());
     EXPECT_TRUE(QDir(QString::fromStdString(folder.Path().string()))
                     .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
