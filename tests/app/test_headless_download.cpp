@@ -80,6 +80,11 @@ class HeadlessDownload : public ::testing::Test {
         TSavedSettings::Save(ConfFile(), "AG5R", "secret", QString::fromStdString(cards.string()));
         tarvelin::TIniFile(ConfFile().toStdString())
             .WriteString("Preferences", "ServiceRoot", service.Root());
+#ifdef _WIN32
+        // The tray keeps a notice, and the run with it, for seconds; these cases are about the
+        // run.
+        tarvelin::TIniFile(ConfFile().toStdString()).WriteString("Preferences", "Notify", "0");
+#endif
     }
 
     void Start(QProcess& process, const QStringList& more = {}) const {
