@@ -3,6 +3,8 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusVariant>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -19,6 +21,9 @@ std::unique_ptr<QCoreApplication> WindowlessApplication(int& argc, char* argv[])
 }
 
 void ShowDesktopNotice(const QString& text) {
+    // Qt's D-Bus types are registered on first use, and the connection's thread uses them at
+    // once: registered here first, so that the two threads never race for them.
+    QDBusMetaType::typeToSignature(QMetaType::fromType<QDBusVariant>());
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         return; // cron, a console login: no desktop to tell
