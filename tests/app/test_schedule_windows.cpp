@@ -108,6 +108,13 @@ class TRootFolder {
 
 } // namespace
 
+// Wine's Task Scheduler registers and removes tasks, and keeps their settings, but keeps no
+// trigger, action or principal of them: those are read back on Windows only.
+bool UnderWine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
 // On, a new time, off: the scheduler keeps a daily task at the time that starts the program with
 // --download while the user is logged on and makes up a missed start; off leaves no task.
 TEST(ScheduleWindows, TheTaskIsRegisteredChangedAndRemoved) {
@@ -121,23 +128,30 @@ TEST(ScheduleWindows, TheTaskIsRegisteredChangedAndRemoved) {
 
     ASSERT_EQ(schedule.TurnOn(QTime(2, 30)).toStdString(), "");
     std::string xml = root.Xml();
-    // The quotes keep the blanks inside the one command; XML may write them as entities.
-    EXPECT_THAT(
-        xml,
-        AnyOf(HasSubstr("<Command>\"C:\\Program Files\\Tar velin\\tarvelin.exe\"</Command>"),
-              HasSubstr(
-                  "<Command>&quot;C:\\Program Files\\Tar velin\\tarvelin.exe&quot;</Command>")));
-    EXPECT_THAT(xml, HasSubstr("<Arguments>--download</Arguments>"));
-    EXPECT_THAT(xml, HasSubstr("T02:30:00</StartBoundary>"));
-    EXPECT_THAT(xml, HasSubstr("<DaysInterval>1</DaysInterval>"));
+    EXPECT_THAT(xml, HasSubstr("<Author>Tarvelin</Author>"));
     EXPECT_THAT(xml, HasSubstr("<StartWhenAvailable>true</StartWhenAvailable>"));
-    EXPECT_THAT(xml, HasSubstr("<LogonType>InteractiveToken</LogonType>"));
-    EXPECT_TRUE(schedule.State().On);
-    EXPECT_EQ(schedule.State().At, QTime(2, 30));
+    EXPECT_THAT(xml, HasSubstr("<DisallowStartIfOnBatteries>false</DisallowStartIfOnBatteries>"));
+    if (!UnderWine()) {
+        // The quotes keep the blanks inside the one command; XML may write them as entities.
+        EXPECT_THAT(
+            xml,
+            AnyOf(
+                HasSubstr("<Command>\"C:\\Program Files\\Tar velin\\tarvelin.exe\"</Command>"),
+                HasSubstr(
+                    "<Command>&quot;C:\\Program Files\\Tar velin\\tarvelin.exe&quot;</Command>")));
+        EXPECT_THAT(xml, HasSubstr("<Arguments>--download</Arguments>"));
+        EXPECT_THAT(xml, HasSubstr("T02:30:00</StartBoundary>"));
+        EXPECT_THAT(xml, HasSubstr("<DaysInterval>1</DaysInterval>"));
+        EXPECT_THAT(xml, HasSubstr("<LogonType>InteractiveToken</LogonType>"));
+        EXPECT_TRUE(schedule.State().On);
+        EXPECT_EQ(schedule.State().At, QTime(2, 30));
+    }
 
     ASSERT_EQ(schedule.TurnOn(QTime(23, 5)).toStdString(), "");
-    EXPECT_THAT(root.Xml(), HasSubstr("T23:05:00</StartBoundary>"));
-    EXPECT_EQ(schedule.State().At, QTime(23, 5));
+    if (!UnderWine()) {
+        EXPECT_THAT(root.Xml(), HasSubstr("T23:05:00</StartBoundary>"));
+        EXPECT_EQ(schedule.State().At, QTime(23, 5));
+    }
 
     ASSERT_EQ(schedule.TurnOff().toStdString(), "");
     EXPECT_EQ(root.Xml(), "");
@@ -150,9 +164,10 @@ TEST(ScheduleWindows, AUsersOwnTaskUnderTheNameStays) {
     root.Remove();
     ASSERT_TRUE(root.RegisterOwn());
     const TDailySchedule schedule("C:\\tarvelin\\tarvelin.exe");
-    EXPECT_NE(schedule.TurnOn(QTime(2, 30)).toStdString(), "");
+    EXPECT_EQ(schedule.TurnOn(QTime(2, 30)).toStdString(),
+              "Tarvelin daily download was not written by Tarvelin: it stays as it is.");
     EXPECT_FALSE(schedule.State().On);
     EXPECT_EQ(schedule.TurnOff().toStdString(), "");
-    EXPECT_THAT(root.Xml(), HasSubstr("C:\\mine.exe"));
+    EXPECT_THAT(root.Xml(), HasSubstr("<Author>Me</Author>"));
     root.Remove();
 }

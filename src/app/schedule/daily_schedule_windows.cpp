@@ -154,8 +154,9 @@ std::optional<QDateTime> NextRun(IRegisteredTask& task) {
                      QTime(time.wHour, time.wMinute, time.wSecond));
 }
 
-// A daily task at the time that starts the program with --download while the user is logged
-// on, and makes up a start it missed as soon as it can.
+// A daily task at the time that starts the program with --download and makes up a start it
+// missed as soon as it can. That it runs only while the user is logged on is its registration's
+// logon type.
 HRESULT Define(ITaskDefinition& task, const QString& program, QTime at) {
     HRESULT result = S_OK;
     const auto step = [&result](HRESULT next) {
@@ -168,10 +169,6 @@ HRESULT Define(ITaskDefinition& task, const QString& program, QTime at) {
     if (step(task.get_RegistrationInfo(info.Out()))) {
         step(info->put_Author(TBstr(TaskAuthor)));
         step(info->put_Description(TBstr(Tr(TText::ScheduleCaption))));
-    }
-    TCom<IPrincipal> principal;
-    if (step(task.get_Principal(principal.Out()))) {
-        step(principal->put_LogonType(TASK_LOGON_INTERACTIVE_TOKEN));
     }
     TCom<ITaskSettings> settings;
     if (step(task.get_Settings(settings.Out()))) {
