@@ -4,7 +4,6 @@
 #include <QDBusConnection>
 #include <QDBusVirtualObject>
 #include <QSemaphore>
-#include <atomic>
 
 namespace tarvelin::testing {
 

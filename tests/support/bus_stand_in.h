@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QThread>
 #include <QVariantList>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -54,7 +55,9 @@ class TBusStandIn {
     TAnswering answering_;
     mutable std::mutex lock_;
     std::vector<TCall> calls_;
-    bool owned_ = false;
+    // Set on the stand-in's thread before the constructor returns; atomic for the checkers, which
+    // do not see Qt's semaphore order the two.
+    std::atomic<bool> owned_{false};
     std::unique_ptr<TThread> thread_;
 };
 
