@@ -37,6 +37,7 @@ int ExitStatus(tarvelin::TRunEnd end) {
     case tarvelin::TRunEnd::AskedToWait:
     case tarvelin::TRunEnd::Stopped:
     case tarvelin::TRunEnd::NoLock:
+    case tarvelin::TRunEnd::Untrusted:
         break;
     }
     return 2;

@@ -112,9 +112,14 @@ void TDownloadRun::KeepAskedWait(TTime until) const {
     }
 }
 
-TRunEnd TDownloadRun::FailedStage(TMsg message) {
+TRunEnd TDownloadRun::FailedStage(const TEQSLResult& result, TMsg message) {
     if (Stopped()) {
         return TRunEnd::Stopped;
+    }
+    // Not the user's typing but this computer's trust failed: no box is his to correct.
+    if (result.Outcome == TEQSLResult::Untrusted) {
+        window_.ShowMessage(Msg(TMsg::UntrustedCertificate));
+        return TRunEnd::Untrusted;
     }
     Fail(message, TEditBox::txtUser);
     return TRunEnd::NoInbox;
@@ -122,14 +127,15 @@ TRunEnd TDownloadRun::FailedStage(TMsg message) {
 
 TRunEnd TDownloadRun::Stages() {
     window_.Messages(Msg(TMsg::LoggingIn));
-    if (!session_.eQSLLogin(User, Password).Succeeded()) {
-        return FailedStage(TMsg::LoginFailed);
+    const TEQSLResult login = session_.eQSLLogin(User, Password);
+    if (!login.Succeeded()) {
+        return FailedStage(login, TMsg::LoginFailed);
     }
     window_.Messages(Msg(TMsg::LoggedIn));
     window_.Messages(Msg(TMsg::GeneratingInbox));
     const TEQSLResult exported = session_.eQSLGenerateInbox();
     if (!exported.Succeeded()) {
-        return FailedStage(TMsg::InboxNotGenerated);
+        return FailedStage(exported, TMsg::InboxNotGenerated);
     }
     const std::string& URLInbox = exported.Link;
     window_.Messages(Msg(TMsg::InboxGenerated));
@@ -138,7 +144,7 @@ TRunEnd TDownloadRun::Stages() {
     // Only a whole export replaces the inbox: the earlier one stays when this one is not.
     const TEQSLResult exportFile = session_.eQSLDownload(URLInbox);
     if (!exportFile.Succeeded()) {
-        return FailedStage(TMsg::InboxNotDownloaded);
+        return FailedStage(exportFile, TMsg::InboxNotDownloaded);
     }
     StoreFileWhole(InboxFile, exportFile.Body);
     window_.Messages(Msg(TMsg::InboxDownloaded));
@@ -225,7 +231,7 @@ bool TDownloadRun::FetchCard(const std::string& URL, const std::string& FileName
             KeepAskedWait(clock_.Now() + *retryAfter);
         }
         const TPaceDecision next = pace.Answered(clock_.Now(), card.Outcome, retryAfter);
-        if (next.Action != TPaceDecision::EndRun) {
+        if (next.Action != TPaceDecision::EndRun && next.Action != TPaceDecision::EndUntrusted) {
             ReportQuietFailure(); // the service answers: the card before failed alone
         }
         switch (next.Action) {
@@ -251,6 +257,8 @@ bool TDownloadRun::FetchCard(const std::string& URL, const std::string& FileName
         case TPaceDecision::EndFailing:
             ReportFailedCard(URL);
             return EndRun(TRunEnd::KeepsFailing, status, KeepsFailingMessage(MissingCards()));
+        case TPaceDecision::EndUntrusted:
+            return EndRun(TRunEnd::Untrusted, status, Msg(TMsg::UntrustedCertificate));
         case TPaceDecision::EndAskedToWait: {
             const TWallTime now = std::chrono::system_clock::now();
             const TWallTime until =
