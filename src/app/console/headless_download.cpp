@@ -35,6 +35,7 @@ int ExitStatus(tarvelin::TRunEnd end) {
     case tarvelin::TRunEnd::AskedToWait:
     case tarvelin::TRunEnd::Stopped:
     case tarvelin::TRunEnd::NoLock:
+    case tarvelin::TRunEnd::Untrusted:
         break;
     }
     return 2;

@@ -89,6 +89,10 @@ constexpr std::array Entries = {
     TARVELIN_ENTRY(KeepsFailing, "KeepsFailingMsg",
                    "eQSL keeps failing to deliver QSLs. %1 QSLs are still to fetch: press Download "
                    "again later."),
+    TARVELIN_ENTRY(UntrustedCertificate, "UntrustedCertificateMsg",
+                   "The eQSL site's certificate is not trusted by this computer, so Tarvelin sent "
+                   "it nothing, not even your password. Check the computer's date and time and "
+                   "its trusted certificates."),
 };
 
 #undef TARVELIN_ENTRY
@@ -100,7 +104,7 @@ constexpr bool TableFollowsEnum() {
             return false;
         }
     }
-    return Entries.size() == static_cast<std::size_t>(TMsg::KeepsFailing) + 1;
+    return Entries.size() == static_cast<std::size_t>(TMsg::UntrustedCertificate) + 1;
 }
 static_assert(TableFollowsEnum());
 
