@@ -270,8 +270,7 @@ void TFormMain::OnFolderClicked() {
     ui->txtPath->setText(lastChosenFolder_);
 }
 
-QString TFormMain::AboutText() {
-    const TFileFolders& folders = FileFolders();
+QString TFormMain::AboutText(const TFileFolders& folders) {
     const QString settings = QDir::toNativeSeparators(folders.Settings);
     const QString state = QDir::toNativeSeparators(folders.State);
     const QString files = folders.BesideProgram ? Tr(TText::AboutFiles).arg(settings)
