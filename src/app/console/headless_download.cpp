@@ -66,7 +66,7 @@ int RunHeadlessDownload(bool quiet) {
     tarvelin::TSteadyClock clock;
     tarvelin::TStopSignal stop;
     TConsoleReport report(stdout, stderr, tarvelin::platform::IsTerminal(stdout), quiet);
-    tarvelin::TDownloadRun run(report, start.Setup.Session, ProgramFolder().toStdString(), clock,
+    tarvelin::TDownloadRun run(report, start.Setup.Session, MadeStateFolder().toStdString(), clock,
                                stop);
     run.Pace = start.Setup.Pace;
     const tarvelin::platform::TStopOnInterrupt stopOnInterrupt(stop);
