@@ -188,6 +188,8 @@ const char* EndName(TRunEnd end) {
         return "asked to wait beyond the run's patience";
     case TRunEnd::Stopped:
         return "stopped";
+    case TRunEnd::Untrusted:
+        return "certificate not trusted";
     case TRunEnd::NoLock:
         break;
     }

@@ -34,6 +34,8 @@ TContact Contact(int i) {
 // A service with three cards, and the window filled in for it.
 class DownloadWindowTest : public ::testing::Test {
   protected:
+    explicit DownloadWindowTest(bool tls = false) : service(tls) {}
+
     void SetUp() override {
         const std::vector<TContact> contacts = {Contact(1), Contact(2), Contact(3)};
         adif = InboxExport(contacts);
@@ -96,6 +98,13 @@ class DownloadWindowTest : public ::testing::Test {
     TShownTextsWatch shownTexts;
 };
 
+// The service over https, with a certificate of the tests' own authority, which no system's store
+// holds: as for a user whose system lacks the service's root.
+class UntrustedServiceWindowTest : public DownloadWindowTest {
+  protected:
+    UntrustedServiceWindowTest() : DownloadWindowTest(true) {}
+};
+
 } // namespace
 
 TEST_F(DownloadWindowTest, TheDownloadButtonFetchesTheMissingCards) {
@@ -153,6 +162,17 @@ TEST_F(DownloadWindowTest, ARunsUnexpectedErrorReachesTheErrorReportAfterItsEnd)
     EXPECT_TRUE(dialogs.Shown[0].contains("inbox.tmp")) << dialogs.Shown[0].toStdString();
     EXPECT_TRUE(inputOpen);
     EXPECT_TRUE(QDir().rmdir(files.InboxFile()));
+}
+
+TEST_F(UntrustedServiceWindowTest, ACertificateThatIsNotTrustedIsNoWrongPassword) {
+    QTest::mouseClick(Widgets(form).DownloadButton, Qt::LeftButton);
+    ASSERT_TRUE(RunEnds());
+    EXPECT_EQ(dialogs.Shown,
+              QStringList({"test_download_window|The eQSL site's certificate is not trusted by "
+                           "this computer, so Tarvelin sent it nothing, not even your password. "
+                           "Check the computer's date and time and its trusted certificates."}));
+    EXPECT_EQ(Widgets(form).StatusLine->text(), "Login to eQSL site...");
+    EXPECT_TRUE(service.Requests().empty());
 }
 
 // A failed login sends the focus to the call sign, once the run's end has opened the boxes again;

@@ -278,6 +278,23 @@ TEST_F(HeadlessDownload, TheProgramRunsWithoutCoreDumps) {
 }
 #endif
 
+// A service whose certificate this system does not trust (the tests' own authority is in no
+// system's store) ends the run with that said, never as a wrong password, and gets no request.
+TEST_F(HeadlessDownload, ACertificateThatIsNotTrustedIsSaidAsSuch) {
+    TFakeEQSL untrusted(true);
+    SaveAsTheWindowDoes();
+    tarvelin::TIniFile(ConfFile().toStdString())
+        .WriteString("Preferences", "ServiceRoot", untrusted.Root());
+    const TResult result = Run();
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "The eQSL site's certificate is not trusted by this computer, so "
+                          "Tarvelin sent it nothing, not even your password. Check the computer's "
+                          "date and time and its trusted certificates.\n");
+    EXPECT_THAT(Lines(result.out), ElementsAre("Login to eQSL site..."));
+    EXPECT_TRUE(untrusted.Requests().empty());
+    EXPECT_TRUE(Files().empty());
+}
+
 TEST_F(HeadlessDownload, WithoutSavedDataItSaysWhatToDo) {
     TResult result = Run();
     EXPECT_EQ(result.status, 2);

@@ -254,6 +254,27 @@ TEST_F(FormMain, AboutShowsTheVersionTheLicenceAndWhereFilesAreKept) {
     }
 }
 
+// Installed, the files are kept in the user's folders: About names them, not the program's.
+TEST_F(FormMain, AboutNamesTheFoldersInUse) {
+    struct Case {
+        TFileFolders folders;
+        QString says;
+    };
+    for (const Case& c :
+         {Case{{"/home/ag5r/.config/tarvelin/", "/home/ag5r/.local/state/tarvelin/", false},
+               "Your settings (config.ini) are kept in /home/ag5r/.config/tarvelin/, the last "
+               "inbox export (inbox.tmp) in /home/ag5r/.local/state/tarvelin/."},
+          Case{{"/roaming/Tarvelin/", "/roaming/Tarvelin/", false},
+               "Your settings (config.ini) and the last inbox export (inbox.tmp) are kept in "
+               "/roaming/Tarvelin/."},
+          Case{{"/opt/hamradio/", "/opt/hamradio/", true},
+               "Your settings (config.ini) and the last inbox export (inbox.tmp) are kept beside "
+               "the program, in /opt/hamradio/."}}) {
+        const QString shown = TFormMain::AboutText(c.folders);
+        EXPECT_TRUE(shown.contains(QDir::toNativeSeparators(c.says))) << shown.toStdString();
+    }
+}
+
 TEST_F(FormMain, ToolsOpenTheCardFolderAndTheProgramFolder) {
     tarvelin::testing::TTempDir cards;
     ui.ToolsMenu->popup({0, 0}); // opening the menu looks at the path box

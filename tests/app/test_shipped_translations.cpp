@@ -75,8 +75,8 @@ TEST(ShippedTranslations, EveryLanguageTranslatesEveryText) {
 TEST(ShippedTranslations, StartedWithLangEsTheWindowsSpeakSpanish) {
     tarvelin::testing::TTempDir program;
     fs::copy(Languages, program.Path() / "languages");
-    SetUpTranslation({"tarvelin", "--lang", "es"}, QString::fromStdString(program.Path().string()),
-                     "tarvelin");
+    SetUpTranslation({"tarvelin", "--lang", "es"},
+                     {QString::fromStdString(program.Path().string())}, "tarvelin");
     TFormSplash splash;
     TFormMain form;
     form.FormCreate();

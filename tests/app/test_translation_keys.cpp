@@ -23,13 +23,13 @@ TEST(TranslationKeys, WindowTextsByKeyAndCatalogueTextsFromAnMoFile) {
         "msgid \"Tools\"\nmsgstr \"Werkzeuge\"\n");
     const std::string mo = (program.Path() / "tarvelin.de.mo").string();
     ASSERT_EQ(tarvelin::testing::Msgfmt(po, mo), 0);
-    SetUpTranslation({"tarvelin"}, QString::fromStdString(program.Path().string()), "tarvelin");
+    SetUpTranslation({"tarvelin"}, {QString::fromStdString(program.Path().string())}, "tarvelin");
     EXPECT_EQ(tarvelin::Msg(tarvelin::TMsg::StartingDownload),
               "Starting download QSLs..."); // no language chosen yet
 
     qputenv("LANG", "de_DE.UTF-8");
-    SetUpTranslation({"tarvelin", "--Lang", "fr"}, QString::fromStdString(program.Path().string()),
-                     "tarvelin");
+    SetUpTranslation({"tarvelin", "--Lang", "fr"},
+                     {QString::fromStdString(program.Path().string())}, "tarvelin");
     EXPECT_EQ(tarvelin::Msg(tarvelin::TMsg::StartingDownload), "Eins");
     EXPECT_EQ(tarvelin::Msg(tarvelin::TMsg::InboxDownloaded), "Zwei");
     TFormMain form;

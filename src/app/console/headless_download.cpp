@@ -34,6 +34,7 @@ int ExitStatus(tarvelin::TRunEnd end) {
     case tarvelin::TRunEnd::AskedToWait:
     case tarvelin::TRunEnd::Stopped:
     case tarvelin::TRunEnd::NoLock:
+    case tarvelin::TRunEnd::Untrusted:
         break;
     }
     return 2;
@@ -73,7 +74,7 @@ TRunOutcome Download(TSavedRun& start, bool quiet) {
     tarvelin::TSteadyClock clock;
     tarvelin::TStopSignal stop;
     TConsoleReport report(stdout, stderr, tarvelin::platform::IsTerminal(stdout), quiet);
-    tarvelin::TDownloadRun run(report, start.Setup.Session, ProgramFolder().toStdString(), clock,
+    tarvelin::TDownloadRun run(report, start.Setup.Session, MadeStateFolder().toStdString(), clock,
                                stop);
     run.Pace = start.Setup.Pace;
     const tarvelin::platform::TStopOnInterrupt stopOnInterrupt(stop);

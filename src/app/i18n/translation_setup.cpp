@@ -57,7 +57,7 @@ std::string TranslationKeyOf(const char* context, const char* sourceText,
     return owner + "." + (sourceText != nullptr ? sourceText : "");
 }
 
-void SetUpTranslation(const QStringList& arguments, const QString& programFolder,
+void SetUpTranslation(const QStringList& arguments, const QStringList& folders,
                       const QString& programName) {
     std::vector<std::string> args;
     for (const QString& argument : arguments) {
@@ -68,8 +68,14 @@ void SetUpTranslation(const QStringList& arguments, const QString& programFolder
             ? std::optional(qEnvironmentVariable("LANG").toStdString())
             : std::nullopt;
     const std::string language = tarvelin::ChooseLanguage(args, lang, SystemLocale());
-    tarvelin::TFoundTranslations found = tarvelin::FindTranslations(
-        programFolder.toStdString(), programName.toStdString(), language);
+    tarvelin::TFoundTranslations found;
+    for (const QString& folder : folders) {
+        found =
+            tarvelin::FindTranslations(folder.toStdString(), programName.toStdString(), language);
+        if (found.Program) {
+            break;
+        }
+    }
     if (!found.Program) {
         return;
     }

@@ -3,10 +3,10 @@
 
 #include <QStringList>
 
-// Chooses the language, and when a translation file lies beside the program, translates the
-// message catalogue and installs the translation of window and toolkit texts. Runs once, before
-// the first window exists; silent when nothing is found.
-void SetUpTranslation(const QStringList& arguments, const QString& programFolder,
+// Chooses the language, and when a translation file lies in one of the folders (the first that
+// has one wins), translates the message catalogue and installs the translation of window and
+// toolkit texts. Runs once, before the first window exists; silent when nothing is found.
+void SetUpTranslation(const QStringList& arguments, const QStringList& folders,
                       const QString& programName);
 
 // The key under which a text shown through Qt is looked up: CLASS.COMPONENT.PROPERTY for texts

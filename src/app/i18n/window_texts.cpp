@@ -41,6 +41,16 @@ constexpr TWindowText Row(TText text) {
                 "Your settings (config.ini) and the last inbox export (inbox.tmp) are kept beside "
                 "the program, in %1. The password is kept in the system keyring.",
                 "ABOUT.FILES"};
+    case TText::AboutFilesInOneFolder:
+        return {Main,
+                "Your settings (config.ini) and the last inbox export (inbox.tmp) are kept in %1. "
+                "The password is kept in the system keyring.",
+                "ABOUT.FILESINONEFOLDER"};
+    case TText::AboutFilesInTwoFolders:
+        return {Main,
+                "Your settings (config.ini) are kept in %1, the last inbox export (inbox.tmp) in "
+                "%2. The password is kept in the system keyring.",
+                "ABOUT.FILESINTWOFOLDERS"};
     case TText::AboutCaption:
         return {Main, "About Tarvelin", "ABOUT.CAPTION"};
     case TText::OpenFolderError:

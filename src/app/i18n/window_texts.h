@@ -17,6 +17,8 @@ enum class TText {
     AboutLicence,
     AboutLibraries,
     AboutFiles,
+    AboutFilesInOneFolder,
+    AboutFilesInTwoFolders,
     AboutCaption,
     OpenFolderError,
     // The error report.

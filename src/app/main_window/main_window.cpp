@@ -272,15 +272,20 @@ void TFormMain::OnFolderClicked() {
     ui->txtPath->setText(lastChosenFolder_);
 }
 
-QString TFormMain::AboutText() {
-    const QString folder = QDir::toNativeSeparators(ProgramFolder());
+QString TFormMain::AboutText(const TFileFolders& folders) {
+    const QString settings = QDir::toNativeSeparators(folders.Settings);
+    const QString state = QDir::toNativeSeparators(folders.State);
+    const QString files = folders.BesideProgram ? Tr(TText::AboutFiles).arg(settings)
+                          : settings == state
+                              ? Tr(TText::AboutFilesInOneFolder).arg(settings)
+                              : Tr(TText::AboutFilesInTwoFolders).arg(settings, state);
     return QStringLiteral("Tarvelin %1\n\n").arg(QStringLiteral(TARVELIN_VERSION)) +
            Tr(TText::AboutDescription) + QStringLiteral("\n\n") + Tr(TText::AboutLicence) +
            QStringLiteral("\n\n") +
            Tr(TText::AboutLibraries)
                .arg(QString::fromLatin1(qVersion()),
                     QString::fromStdString(tarvelin::TlsLibraryVersion())) +
-           QStringLiteral("\n\n") + Tr(TText::AboutFiles).arg(folder);
+           QStringLiteral("\n\n") + files;
 }
 
 void TFormMain::OnAboutClicked() {
@@ -291,8 +296,11 @@ void TFormMain::OnOpenCardFolderClicked() {
     OpenFolder(ui->txtPath->text());
 }
 
+// The folder the user may want to look into is the one with config.ini, where lines such as
+// CardPause are added; an installed program makes it only when something is saved.
 void TFormMain::OnOpenProgramFolderClicked() {
-    OpenFolder(ProgramFolder());
+    QDir().mkpath(FileFolders().Settings);
+    OpenFolder(FileFolders().Settings);
 }
 
 void TFormMain::OpenFolder(const QString& path) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "desktop/desktop.h"
 #include "run/run_report.h"
 #include "settings/ini_file.h"
 #include "settings/password_store.h"
@@ -36,7 +37,8 @@ class TFormMain : public QMainWindow {
     // Sets the texts, the lock's start state and the settings; runs once, before the first show.
     void FormCreate();
 
-    static QString AboutText();
+    // Names the folders where the program keeps its files.
+    static QString AboutText(const TFileFolders& folders = FileFolders());
     static QString KeyringErrorText(const QString& reason);
     static QString UnsavedValueText(const QString& label, tarvelin::TValueFault fault);
 

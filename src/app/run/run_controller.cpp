@@ -6,7 +6,7 @@
 #include <utility>
 
 TRunController::TRunController(QObject* parent)
-    : QObject(parent), run_(report_, session_, ProgramFolder().toStdString(), clock_, stop_) {}
+    : QObject(parent), run_(report_, session_, FileFolders().State.toStdString(), clock_, stop_) {}
 
 TRunController::~TRunController() {
     if (worker_.joinable()) {
@@ -28,6 +28,7 @@ std::optional<tarvelin::TInputFault> TRunController::Start(const TRunSetup& setu
         next.UseJPG = session_.UseJPG;
     }
     session_ = std::move(next);
+    MadeStateFolder();
     run_.Pace = setup.Pace;
     stop_.Reset();
     worker_ = std::thread([this, inputs] {

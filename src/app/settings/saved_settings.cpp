@@ -5,6 +5,7 @@
 #include "i18n/message_catalogue.h"
 #include "i18n/window_texts.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -57,6 +58,8 @@ TPasswordStore::TResult TSavedSettings::Password(const QString& fileName,
 
 TSavedSettings::TSaveResult TSavedSettings::Save(const QString& fileName, const QString& user,
                                                  const QString& password, const QString& path) {
+    // An installed program's settings folder may not exist yet; a portable one's always does.
+    QDir().mkpath(QFileInfo(fileName).absolutePath());
     tarvelin::TIniFile ini(fileName.toStdString());
     TSaveResult result;
     const auto write = [&](const char* section, const char* key, const QString& value) {
@@ -125,5 +128,5 @@ QString PasswordMissingText(const TPasswordStore::TResult& lookup, TPasswordUse 
 }
 
 QString SettingsFileName() {
-    return ProgramFolder() + QStringLiteral("config.ini");
+    return FileFolders().Settings + QStringLiteral("config.ini");
 }

@@ -21,8 +21,8 @@ struct TRunSetup {
     bool Notify = true;
 };
 
-// The saved settings: config.ini beside the program and the password in the system keyring, as
-// the window and the run without a window read and write them.
+// The saved settings: config.ini in the program's settings folder and the password in the system
+// keyring, as the window and the run without a window read and write them.
 struct TSavedSettings {
     QString User;
     QString Path;
@@ -87,5 +87,5 @@ struct TSavedRun {
 // Throws EFOpenError when the file exists but cannot be read.
 TSavedRun SavedRun(const QString& fileName, TPasswordUse use);
 
-// The settings file of this program start: config.ini beside the program.
+// The settings file of this program start: config.ini in its settings folder.
 QString SettingsFileName();

@@ -16,7 +16,7 @@
 namespace {
 
 void SetUpTranslationOfThisProgram() {
-    SetUpTranslation(QCoreApplication::arguments(), ProgramFolder(),
+    SetUpTranslation(QCoreApplication::arguments(), TranslationFolders(),
                      QFileInfo(QCoreApplication::applicationFilePath()).fileName());
 }
 

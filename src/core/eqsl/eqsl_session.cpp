@@ -92,6 +92,9 @@ struct TEQSLSession::TExchange {
     // What the exchange says on its own: otherwise is what a whole answer that is neither a
     // refusal nor a server fault means for the operation.
     TEQSLResult Judged(TEQSLResult::TOutcome otherwise) const {
+        if (result.End == TExchangeEnd::Untrusted) {
+            return Outcome(TEQSLResult::Untrusted, http.ResultCode);
+        }
         if (!completed()) {
             return Outcome(result.Answered() ? TEQSLResult::Cut : TEQSLResult::NoAnswer,
                            http.ResultCode);

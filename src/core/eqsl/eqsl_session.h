@@ -30,6 +30,8 @@ struct TEQSLResult {
         Refused,     // the service asked to be asked less often (its slow-down page, 429 or 503)
         NoCard,      // the service answered, but has no image for this card
         ServerError, // a 5xx other than 503
+        Untrusted,   // the service's certificate chain or host name was not accepted: nothing was
+                     // sent, and no wait changes that
     };
     TOutcome Outcome = Done;
     int Status = 0;   // the answer's HTTP status, when one came

@@ -276,37 +276,48 @@ bool ExpectHost(SSL* ssl, const std::string& host) {
            SSL_set1_host(ssl, host.c_str()) == 1;
 }
 
-std::unique_ptr<TConnection> OpenTls(TSocket socket, const std::string& host, int timeoutMs,
-                                     const std::string& caFile, platform::TWakeHandle wake,
-                                     TSteadyTime deadline) {
+TOpenResult OpenTls(TSocket socket, const std::string& host, int timeoutMs,
+                    const std::string& caFile, platform::TWakeHandle wake, TSteadyTime deadline) {
     SSL_CTX* context = ClientContext(caFile);
     SSL* ssl = context != nullptr ? SSL_new(context) : nullptr;
     if (ssl == nullptr) {
         platform::CloseSocket(socket);
-        return nullptr;
+        return {};
     }
     auto connection = std::make_unique<TTlsConnection>(socket, ssl, wake);
-    if (SSL_set_fd(ssl, static_cast<int>(socket)) != 1 || !ExpectHost(ssl, host) ||
-        !connection->Handshake(timeoutMs, deadline)) {
-        return nullptr;
+    if (SSL_set_fd(ssl, static_cast<int>(socket)) != 1 || !ExpectHost(ssl, host)) {
+        return {};
     }
-    return connection;
+    if (!connection->Handshake(timeoutMs, deadline)) {
+        // The verdict on the chain and the name stays X509_V_OK unless they were checked and
+        // refused, by OpenSSL or by the system's own check that CheckChain asks.
+        return {nullptr, SSL_get_verify_result(ssl) != X509_V_OK ? TExchangeEnd::Untrusted
+                                                                 : TExchangeEnd::NoConnection};
+    }
+    return {std::move(connection)};
+}
+
+bool Woken(platform::TWakeHandle wake) {
+    return wake != platform::NoWake && platform::WaitAny({}, 0, wake) == platform::TWaitEnd::Woken;
 }
 
 } // namespace
 
-std::unique_ptr<TConnection> TConnection::Open(const TEndpoint& endpoint, int timeoutMs,
-                                               const std::string& caFile,
-                                               platform::TWakeHandle wake, TSteadyTime deadline) {
+TOpenResult TConnection::Open(const TEndpoint& endpoint, int timeoutMs, const std::string& caFile,
+                              platform::TWakeHandle wake, TSteadyTime deadline) {
     const TSocket socket =
         platform::ConnectTcp(endpoint.Host, endpoint.Port, timeoutMs, wake, endpoint.NameServers);
-    if (socket == platform::InvalidSocket) {
-        return nullptr;
+    TOpenResult opened;
+    if (socket != platform::InvalidSocket) {
+        opened = endpoint.Tls ? OpenTls(socket, endpoint.Host, timeoutMs, caFile, wake, deadline)
+                              : TOpenResult{std::make_unique<TPlainConnection>(socket, wake)};
     }
-    if (!endpoint.Tls) {
-        return std::make_unique<TPlainConnection>(socket, wake);
+    // A wait that the stop cut short looks like any failed connect or handshake. A refused
+    // certificate stays refused, whenever the stop came.
+    if (!opened.Opened() && opened.End == TExchangeEnd::NoConnection && Woken(wake)) {
+        opened.End = TExchangeEnd::Stopped;
     }
-    return OpenTls(socket, endpoint.Host, timeoutMs, caFile, wake, deadline);
+    return opened;
 }
 
 std::string TlsLibraryVersion() {

@@ -118,15 +118,18 @@ THTTPResult THTTPSend::Exchange(std::string_view Method, std::string_view URL) {
     limits.MaxBody = MaxBody;
     limits.Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ExchangeLimit);
     const platform::TWakeHandle wake = Stop ? Stop->WaitHandle() : platform::NoWake;
-    const std::unique_ptr<TConnection> connection = TConnection::Open(
-        endpoint, std::min(Timeout, ExchangeLimit), CAFile, wake, limits.Deadline);
-    if (!connection ||
-        !connection->Send(BuildRequest(Method, address->Target, endpoint), Timeout)) {
+    const TOpenResult opened = TConnection::Open(endpoint, std::min(Timeout, ExchangeLimit), CAFile,
+                                                 wake, limits.Deadline);
+    if (!opened.Opened()) {
+        result.End = opened.End;
+        return result;
+    }
+    if (!opened.Connection->Send(BuildRequest(Method, address->Target, endpoint), Timeout)) {
         result.End = Stop != nullptr && Stop->IsRaised() ? TExchangeEnd::Stopped
                                                          : TExchangeEnd::NoConnection;
         return result;
     }
-    THTTPAnswer answer = ReadAnswer(*connection, limits);
+    THTTPAnswer answer = ReadAnswer(*opened.Connection, limits);
     const TAnswerOutcome outcome = answer.Outcome;
     ResultCode = answer.ResultCode;
     result.Status = answer.ResultCode;

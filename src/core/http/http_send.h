@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "http/exchange_end.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,17 +14,6 @@ namespace tarvelin {
 struct TEndpoint;
 class TStopSignal;
 
-// How one exchange ended.
-enum class TExchangeEnd {
-    Whole,        // the answer came whole
-    NoConnection, // no connection could be made, or the request not sent
-    NoAnswer,     // connected, but not a byte came back
-    Cut,          // part of an answer came, then the connection ended or broke
-    TimedOut,     // part of an answer came, then silence outlasted the wait or the exchange's limit
-    TooLarge,     // the answer outgrew a limit
-    Stopped,      // the stop signal ended it
-};
-
 struct THTTPResult {
     TExchangeEnd End = TExchangeEnd::NoConnection;
     int Status = 0;              // the answer's status; 0 when no status line came
@@ -32,7 +23,8 @@ struct THTTPResult {
     bool CloseUnconfirmed = false;
 
     bool Whole() const { return End == TExchangeEnd::Whole; }
-    // Whether the service said anything at all: a byte, however little.
+    // Whether the service said anything at all: a byte, however little. A server whose
+    // certificate was refused was never asked.
     bool Answered() const {
         return End == TExchangeEnd::Whole || End == TExchangeEnd::Cut ||
                End == TExchangeEnd::TimedOut || End == TExchangeEnd::TooLarge;

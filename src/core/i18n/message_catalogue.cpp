@@ -89,6 +89,10 @@ constexpr std::array Entries = {
     TARVELIN_ENTRY(KeepsFailing, "KeepsFailingMsg",
                    "eQSL keeps failing to deliver QSLs. %1 QSLs are still to fetch: press Download "
                    "again later."),
+    TARVELIN_ENTRY(UntrustedCertificate, "UntrustedCertificateMsg",
+                   "The eQSL site's certificate is not trusted by this computer, so Tarvelin sent "
+                   "it nothing, not even your password. Check the computer's date and time and "
+                   "its trusted certificates."),
     TARVELIN_ENTRY(NewCard, "NewCardMsg", "1 new QSL card from %1"),
     TARVELIN_ENTRY(NewCardsTwo, "NewCardsTwoMsg", "2 new QSL cards from %1 and %2"),
     TARVELIN_ENTRY(NewCards, "NewCardsMsg", "%1 new QSL cards from %2, %3 and %4 more"),

@@ -67,6 +67,8 @@ enum class TMsg {
     // A service that asks for long waits or fails card after card.
     AskedToWait,
     KeepsFailing,
+    // A service whose certificate this computer does not trust.
+    UntrustedCertificate,
     // The desktop's notice after a run without a window.
     NewCard,
     NewCardsTwo,

@@ -76,6 +76,11 @@ TTime TCardPace::After(TTime now, TDuration wait) const {
 
 TPaceDecision TCardPace::Answered(TTime now, TCardAnswer answer,
                                   std::optional<TDuration> retryAfter) {
+    // A certificate does not become trusted by waiting, and every later card would meet it too.
+    if (answer == TEQSLResult::Untrusted) {
+        EndCard();
+        return {TPaceDecision::EndUntrusted, NextStart(), false};
+    }
     // After a card that got no byte, the next card's first try tells a service that is away from
     // one card that failed.
     if (std::exchange(quietCard_, false) && answer == TEQSLResult::NoAnswer) {

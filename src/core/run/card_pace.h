@@ -52,6 +52,7 @@ struct TPaceDecision {
         EndFailing,     // card after card failed while the service answered; end the run
         EndAskedToWait, // the service asked not to be asked before NotBefore, beyond the run's
                         // patience; end the run
+        EndUntrusted,   // the service's certificate is not trusted; end the run
     };
     TAction Action = NextCard;
     TTime NotBefore{};    // the next request starts no earlier

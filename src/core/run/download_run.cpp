@@ -114,9 +114,14 @@ void TDownloadRun::KeepAskedWait(TTime until) const {
     }
 }
 
-TRunEnd TDownloadRun::FailedStage(TMsg message) {
+TRunEnd TDownloadRun::FailedStage(const TEQSLResult& result, TMsg message) {
     if (Stopped()) {
         return TRunEnd::Stopped;
+    }
+    // Not the user's typing but this computer's trust failed: no box is his to correct.
+    if (result.Outcome == TEQSLResult::Untrusted) {
+        report_.ShowMessage(Msg(TMsg::UntrustedCertificate));
+        return TRunEnd::Untrusted;
     }
     Fail(message, TEditBox::txtUser);
     return TRunEnd::NoInbox;
@@ -124,14 +129,15 @@ TRunEnd TDownloadRun::FailedStage(TMsg message) {
 
 TRunEnd TDownloadRun::Stages() {
     report_.Messages(Msg(TMsg::LoggingIn));
-    if (!session_.eQSLLogin(User, Password).Succeeded()) {
-        return FailedStage(TMsg::LoginFailed);
+    const TEQSLResult login = session_.eQSLLogin(User, Password);
+    if (!login.Succeeded()) {
+        return FailedStage(login, TMsg::LoginFailed);
     }
     report_.Messages(Msg(TMsg::LoggedIn));
     report_.Messages(Msg(TMsg::GeneratingInbox));
     const TEQSLResult exported = session_.eQSLGenerateInbox();
     if (!exported.Succeeded()) {
-        return FailedStage(TMsg::InboxNotGenerated);
+        return FailedStage(exported, TMsg::InboxNotGenerated);
     }
     const std::string& URLInbox = exported.Link;
     report_.Messages(Msg(TMsg::InboxGenerated));
@@ -140,7 +146,7 @@ TRunEnd TDownloadRun::Stages() {
     // Only a whole export replaces the inbox: the earlier one stays when this one is not.
     const TEQSLResult exportFile = session_.eQSLDownload(URLInbox);
     if (!exportFile.Succeeded()) {
-        return FailedStage(TMsg::InboxNotDownloaded);
+        return FailedStage(exportFile, TMsg::InboxNotDownloaded);
     }
     StoreFileWhole(InboxFile, exportFile.Body);
     report_.Messages(Msg(TMsg::InboxDownloaded));
@@ -226,7 +232,7 @@ bool TDownloadRun::FetchCard(const std::string& URL, const std::string& FileName
             KeepAskedWait(clock_.Now() + *retryAfter);
         }
         const TPaceDecision next = pace.Answered(clock_.Now(), card.Outcome, retryAfter);
-        if (next.Action != TPaceDecision::EndRun) {
+        if (next.Action != TPaceDecision::EndRun && next.Action != TPaceDecision::EndUntrusted) {
             ReportQuietFailure(); // the service answers: the card before failed alone
         }
         switch (next.Action) {
@@ -252,6 +258,8 @@ bool TDownloadRun::FetchCard(const std::string& URL, const std::string& FileName
         case TPaceDecision::EndFailing:
             ReportFailedCard(URL);
             return EndRun(TRunEnd::KeepsFailing, status, KeepsFailingMessage(MissingCards()));
+        case TPaceDecision::EndUntrusted:
+            return EndRun(TRunEnd::Untrusted, status, Msg(TMsg::UntrustedCertificate));
         case TPaceDecision::EndAskedToWait: {
             const TWallTime now = std::chrono::system_clock::now();
             const TWallTime until =

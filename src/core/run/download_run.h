@@ -50,6 +50,7 @@ enum class TRunEnd {
                        // patience, now or in an earlier run
     Stopped,           // stopped from outside
     NoLock,            // the run lock cannot be made: the program folder is not writable
+    Untrusted,         // the service's certificate is not trusted by this computer
 };
 
 // What became of the inbox's cards in a run.
@@ -104,7 +105,9 @@ class TDownloadRun {
     void ReportQuietFailure();
     bool Stopped();
     TRunEnd Stages();
-    TRunEnd FailedStage(TMsg message);
+    // Ends the run at a stage that failed; message tells the user what failed, unless the
+    // service's certificate was refused.
+    TRunEnd FailedStage(const TEQSLResult& result, TMsg message);
     // The cards not in the folder, each name once; notes which records found their card.
     long MissingCards(std::vector<bool>* present = nullptr) const;
     long MissingCards(const std::string& inboxFile, std::vector<bool>* present = nullptr) const;

@@ -347,6 +347,34 @@ TEST(EQSLClientTls, WholeExchangeOverTls) {
     EXPECT_EQ(session.eQSLDownload(link).Body, "<EOH>\r\n<CALL:4>AB1C<EOR>\r\n");
 }
 
+// A certificate this computer does not trust is said as such by every operation, and not a byte
+// of a request (the password, the session's cookies) reaches the server.
+TEST(EQSLClientTls, EveryOperationSaysTheCertificateIsNotTrusted) {
+    TFakeEQSL service(true);
+    const std::string port = ParseAddress(service.Root())->Port;
+    struct Case {
+        const char* name;
+        std::string root;
+        const char* caFile;
+    };
+    for (const Case& c :
+         {Case{.name = "unknown authority", .root = service.Root(), .caFile = "other-ca.pem"},
+          Case{.name = "another host's certificate",
+          .root = "https://127.0.0.1:" + port,
+          .caFile = "ca.pem"}}) {
+        TEQSLSession session = SessionFor(c.root);
+        session.CAFile = TestCertificate(c.caFile);
+        session.MyCookie = {"LOGINCALLSIGN=AG5R"};
+        const TSaid untrusted{R::Untrusted, 500};
+        EXPECT_EQ(Said(session.eQSLLogin("AG5R", "secret")), untrusted) << c.name;
+        EXPECT_EQ(Said(session.eQSLGenerateInbox()), untrusted) << c.name;
+        EXPECT_EQ(Said(session.eQSLDownload(c.root + TFakeEQSL::ExportPath)), untrusted) << c.name;
+        EXPECT_EQ(Said(session.eQSLGetQSL(c.root + "/qslcard/DisplayeQSL.cfm")), untrusted)
+            << c.name;
+    }
+    EXPECT_TRUE(service.Requests().empty());
+}
+
 // An https export that ran to a connection closed without TLS's closing message may have been cut
 // on the way; its content decides, as for an export without a length.
 TEST(EQSLClientTls, AnswersEndedWithoutTheTlsCloseAreJudgedByTheirContent) {

@@ -70,6 +70,7 @@ TEST_F(MessageCatalogue, EveryEntryKeepsItsIdentifierAndKey) {
                                                           "RunSummaryMsg",
                                                           "AskedToWaitMsg",
                                                           "KeepsFailingMsg",
+                                                          "UntrustedCertificateMsg",
                                                           "NewCardMsg",
                                                           "NewCardsTwoMsg",
                                                           "NewCardsMsg"}));

@@ -261,6 +261,10 @@ INSTANTIATE_TEST_SUITE_P(
                  // Each try waits 90 s for an answer: the second failure comes past two minutes.
                  {{0, 90, Silent}, {95, 185, Silent}, {196, 286, Silent}},
                  {{A::SameCard, 95}, {A::GiveUpQuiet, 106}, {A::EndRun, 207}}},
+        PaceCase{"ACertificateThatIsNotTrustedEndsTheRunAtOnce",
+                 // Unlike silence, it gets no tries: no wait makes it trusted.
+                 {{0, 1, Stored}, {11, 11, Silent}, {22, 22, TCardAnswer::Untrusted}},
+                 {{A::NextCard, 11}, {A::SameCard, 22}, {A::EndUntrusted, 33}}},
         PaceCase{"ASuccessEndsTheRetries",
                  {{0, 0, Silent}, {11, 12, Stored}, {22, 22, Silent}},
                  {{A::SameCard, 11}, {A::NextCard, 22}, {A::SameCard, 33}}}),

@@ -377,7 +377,87 @@ bool IsBox(const std::string& event) {
     return event.starts_with("box:");
 }
 
+// From the moment the run shows a status on, this computer no longer trusts the service's
+// certificate, as when the service changes to a certificate of an authority the computer lacks.
+class TTrustLostAt : public TRecordingReport {
+  public:
+    TTrustLostAt(TEQSLSession& session, std::string status)
+        : session_(session), status_(std::move(status)) {}
+    void Messages(const std::string& MyText, TStatusKind kind) override {
+        TRecordingReport::Messages(MyText, kind);
+        if (MyText == status_) {
+            session_.CAFile = TestCertificate("other-ca.pem");
+        }
+    }
+
+  private:
+    TEQSLSession& session_;
+    std::string status_;
+};
+
 } // namespace
+
+// A certificate this computer does not trust is said as such at whatever stage it comes, never as
+// a wrong password, and ends the run at once: no wait makes it trusted. Nothing reaches the
+// service once it is not trusted.
+TEST_F(DownloadRun, ACertificateThatIsNotTrustedIsSaidAsSuchAtEveryStage) {
+    TFakeEQSL secure(true);
+    const auto contacts = GeneratedContacts(3);
+    tarvelin::testing::Serve(secure, contacts);
+    const std::string card = "status:Download QSL from " + contacts[0].Call + "  (1/3)...";
+    struct Case {
+        const char* name;
+        std::string root;
+        const char* caFile;     // trusted at the start
+        std::string trustLost;  // the status from which on the certificate is not trusted
+        std::string lastStatus; // the status the box comes after
+        std::size_t requests;   // the requests that reached the service
+    };
+    for (const Case& c : {
+             Case{.name = "login, unknown authority",
+            .root = secure.Root(),
+            .caFile = "other-ca.pem",
+            .lastStatus = "status:Login to eQSL site..."},
+             Case{.name = "login, another host's certificate",
+             .root = "https://127.0.0.1:" + ParseAddress(secure.Root())->Port,
+             .caFile = "ca.pem",
+             .lastStatus = "status:Login to eQSL site..."},
+             Case{.name = "export page",
+             .root = secure.Root(),
+             .caFile = "ca.pem",
+             .trustLost = "Login to eQSL site...[OK]",
+             .lastStatus = "status:Generating your Inbox file...",
+             .requests = 1},
+             Case{.name = "export file",
+             .root = secure.Root(),
+             .caFile = "ca.pem",
+             .trustLost = "Generating your Inbox file...[OK]",
+             .lastStatus = "status:Starting download QSLs...",
+             .requests = 2},
+             Case{.name = "card",
+             .root = secure.Root(),
+             .caFile = "ca.pem",
+             .trustLost = "Starting download 3 QSLs...",
+             .lastStatus = card,
+             .requests = 3},
+         }) {
+        session.ServiceRoot = c.root;
+        session.CAFile = TestCertificate(c.caFile);
+        TTrustLostAt shown(session, c.trustLost);
+        shown.Texts = window.Texts;
+        TVirtualClock runTime;
+        TDownloadRun untrusted{shown, session, program.Path().string() + "/", runTime, stop};
+        const std::size_t before = secure.Requests().size();
+        EXPECT_EQ(untrusted.Run(shown.Inputs()), TRunEnd::Untrusted) << c.name;
+        EXPECT_EQ(secure.Requests().size() - before, c.requests) << c.name;
+        EXPECT_EQ(runTime.Now(), TTime{}) << c.name; // not a moment waited for a retry
+        ASSERT_GE(shown.Events.size(), 2u) << c.name;
+        EXPECT_EQ(shown.Events.back(), "box:" + Msg(TMsg::UntrustedCertificate)) << c.name;
+        EXPECT_EQ(shown.Events.end()[-2], c.lastStatus) << c.name;
+        EXPECT_EQ(std::count_if(shown.Events.begin(), shown.Events.end(), IsBox), 1) << c.name;
+    }
+    EXPECT_TRUE(fs::is_empty(cards));
+}
 
 // Within the limit every card arrives, without a box; past it the run waits as asked.
 TEST_F(DownloadRun, ARateLimitedServiceGetsEveryCardAtItsPace) {

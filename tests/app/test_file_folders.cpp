@@ -1,0 +1,268 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Where the program keeps its files: beside itself when it may write there, in the user's folders
+// when it was installed or lies in a folder it cannot write in. Real folders, a real read-only
+// mount, and the real program started with --download.
+#include "desktop/desktop.h"
+#include "fake_eqsl.h"
+#include "inbox_builder.h"
+#include "program_files.h"
+#include "settings/ini_file.h"
+#include "settings/saved_settings.h"
+#include "temp_dir.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <optional>
+
+using namespace tarvelin::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+#ifdef _WIN32
+const char* const ProgramName = "tarvelin.exe";
+#else
+const char* const ProgramName = "tarvelin";
+#endif
+
+QString FolderText(const fs::path& folder) {
+    return QDir::toNativeSeparators(QString::fromStdString(folder.string()) + '/');
+}
+
+std::vector<std::string> Names(const fs::path& folder) {
+    std::vector<std::string> names;
+    if (fs::is_directory(folder)) {
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            names.push_back(entry.path().filename().string());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+#ifndef _WIN32
+// The folder read-only for everyone, root included, as a read-only file system holds it; gone
+// again with this object. Only root may mount: elsewhere the case says it was not run.
+class TReadOnlyFolder {
+  public:
+    explicit TReadOnlyFolder(const fs::path& folder)
+        : folder_(QString::fromStdString(folder.string())) {
+        mounted_ = Mount({"--bind", folder_, folder_});
+        if (mounted_ && !Mount({"-o", "remount,bind,ro", folder_})) {
+            Unmount();
+        }
+    }
+    ~TReadOnlyFolder() { Unmount(); }
+    TReadOnlyFolder(const TReadOnlyFolder&) = delete;
+    TReadOnlyFolder& operator=(const TReadOnlyFolder&) = delete;
+
+    bool Held() const { return mounted_; }
+
+  private:
+    static bool Run(const QString& program, const QStringList& arguments) {
+        QProcess process;
+        process.start(program, arguments);
+        return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit &&
+               process.exitCode() == 0;
+    }
+    static bool Mount(const QStringList& arguments) { return Run("mount", arguments); }
+    void Unmount() {
+        if (mounted_) {
+            Run("umount", {folder_});
+            mounted_ = false;
+        }
+    }
+
+    QString folder_;
+    bool mounted_ = false;
+};
+
+// The XDG folders pointed into a temporary folder for this process, and back when done.
+class TUserFolders {
+  public:
+    explicit TUserFolders(const fs::path& home) : home_(home) {
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"}) {
+            saved_.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name))
+                                                                      : std::nullopt);
+        }
+        Set("HOME", home);
+        Set("XDG_CONFIG_HOME", home / "config");
+        Set("XDG_STATE_HOME", home / "state");
+    }
+    ~TUserFolders() {
+        for (const auto& [name, value] : saved_) {
+            if (value) {
+                qputenv(name, *value);
+            } else {
+                qunsetenv(name);
+            }
+        }
+    }
+    TUserFolders(const TUserFolders&) = delete;
+    TUserFolders& operator=(const TUserFolders&) = delete;
+
+    static void Set(const char* name, const fs::path& value) {
+        qputenv(name, QByteArray::fromStdString(value.string()));
+    }
+    fs::path Settings() const { return home_ / "config" / "tarvelin"; }
+    fs::path State() const { return home_ / "state" / "tarvelin"; }
+
+  private:
+    fs::path home_;
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> saved_;
+};
+
+TEST(FileFolders, AProgramKeepsItsFilesBesideItselfOnlyWhereItMayWriteAndIsNotInstalled) {
+    TTempDir root;
+    const TUserFolders user(root.Path() / "home");
+    const fs::path portable = root.Path() / "portable";
+    const fs::path readOnly = root.Path() / "read-only";
+    const fs::path installedBin = root.Path() / "usr" / "bin";
+    fs::create_directories(portable);
+    fs::create_directories(readOnly);
+    fs::create_directories(installedBin);
+    fs::create_directories(root.Path() / "usr" / "share" / "tarvelin" / "languages");
+    const TReadOnlyFolder mount(readOnly);
+    struct Case {
+        const char* what;
+        fs::path programFolder;
+        bool beside;
+    };
+    for (const Case& c : {Case{"writable", portable, true}, Case{"read-only", readOnly, false},
+                          Case{"installed", installedBin, false}}) {
+        if (c.programFolder == readOnly && !mount.Held()) {
+            continue;
+        }
+        const TFileFolders folders = FileFoldersFor(FolderText(c.programFolder));
+        EXPECT_EQ(folders.BesideProgram, c.beside) << c.what;
+        const QString settings =
+            c.beside ? FolderText(c.programFolder) : FolderText(user.Settings());
+        const QString state = c.beside ? FolderText(c.programFolder) : FolderText(user.State());
+        EXPECT_EQ(folders.Settings, settings) << c.what;
+        EXPECT_EQ(folders.State, state) << c.what;
+        // The probe leaves nothing behind, and makes none of the user's folders.
+        EXPECT_EQ(Names(c.programFolder), std::vector<std::string>()) << c.what;
+        EXPECT_FALSE(fs::exists(root.Path() / "home" / "config")) << c.what;
+    }
+    if (!mount.Held()) {
+        GTEST_SKIP() << "the read-only case needs root for its bind mount";
+    }
+}
+
+// Unset, empty or relative XDG variables stand for the defaults under the home folder.
+TEST(FileFolders, WithoutUsableXdgVariablesTheDefaultsUnderHomeServe) {
+    TTempDir root;
+    const TUserFolders user(root.Path());
+    for (const char* value : {"", "relative/config"}) {
+        qputenv("XDG_CONFIG_HOME", value);
+        qputenv("XDG_STATE_HOME", value);
+        const TFileFolders folders = UserFileFolders();
+        EXPECT_EQ(folders.Settings, FolderText(root.Path() / ".config" / "tarvelin")) << value;
+        EXPECT_EQ(folders.State, FolderText(root.Path() / ".local" / "state" / "tarvelin"))
+            << value;
+    }
+    qunsetenv("XDG_CONFIG_HOME");
+    qunsetenv("XDG_STATE_HOME");
+    EXPECT_EQ(UserFileFolders().Settings, FolderText(root.Path() / ".config" / "tarvelin"));
+}
+#endif
+
+// The real program, run as a timer runs it, in a folder of its own.
+class ProgramFolderRun : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        images = Serve(service, {NumberedContact("OH#FLD", 1), NumberedContact("OH#FLD", 2)});
+        fs::create_directories(programFolder);
+        fs::copy_file(TARVELIN_PROGRAM, program);
+        fs::create_directories(cards);
+        // eQSL asks to wait for hours at the second card: the run leaves its note of until when.
+        service.SetFault(images[1], {.Status = 429, .Body = "wait", .RetryAfter = "7200"});
+        environment.insert("XDG_CONFIG_HOME", QString::fromStdString((home / "config").string()));
+        environment.insert("XDG_STATE_HOME", QString::fromStdString((home / "state").string()));
+    }
+
+    // What the window leaves when "Save my data" is ticked at closing, pointed at the fake.
+    void SaveAsTheWindowDoes(const QString& confFile) const {
+        TSavedSettings::Save(confFile, "AG5R", "secret", QString::fromStdString(cards.string()));
+        tarvelin::TIniFile(confFile.toStdString())
+            .WriteString("Preferences", "ServiceRoot", service.Root());
+    }
+
+    int Run(const QStringList& arguments, QString* err = nullptr) const {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(QString::fromStdString(program.string()), arguments);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        if (err != nullptr) {
+            *err = QString::fromUtf8(process.readAllStandardError());
+        }
+        return process.exitCode();
+    }
+
+    TFakeEQSL service;
+    std::vector<std::string> images;
+    TTempDir root;
+    fs::path programFolder = root.Path() / "program";
+    fs::path program = programFolder / ProgramName;
+    fs::path cards = root.Path() / "cards";
+    fs::path home = root.Path() / "home";
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    std::vector<std::string> runFiles = {"eqsl-wait.txt", "inbox.tmp", "tarvelin.lock"};
+};
+
+TEST_F(ProgramFolderRun, AWritableProgramFolderKeepsEverythingBesideTheProgram) {
+    const TProgramFiles files(FolderText(programFolder));
+    SaveAsTheWindowDoes(files.ConfFile());
+    EXPECT_EQ(Run({"--download"}), 2);
+    EXPECT_EQ(Names(cards).size(), 1u);
+    std::vector<std::string> expected = runFiles;
+    expected.push_back("config.ini");
+    expected.push_back(ProgramName);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(programFolder), expected);
+    EXPECT_FALSE(fs::exists(home));
+}
+
+#ifndef _WIN32
+TEST_F(ProgramFolderRun, AReadOnlyProgramFolderKeepsSettingsAndStateInTheUsersFolders) {
+    const fs::path settings = home / "config" / "tarvelin";
+    const fs::path state = home / "state" / "tarvelin";
+    const TProgramFiles files(FolderText(settings));
+    // Saving makes the settings folder; the run makes the state folder itself.
+    SaveAsTheWindowDoes(files.ConfFile());
+    const TReadOnlyFolder mount(programFolder);
+    if (!mount.Held()) {
+        GTEST_SKIP() << "a read-only bind mount needs root";
+    }
+    QString err;
+    EXPECT_EQ(Run({"--download"}, &err), 2) << err.toStdString();
+    EXPECT_EQ(Names(cards).size(), 1u);
+    EXPECT_EQ(Names(state), runFiles);
+    EXPECT_EQ(Names(settings), std::vector<std::string>{"config.ini"});
+    EXPECT_EQ(Names(programFolder), std::vector<std::string>{ProgramName});
+}
+
+// Installed as the package installs it: the program in <prefix>/bin finds its translations in
+// <prefix>/share/tarvelin/languages and its settings in the user's folder, even for root.
+TEST_F(ProgramFolderRun, AnInstalledProgramFindsItsTranslationsInTheDataFolder) {
+    const fs::path prefix = root.Path() / "usr";
+    const fs::path languages = prefix / "share" / "tarvelin" / "languages";
+    fs::create_directories(languages);
+    for (const char* name : {"tarvelin.es.po", "lclstrconsts.es.po"}) {
+        fs::copy_file(fs::path(TARVELIN_SOURCE_DIR) / "languages" / name, languages / name);
+    }
+    fs::create_directories(prefix / "bin");
+    fs::rename(program, prefix / "bin" / ProgramName);
+    program = prefix / "bin" / ProgramName;
+    QString err;
+    EXPECT_EQ(Run({"--download", "--lang", "es"}, &err), 2);
+    EXPECT_EQ(err.toStdString(), "No hay indicativo guardado: abre Tarvelin, marca Guardar datos y "
+                                 "ciérralo una vez.\n");
+    EXPECT_EQ(Names(prefix / "bin"), std::vector<std::string>{ProgramName});
+}
+#endif
+
+} // namespace
