@@ -80,14 +80,14 @@ class HeadlessDownload : public ::testing::Test {
         TSavedSettings::Save(ConfFile(), "AG5R", "secret", QString::fromStdString(cards.string()));
         tarvelin::TIniFile(ConfFile().toStdString())
             .WriteString("Preferences", "ServiceRoot", service.Root());
-#ifdef _WIN32
-        // The tray keeps a notice, and the run with it, for seconds; these cases are about the
-        // run.
-        tarvelin::TIniFile(ConfFile().toStdString()).WriteString("Preferences", "Notify", "0");
-#endif
     }
 
     void Start(QProcess& process, const QStringList& more = {}) const {
+#ifdef _WIN32
+        // The tray keeps a notice, and the run with it, for seconds, and Wine's tray warns of its
+        // own heap; these cases are about the run, whatever settings file each one writes.
+        tarvelin::TIniFile(ConfFile().toStdString()).WriteString("Preferences", "Notify", "0");
+#endif
         process.start(QString::fromStdString((program.Path() / ProgramName).string()),
                       QStringList{"--download"} + more);
         ASSERT_TRUE(process.waitForStarted());
