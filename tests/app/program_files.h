@@ -8,6 +8,13 @@
 #include <QString>
 #include <utility>
 
+// The program's file name here: Windows starts only a program whose name ends in .exe.
+#ifdef _WIN32
+inline const char* const ProgramName = "tarvelin.exe";
+#else
+inline const char* const ProgramName = "tarvelin";
+#endif
+
 // What the program keeps beside itself: the settings file, the password saved for it in the
 // keyring, the last inbox export. A fixture that holds one starts each case without them and
 // leaves none behind, since every case of a test program shares its folder.

@@ -22,12 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-#ifdef _WIN32
-const char* const ProgramName = "tarvelin.exe";
-#else
-const char* const ProgramName = "tarvelin";
-#endif
-
 QString FolderText(const fs::path& folder) {
     return QDir::toNativeSeparators(QString::fromStdString(folder.string()) + '/');
 }
@@ -184,11 +178,13 @@ class ProgramFolderRun : public ::testing::Test {
         environment.insert("XDG_STATE_HOME", QString::fromStdString((home / "state").string()));
     }
 
-    // What the window leaves when "Save my data" is ticked at closing, pointed at the fake.
+    // What the window leaves when "Save my data" is ticked at closing, pointed at the fake. These
+    // runs tell the desktop nothing: the tests' session bus is shared with the notice tests.
     void SaveAsTheWindowDoes(const QString& confFile) const {
         TSavedSettings::Save(confFile, "AG5R", "secret", QString::fromStdString(cards.string()));
-        tarvelin::TIniFile(confFile.toStdString())
-            .WriteString("Preferences", "ServiceRoot", service.Root());
+        tarvelin::TIniFile ini(confFile.toStdString());
+        ini.WriteString("Preferences", "ServiceRoot", service.Root());
+        ini.WriteString("Preferences", "Notify", "0");
     }
 
     int Run(const QStringList& arguments, QString* err = nullptr) const {
@@ -258,7 +254,8 @@ TEST_F(ProgramFolderRun, AnInstalledProgramFindsItsTranslationsInTheDataFolder) 
     fs::rename(program, prefix / "bin" / ProgramName);
     program = prefix / "bin" / ProgramName;
     QString err;
-    EXPECT_EQ(Run({"--download", "--lang", "es"}, &err), 2);
+    // Quiet: the run that cannot start would tell the desktop, on the bus the notice tests share.
+    EXPECT_EQ(Run({"--download", "--quiet", "--lang", "es"}, &err), 2);
     EXPECT_EQ(err.toStdString(), "No hay indicativo guardado: abre Tarvelin, marca Guardar datos y "
                                  "ciérralo una vez.\n");
     EXPECT_EQ(Names(prefix / "bin"), std::vector<std::string>{ProgramName});

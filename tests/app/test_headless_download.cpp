@@ -35,13 +35,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The program's name here: Windows starts only a program whose name ends in .exe.
-#ifdef _WIN32
-const char* const ProgramName = "tarvelin.exe";
-#else
-const char* const ProgramName = "tarvelin";
-#endif
-
 // What the program printed, with the line ends of a Windows log made plain.
 std::string Printed(const QByteArray& bytes) {
     std::string text = bytes.toStdString();
