@@ -40,8 +40,9 @@ class DownloadWindowTest : public ::testing::Test {
         const std::vector<TContact> contacts = {Contact(1), Contact(2), Contact(3)};
         adif = InboxExport(contacts);
         images = Serve(service, contacts);
-        tarvelin::TIniFile(SettingsFileName().toStdString())
-            .WriteString("Preferences", "ServiceRoot", service.Root());
+        tarvelin::TIniFile ini(SettingsFileName().toStdString());
+        ini.WriteString("Preferences", "ServiceRoot", service.Root());
+        ini.WriteString("Preferences", "CardPause", "0");
         form.FormCreate();
         form.show();
         Type("secret");

@@ -184,6 +184,7 @@ class ProgramFolderRun : public ::testing::Test {
         TSavedSettings::Save(confFile, "AG5R", "secret", QString::fromStdString(cards.string()));
         tarvelin::TIniFile ini(confFile.toStdString());
         ini.WriteString("Preferences", "ServiceRoot", service.Root());
+        ini.WriteString("Preferences", "CardPause", "0");
         ini.WriteString("Preferences", "Notify", "0");
     }
 

@@ -71,8 +71,9 @@ class HeadlessDownload : public ::testing::Test {
     // What the window leaves when "Save my data" is ticked at closing, pointed at the fake.
     void SaveAsTheWindowDoes() {
         TSavedSettings::Save(ConfFile(), "AG5R", "secret", QString::fromStdString(cards.string()));
-        tarvelin::TIniFile(ConfFile().toStdString())
-            .WriteString("Preferences", "ServiceRoot", service.Root());
+        tarvelin::TIniFile ini(ConfFile().toStdString());
+        ini.WriteString("Preferences", "ServiceRoot", service.Root());
+        ini.WriteString("Preferences", "CardPause", "0");
     }
 
     void Start(QProcess& process, const QStringList& more = {}) const {
@@ -139,6 +140,7 @@ TEST_F(HeadlessDownload, APasswordKeptFromBeforeTheKeyringIsTakenAsTheWindowTake
     ini.WriteString("eQSL_User", "Password", "secret");
     ini.WriteString("Preferences", "Path", cards.string());
     ini.WriteString("Preferences", "ServiceRoot", service.Root());
+    ini.WriteString("Preferences", "CardPause", "0");
     ASSERT_EQ(TPasswordStore(ConfFile()).Lookup().State, TPasswordStore::TResult::Missing);
     ASSERT_EQ(TSavedSettings::Password(ConfFile(), TSavedSettings::Read(ConfFile())).Password,
               "secret");

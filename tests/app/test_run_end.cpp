@@ -46,8 +46,9 @@ TEST(RunEnd, RunsEndingOnFailedCardsLeaveTheWindowWhole) {
     for (std::size_t i = 1; i < images.size(); ++i) {
         service.SetFault(images[i], {.Status = 404, .Body = "gone"});
     }
-    tarvelin::TIniFile(SettingsFileName().toStdString())
-        .WriteString("Preferences", "ServiceRoot", service.Root());
+    tarvelin::TIniFile ini(SettingsFileName().toStdString());
+    ini.WriteString("Preferences", "ServiceRoot", service.Root());
+    ini.WriteString("Preferences", "CardPause", "0");
     TTempDir folder;
     TFormMain form;
     form.FormCreate();

@@ -195,21 +195,42 @@ TEST_F(SettingsTest, UntickedAtClosingForgetsOnlyTheSavedData) {
     EXPECT_TRUE(dialogs.Shown.isEmpty());
 }
 
-// CardPause can only make the run gentler than the built-in pause.
+// CardPause can only make the run gentler than the built-in pause, unless the service is on this
+// computer, as a test's or a demo's is.
 TEST_F(SettingsTest, CardPauseBelowTheBuiltInPauseTakesTheBuiltIn) {
     using std::chrono::milliseconds;
     struct Case {
-        const char* line;
+        const char* lines;
         milliseconds pause;
     };
     const milliseconds builtIn(11000);
-    for (const Case& c :
-         {Case{"CardPause=20", milliseconds(20000)}, Case{"CardPause=11.5", milliseconds(11500)},
-          Case{"CardPause=5", builtIn}, Case{"CardPause=0", builtIn},
-          Case{"CardPause=soon", builtIn}, Case{"", builtIn}}) {
-        WriteConf((std::string("[Preferences]\r\n") + c.line + "\r\n").c_str());
-        EXPECT_EQ(TSavedSettings::Read(ConfFile()).Pause(builtIn), c.pause) << c.line;
+    for (const Case& c : {
+             Case{"CardPause=20", milliseconds(20000)},
+             Case{"CardPause=11.5", milliseconds(11500)},
+             Case{"CardPause=5", builtIn},
+             Case{"CardPause=0", builtIn},
+             Case{"CardPause=soon", builtIn},
+             Case{"", builtIn},
+             Case{"CardPause=0\r\nServiceRoot=https://www.eqsl.cc", builtIn},
+             Case{"CardPause=0\r\nServiceRoot=http://127.example.org:8080", builtIn},
+             Case{"CardPause=0\r\nServiceRoot=http://127.0.0.1.example.org", builtIn},
+             Case{"CardPause=0\r\nServiceRoot=ftp://127.0.0.1", builtIn},
+             Case{"CardPause=0\r\nServiceRoot=http://127.0.0.1:8080", milliseconds(0)},
+             Case{"CardPause=2\r\nServiceRoot=https://localhost:8443", milliseconds(2000)},
+             Case{"ServiceRoot=http://127.0.0.1:8080", builtIn},
+         }) {
+        WriteConf((std::string("[Preferences]\r\n") + c.lines + "\r\n").c_str());
+        EXPECT_EQ(TSavedSettings::Read(ConfFile()).Pause(builtIn), c.pause) << c.lines;
     }
+}
+
+// The shipped pause is what every build has: tests lower it by the settings file, never by
+// building without it.
+TEST_F(SettingsTest, TheBuiltInPauseIsElevenSecondsAtLeast) {
+    EXPECT_GE(TSavedSettings::BuiltInPause(), std::chrono::seconds(11));
+    WriteConf("[Preferences]\r\n");
+    EXPECT_EQ(TSavedSettings::Read(ConfFile()).RunSetup().Pace.Pause,
+              TSavedSettings::BuiltInPause());
 }
 
 TEST_F(SettingsTest, LegacyPasswordMovesIntoTheKeyring) {

@@ -251,7 +251,18 @@ bool TFakeEQSL::WaitForRequests(const std::string& path, int count, int timeoutM
 }
 
 bool TFakeEQSL::LoggedIn(const std::string& cookie) const {
-    return cookie.find("LOGINCALLSIGN=" + Upper(user_)) != std::string::npos;
+    return !lapsed_ && cookie.find("LOGINCALLSIGN=" + Upper(user_)) != std::string::npos;
+}
+
+void TFakeEQSL::SetSessionLapse(std::chrono::milliseconds idle, const TClock& clock) {
+    const std::lock_guard<std::mutex> guard(lock_);
+    lapseAfter_ = idle;
+    lapseClock_ = &clock;
+}
+
+int TFakeEQSL::Logins() const {
+    const std::lock_guard<std::mutex> guard(lock_);
+    return logins_;
 }
 
 void TFakeEQSL::Routes() {
@@ -267,6 +278,11 @@ void TFakeEQSL::Routes() {
                             clock_ != nullptr ? clock_->Now() : std::chrono::steady_clock::now()};
             logged.Query.insert(request.params.begin(), request.params.end());
             requests_.push_back(std::move(logged));
+            if (lapseAfter_) {
+                const auto now = lapseClock_->Now();
+                lapsed_ = lapsed_ || (lastRequest_ && now - *lastRequest_ >= *lapseAfter_);
+                lastRequest_ = now;
+            }
             requested_.notify_all();
             if (stalling_) {
                 const auto now = outageClock_->Now();
@@ -332,6 +348,8 @@ void TFakeEQSL::Routes() {
             response.set_header("Set-Cookie", "CFID=1234; path=/");
             response.set_header("Set-Cookie", "LOGINCALLSIGN=" + Upper(user_) + "; path=/");
             response.set_header("Set-Cookie", std::string("USEJPG=") + (jpg_ ? "1" : "0"));
+            lapsed_ = false;
+            ++logins_;
             response.set_content("<html><body>Welcome</body></html>\r\n", "text/html");
         } else {
             response.set_content("<html><body>Your login failed</body></html>\r\n", "text/html");

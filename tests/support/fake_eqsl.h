@@ -114,6 +114,12 @@ class TFakeEQSL {
     void SetOutage(TOutage kind, TClock& clock, std::chrono::steady_clock::time_point start,
                    std::chrono::milliseconds length);
 
+    // The login session lapses once idle of clock's time passes without a request, as a web
+    // site's does: until the next login, the pages behind it answer as to a visitor.
+    void SetSessionLapse(std::chrono::milliseconds idle, const TClock& clock);
+    // Logins that the service accepted.
+    int Logins() const;
+
     std::vector<TRequest> Requests() const;
     // Waits until count requests for path have arrived; false when they have not within timeoutMs.
     bool WaitForRequests(const std::string& path, int count, int timeoutMs) const;
@@ -160,6 +166,11 @@ class TFakeEQSL {
     const TClock* loadClock_ = nullptr;
     int loadPages_ = 0;
     std::map<int, int> loadAnswers_;
+    std::optional<std::chrono::milliseconds> lapseAfter_;
+    const TClock* lapseClock_ = nullptr;
+    std::optional<std::chrono::steady_clock::time_point> lastRequest_;
+    bool lapsed_ = false;
+    int logins_ = 0;
     TClock* outageClock_ = nullptr;
     bool stalling_ = false;
     std::chrono::steady_clock::time_point outageStart_{};

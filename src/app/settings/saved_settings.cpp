@@ -2,6 +2,7 @@
 #include "settings/saved_settings.h"
 
 #include "desktop/desktop.h"
+#include "http/http_send.h"
 #include "i18n/message_catalogue.h"
 #include "i18n/window_texts.h"
 
@@ -9,6 +10,36 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+
+static_assert(TARVELIN_CARD_PAUSE >= 11,
+              "eQSL asks programs for fewer than six card pages a minute");
+
+namespace {
+
+// The least pause spares eQSL. A service on this computer is a test's or a demo's, which may be
+// asked as fast as its CardPause says.
+bool IsOnThisComputer(const std::string& root) {
+    const std::optional<tarvelin::TParsedAddress> address = tarvelin::ParseAddress(root);
+    if (!address) {
+        return false;
+    }
+    const std::string& host = address->Host;
+    if (host == "localhost") {
+        return true;
+    }
+    // 127.0.0.0/8 written as four numbers; "127.example.org" is a name like any other.
+    int dots = 0;
+    for (const char c : host) {
+        if (c == '.') {
+            ++dots;
+        } else if (c < '0' || c > '9') {
+            return false;
+        }
+    }
+    return dots == 3 && host.rfind("127.", 0) == 0;
+}
+
+} // namespace
 
 TSavedSettings TSavedSettings::Read(const QString& fileName) {
     const tarvelin::TIniFile ini(fileName.toStdString());
@@ -32,6 +63,9 @@ TSavedSettings TSavedSettings::Read(const QString& fileName) {
 }
 
 tarvelin::TDuration TSavedSettings::Pause(tarvelin::TDuration builtIn) const {
+    if (CardPause && ServiceRoot && IsOnThisComputer(*ServiceRoot)) {
+        return *CardPause;
+    }
     return std::max(CardPause.value_or(builtIn), builtIn);
 }
 

@@ -34,7 +34,8 @@ struct TSavedSettings {
     // Throws EFOpenError when the file exists but cannot be read.
     static TSavedSettings Read(const QString& fileName);
 
-    // The pause between two cards: CardPause can only make it longer than the built-in one.
+    // The pause between two cards: CardPause can only make it longer than the built-in one,
+    // unless the service is on this computer.
     tarvelin::TDuration Pause(tarvelin::TDuration builtIn) const;
     static tarvelin::TDuration BuiltInPause();
     // The session and pace of a run, for the window and the run without a window alike: the

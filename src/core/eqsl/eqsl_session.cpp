@@ -192,6 +192,9 @@ TEQSLResult TEQSLSession::eQSLGetQSL(std::string_view URL,
         return page.Judged(TEQSLResult::NoCard);
     }
     std::vector<std::string> links = ImageLinksFromPage(page.http.DocumentLines());
+    if (links.empty() && IsSuccess(page.result.Status)) {
+        return page.Judged(TEQSLResult::NoImage);
+    }
     // A card page shows one card; a page with hundreds of image lines is broken, and each line
     // would be a request.
     links.resize(std::min(links.size(), MaxImageLines));

@@ -29,6 +29,8 @@ struct TEQSLResult {
         NoInbox,     // the export came, but its ADIF is not whole
         Refused,     // the service asked to be asked less often (its slow-down page, 429 or 503)
         NoCard,      // the service answered, but has no image for this card
+        NoImage,     // the card page came whole and shows no image: what a lapsed session's
+                     // page looks like, so a new login may bring the card
         ServerError, // a 5xx other than 503
         Untrusted,   // the service's certificate chain or host name was not accepted: nothing was
                      // sent, and no wait changes that

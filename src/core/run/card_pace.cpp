@@ -98,16 +98,31 @@ TPaceDecision TCardPace::Answered(TTime now, TCardAnswer answer,
     case TEQSLResult::Cut:
     case TEQSLResult::ServerError:
         return Failed(now, answer);
+    case TEQSLResult::NoImage:
+        if (!loggedInAgain_) {
+            // The page was served like any other; only the session may be gone.
+            served_.push_back(attemptStart_);
+            Observe(false);
+            ProbeAnswered(false);
+            cardAnswered_ = true;
+            return {TPaceDecision::LogInAgain, NextStart(), false};
+        }
+        return Served(now, answer);
     default:
         // The card came, or the service answered that it has none.
         return Served(now, answer);
     }
 }
 
+void TCardPace::LoggedInAgain() {
+    loggedInAgain_ = true;
+}
+
 void TCardPace::EndCard() {
     refusals_ = 0;
     failures_ = 0;
     cardAnswered_ = false;
+    loggedInAgain_ = false;
     silentTime_ = TDuration(0);
 }
 
@@ -176,6 +191,11 @@ TPaceDecision TCardPace::Served(TTime now, TCardAnswer answer) {
         }
     }
     EndCard();
+    // An answer without the card is a card given up like any other, so that a service that
+    // answers every card without its image ends the run as one that fails to answer does.
+    if (answer != TEQSLResult::Done) {
+        return GaveUp(TPaceDecision::GiveUp);
+    }
     return {TPaceDecision::NextCard, NextStart(), false};
 }
 

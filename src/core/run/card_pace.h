@@ -30,7 +30,8 @@ struct TPaceRules {
     TDuration OutageLimit = std::chrono::minutes(2);
     // Refusals in a row that go on this long end the run.
     TDuration RefusalLimit = std::chrono::hours(1);
-    // Cards given up in a row, with none stored between them, that end the run.
+    // Cards given up in a row, for whatever reason, with none stored between them, that end the
+    // run.
     int FailedCardsLimit = 10;
     // The span the service counts requests in when it limits a program's rate.
     TDuration RateWindow = std::chrono::minutes(1);
@@ -45,6 +46,8 @@ struct TPaceDecision {
         NextCard,       // go on with the next card
         SameCard,       // ask for the same card again
         GiveUp,         // the card cannot be fetched now; report it and go on
+        LogInAgain,     // the card's page came without its image: log in again (a request like
+                        // any other, at NextStart) and ask for the same card once more
         GiveUpQuiet,    // not a byte came for the card: the next card's first try tells whether the
                         // service is away (EndRun) or this one card failed (report it then)
         EndRun,         // the service is unreachable; end the run
@@ -78,6 +81,9 @@ class TCardPace {
     // Another request for the same card (one of its images); it counts in the pace.
     void ExtraRequest(TTime now);
     TPaceDecision Answered(TTime now, TCardAnswer answer, std::optional<TDuration> retryAfter);
+    // The login that LogInAgain asked for went through: a page without an image after it is the
+    // card's own failure.
+    void LoggedInAgain();
 
     // Time for cards still to fetch, from the recent pace.
     TDuration TimeFor(long cards) const;
@@ -114,8 +120,9 @@ class TCardPace {
     // The card in hand.
     int refusals_ = 0; // in a row
     int failures_ = 0;
-    bool cardAnswered_ = false; // a byte came in one of its tries
-    TDuration silentTime_{0};   // its failing exchanges and the retry waits between them
+    bool cardAnswered_ = false;  // a byte came in one of its tries
+    bool loggedInAgain_ = false; // a new login was made for it
+    TDuration silentTime_{0};    // its failing exchanges and the retry waits between them
     // The run.
     std::optional<TTime> refusingSince_; // the first of the refusals in a row
     int refusalsInARow_ = 0;

@@ -210,17 +210,41 @@ bool TDownloadRun::HandleRecord(std::string_view line, TQSLFields& fields, int C
     return FetchCard(session_.CardURL(User, fields), FileName, fields.Callsign, status, pace);
 }
 
-// One card, asked for again while the service asks us to slow down or a fault may pass.
+// One card, asked for again while the service asks us to slow down or a fault may pass. eQSL's
+// session lapses after a while without requests, a long wait for eQSL among them, and its card
+// pages then come without their image: the card is asked for once more after a new login, which
+// is a request like any other and meets the same refusals and faults.
 bool TDownloadRun::FetchCard(const std::string& URL, const std::string& FileName,
                              const std::string& call, const std::string& status, TCardPace& pace) {
+    bool logIn = false; // the next request is a new login, then the card's page again
     for (;;) {
         if (!clock_.WaitUntil(pace.NextStart(), stop_)) {
             break;
         }
-        pace.Started(clock_.Now());
-        const TEQSLResult card = session_.eQSLGetQSL(URL, [&] { return PaceExtraRequest(pace); });
+        TEQSLResult card;
+        if (logIn) {
+            pace.ExtraRequest(clock_.Now());
+            report_.Messages(Msg(TMsg::LoggingIn));
+            card = session_.eQSLLogin(User, Password);
+        } else {
+            pace.Started(clock_.Now());
+            card = session_.eQSLGetQSL(URL, [&] { return PaceExtraRequest(pace); });
+        }
         if (stop_.IsRaised()) {
             break; // an exchange cut by a stop tells nothing about the service
+        }
+        if (logIn) {
+            if (card.Succeeded()) {
+                logIn = false;
+                pace.LoggedInAgain();
+                report_.Messages(status);
+                continue;
+            }
+            // The service answered and turned the call sign and password away.
+            if (card.Outcome == TEQSLResult::LoginFailed ||
+                card.Outcome == TEQSLResult::HttpStatus) {
+                return EndRun(TRunEnd::NoInbox, status, Msg(TMsg::LoginFailed));
+            }
         }
         if (card.Succeeded()) {
             StoreFileWhole(FileName, card.Body);
@@ -237,14 +261,13 @@ bool TDownloadRun::FetchCard(const std::string& URL, const std::string& FileName
         }
         switch (next.Action) {
         case TPaceDecision::NextCard:
-            if (card.Succeeded()) {
-                ++stored_;
-                --missing_;
-                ShowTimeLeft(pace);
-            } else {
-                ReportFailedCard(URL);
-            }
+            ++stored_;
+            --missing_;
+            ShowTimeLeft(pace);
             return true;
+        case TPaceDecision::LogInAgain:
+            logIn = true;
+            continue;
         case TPaceDecision::GiveUp:
             ReportFailedCard(URL);
             return true;

@@ -42,7 +42,8 @@ enum class TRunEnd {
     CardsFailed,       // the run went through, but some cards could not be fetched
     InputsNotAccepted, // a check of the three texts failed
     Busy,              // another run from the same program folder is on
-    NoInbox,           // no inbox to go through: the login, the export or its download failed
+    NoInbox,           // no inbox to go through: the login, the export or its download failed;
+                       // or a new login during the cards was turned away
     Unreachable,       // the service stayed away
     KeptRefusing,      // the service asked to slow down for an hour without a card coming through
     KeepsFailing,      // card after card failed while the service answered

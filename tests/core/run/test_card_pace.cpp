@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PaceCase{"ElevenSecondsBetweenCardStarts",
                  {{0, 1, Stored}, {11, 12, Stored}, {22, 22.5, TCardAnswer::NoCard}},
-                 {{A::NextCard, 11}, {A::NextCard, 22}, {A::NextCard, 33}}},
+                 {{A::NextCard, 11}, {A::NextCard, 22}, {A::GiveUp, 33}}},
         PaceCase{"ALoneRefusalEarlyInTheRunCostsOnlyItsWait",
                  // One refusal says nothing about the pace yet: the service may be busy.
                  {{33, 33, Refused, 27}, {60, 61, Stored}, {71, 72, Stored}},
@@ -159,9 +159,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {3600, 3600, Refused},
                   {3630, 3630, Refused}},
                  {{A::SameCard, 30},
-                  {A::NextCard, 41},
+                  {A::GiveUp, 41},
                   {A::SameCard, 52},
-                  {A::NextCard, 63},
+                  {A::GiveUp, 63},
                   {A::SameCard, 3630},
                   {A::SameCard, 3690}}},
         PaceCase{"ACutAnswerAtASlowPaceStillGetsItsTries",
@@ -364,23 +364,54 @@ TEST(CardPace, ALimitIsLearntUnderLoadAndTheLoadDoesNotSlowItFurther) {
     EXPECT_LE(*std::max_element(run.intervals.begin(), run.intervals.end()), 1.1 * 20);
 }
 
+// Whatever the reason a card is given up for, ten in a row end the run.
 TEST(CardPace, CardsFailingInARowEndTheRun) {
-    TCardPace pace{TPaceRules{}};
-    double now = 0;
-    TPaceDecision decision;
-    int givenUp = 0;
-    for (int tries = 0; tries < 100; ++tries) {
-        pace.Started(At(now));
-        decision = pace.Answered(At(now + 1), Error, std::nullopt);
-        now = Seconds(decision.NotBefore);
-        if (decision.Action == A::GiveUp) {
-            ++givenUp;
-        } else if (decision.Action != A::SameCard) {
-            break;
+    for (const TCardAnswer answer : {Error, Cut, TCardAnswer::NoCard, TCardAnswer::NoImage}) {
+        TCardPace pace{TPaceRules{}};
+        double now = 0;
+        TPaceDecision decision;
+        int givenUp = 0;
+        for (int tries = 0; tries < 100; ++tries) {
+            pace.Started(At(now));
+            decision = pace.Answered(At(now + 1), answer, std::nullopt);
+            now = Seconds(decision.NotBefore);
+            if (decision.Action == A::LogInAgain) {
+                pace.ExtraRequest(At(now));
+                pace.LoggedInAgain();
+                now += 11;
+            } else if (decision.Action == A::GiveUp) {
+                ++givenUp;
+            } else if (decision.Action != A::SameCard) {
+                break;
+            }
         }
+        EXPECT_EQ(decision.Action, A::EndFailing) << answer;
+        EXPECT_EQ(givenUp, 9) << answer; // the tenth card ends the run
     }
-    EXPECT_EQ(decision.Action, A::EndFailing);
-    EXPECT_EQ(givenUp, 9); // the tenth card ends the run
+}
+
+// A card page without its image asks for a new login, paced like any request, once a card: after
+// it, the same page is the card's own failure; a stored card clears the count of failures.
+TEST(CardPace, APageWithoutItsImageAsksForOneNewLogin) {
+    TCardPace pace{TPaceRules{}};
+    pace.Started(At(0));
+    TPaceDecision decision = pace.Answered(At(1), TCardAnswer::NoImage, std::nullopt);
+    EXPECT_EQ((TOutcome{decision.Action, Seconds(decision.NotBefore)}),
+              (TOutcome{A::LogInAgain, 11}));
+    pace.ExtraRequest(At(11));
+    pace.LoggedInAgain();
+    EXPECT_EQ(Seconds(pace.NextStart()), 22);
+    pace.Started(At(22));
+    decision = pace.Answered(At(23), TCardAnswer::NoImage, std::nullopt);
+    EXPECT_EQ((TOutcome{decision.Action, Seconds(decision.NotBefore)}), (TOutcome{A::GiveUp, 33}));
+    // The next card gets its own login.
+    pace.Started(At(33));
+    decision = pace.Answered(At(34), TCardAnswer::NoImage, std::nullopt);
+    EXPECT_EQ(decision.Action, A::LogInAgain);
+    pace.ExtraRequest(At(44));
+    pace.LoggedInAgain();
+    pace.Started(At(55));
+    EXPECT_EQ(pace.Answered(At(56), Stored, std::nullopt).Action, A::NextCard);
 }
 
 TEST(CardPace, TimeLeftFromTheRecentPace) {

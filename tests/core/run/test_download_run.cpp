@@ -345,7 +345,9 @@ TEST_F(DownloadRun, OddRecordsSameNamesAndFailedCards) {
         "00.0&Band=10M&Mode=CW";
     EXPECT_EQ(events.back(), failed);
     EXPECT_EQ(window.Progress.Position(), 4);
-    EXPECT_EQ(CardRequests(), 3);
+    // The page without the card's image is asked again after a new login, once.
+    EXPECT_EQ(CardRequests(), 4);
+    EXPECT_EQ(service.Logins(), 2);
 }
 
 TEST_F(DownloadRun, ListIndexErrorEndsTheRunAndKeepsEarlierCards) {
@@ -856,4 +858,85 @@ TEST_F(DownloadRun, CardsFailingInARowEndTheRunLikeAnOutage) {
     EXPECT_EQ(tally.Stored + tally.AlreadyThere + tally.Failed + tally.StillToFetch, 13);
     // Each failed card had its tries, and no more.
     EXPECT_EQ(CardRequests(), 1 + 10 * 5);
+}
+
+// eQSL's session lapses after a while without requests, as during a long wait that eQSL asked
+// for: the card page then comes without its image, and a new login brings the card.
+TEST_F(DownloadRun, ALapsedSessionIsLoggedInAgain) {
+    const auto contacts = GeneratedContacts(5);
+    tarvelin::testing::Serve(service, contacts);
+    TVirtualClock runTime;
+    service.SetSessionLapse(std::chrono::seconds(30), runTime);
+    service.SetCardPageLimit(1000, TFakeEQSL::TRefusal::TooManyRequests, runTime); // its clock
+    service.SetFault("/qslcard/DisplayeQSL.cfm",
+                     {.Status = 503, .Body = "busy", .RetryAfter = "45", .Times = 1});
+    TDownloadRun paced = RunOn(runTime);
+    paced.Pace.Pause = std::chrono::seconds(11);
+    EXPECT_EQ(paced.Run(window.Inputs()), TRunEnd::Done);
+    for (const TContact& c : contacts) {
+        EXPECT_EQ(ReadWholeFile(cards / CardName(c)), FakeJpeg(c.Call)) << c.Call;
+    }
+    EXPECT_EQ(service.Logins(), 2);
+    EXPECT_TRUE(Boxes(window.Events).empty());
+    // The new login is a request in the pace like any other.
+    std::vector<TTime> asked;
+    for (const auto& request : service.Requests()) {
+        if (!request.Path.starts_with("/CFFileServlet/")) {
+            asked.push_back(request.Time);
+        }
+    }
+    for (std::size_t i = 4; i < asked.size(); ++i) {
+        EXPECT_GE(asked[i] - asked[i - 1], std::chrono::seconds(11)) << i;
+    }
+}
+
+// Every card page without its image: each card costs one new login, and ten of them in a row end
+// the run as any ten failed cards do.
+TEST_F(DownloadRun, CardPagesWithoutTheirImageEndTheRunAfterTenCards) {
+    const auto contacts = GeneratedContacts(40);
+    service.SetInbox(InboxExport(contacts));
+    EXPECT_EQ(run.Run(window.Inputs()), TRunEnd::KeepsFailing);
+    const std::vector<std::string> boxes = Boxes(window.Events);
+    ASSERT_EQ(boxes.size(), 11u);
+    EXPECT_EQ(boxes.back(), "box:" + KeepsFailingMessage(40));
+    EXPECT_EQ(CardRequests(), 20);
+    EXPECT_EQ(service.Logins(), 11);
+    EXPECT_EQ(run.Tally().Failed, 10);
+}
+
+namespace {
+
+// From the moment the run shows a card's status on, the account's password is another, as when
+// the user changes it on eQSL's site during a night's run.
+class TPasswordChangedAt : public TRecordingReport {
+  public:
+    TPasswordChangedAt(TFakeEQSL& service, std::string call)
+        : service_(service), call_(std::move(call)) {}
+    void Messages(const std::string& MyText, TStatusKind kind) override {
+        TRecordingReport::Messages(MyText, kind);
+        if (MyText.find(call_) != std::string::npos) {
+            service_.SetAccount("AG5R", "changed", true);
+        }
+    }
+
+  private:
+    TFakeEQSL& service_;
+    std::string call_;
+};
+
+} // namespace
+
+// A new login that eQSL turns away ends the run with the login's own message.
+TEST_F(DownloadRun, ANewLoginTurnedAwayEndsTheRun) {
+    const auto contacts = GeneratedContacts(3);
+    service.SetInbox(InboxExport(contacts)); // no card has its image
+    TPasswordChangedAt report(service, contacts[0].Call);
+    report.Texts = window.Texts;
+    TVirtualClock runTime;
+    TDownloadRun paced{report, session, program.Path().string() + "/", runTime, stop};
+    paced.Pace.Pause = std::chrono::seconds(11);
+    EXPECT_EQ(paced.Run(report.Inputs()), TRunEnd::NoInbox);
+    EXPECT_EQ(Boxes(report.Events),
+              std::vector<std::string>{"box:You entered an incorrect User or Password."});
+    EXPECT_EQ(CardRequests(), 1);
 }
