@@ -133,11 +133,10 @@ TEQSLResult TEQSLSession::eQSLLogin(std::string_view FUser, std::string_view FPa
                                  "&EnteredPassword=" + PercentEncode(FPassword) + "&Login=Go";
     UseJPG = false;
     const TExchange login = Get(URLLogin, false, MaxPageSize, TBody::Page);
-    if (!login.completed()) {
-        return login.Judged(TEQSLResult::Done);
-    }
-    if (login.http.ResultCode != 200) {
-        return Outcome(TEQSLResult::HttpStatus, login.http.ResultCode);
+    // Only a page that came whole, and is neither a refusal nor an error, can say whether the
+    // call sign and password were right.
+    if (!login.completed() || login.refusal() || login.http.ResultCode != 200) {
+        return login.Judged(TEQSLResult::HttpStatus);
     }
     // The service names the user in a cookie only when the password was right.
     const std::string userEntry = "LOGINCALLSIGN=" + UpperAscii(FUser);
@@ -156,8 +155,8 @@ TEQSLResult TEQSLSession::eQSLLogin(std::string_view FUser, std::string_view FPa
 TEQSLResult TEQSLSession::eQSLGenerateInbox() {
     const TExchange page =
         Get(ServiceRoot + "/qslcard/DownloadInBox.cfm", true, MaxPageSize, TBody::Page);
-    if (!page.completed()) {
-        return page.Judged(TEQSLResult::Done);
+    if (!page.completed() || page.refusal() || !IsSuccess(page.result.Status)) {
+        return page.Judged(TEQSLResult::HttpStatus);
     }
     TEQSLResult result = Outcome(TEQSLResult::Done, page.http.ResultCode);
     result.Link = ExportLinkFromPage(ServiceRoot, page.http.DocumentLines());

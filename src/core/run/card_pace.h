@@ -30,6 +30,9 @@ struct TPaceRules {
     TDuration OutageLimit = std::chrono::minutes(2);
     // Refusals in a row that go on this long end the run.
     TDuration RefusalLimit = std::chrono::hours(1);
+    // The run's first request, the login, is tried this long while no byte comes: a run without
+    // a window may start before the computer's network is up.
+    TDuration NetworkWait = std::chrono::minutes(2);
     // Cards given up in a row, for whatever reason, with none stored between them, that end the
     // run.
     int FailedCardsLimit = 10;

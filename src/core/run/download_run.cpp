@@ -127,28 +127,122 @@ TRunEnd TDownloadRun::FailedStage(const TEQSLResult& result, TMsg message) {
     return TRunEnd::NoInbox;
 }
 
+void TDownloadRun::EndAskedToWait(TTime until, long missing) {
+    const TWallTime now = std::chrono::system_clock::now();
+    const TWallTime wallUntil =
+        now + std::chrono::duration_cast<std::chrono::system_clock::duration>(until - clock_.Now());
+    end_ = TRunEnd::AskedToWait;
+    report_.ShowMessage(AskedToWaitMessage(ClockText(wallUntil, now), missing));
+}
+
+std::optional<TEQSLResult> TDownloadRun::StageRequest(const std::string& status,
+                                                      TDuration outageLimit,
+                                                      const std::function<TEQSLResult()>& request) {
+    const auto missing = [&] { return MissingCards(programFolder_ + "inbox.tmp"); };
+    std::optional<TTime> firstFault;
+    std::optional<TTime> refusingSince;
+    TDuration faultWait = Pace.FirstRetryWait;
+    TDuration refusalWait = Pace.FirstRefusalWait;
+    for (;;) {
+        const TTime start = clock_.Now();
+        TEQSLResult result = request();
+        if (stop_.IsRaised()) {
+            end_ = TRunEnd::Stopped;
+            report_.Messages(Msg(TMsg::RunStoppedEarly));
+            return std::nullopt;
+        }
+        TTime next{};
+        bool refused = false;
+        switch (result.Outcome) {
+        case TEQSLResult::NoAnswer:
+        case TEQSLResult::Cut:
+        case TEQSLResult::ServerError:
+            refusingSince.reset();
+            firstFault = firstFault.value_or(start);
+            next = std::max(clock_.Now() + faultWait, start + Pace.Pause);
+            faultWait = std::min(faultWait * 2, Pace.MaxRetryWait);
+            // Silence gets the limit it was given; an answer that breaks or fails, the outage's.
+            if (next - *firstFault >
+                (result.Outcome == TEQSLResult::NoAnswer ? outageLimit : Pace.OutageLimit)) {
+                end_ = TRunEnd::Unreachable;
+                report_.ShowMessage(ServiceUnreachableMessage(missing()));
+                return std::nullopt;
+            }
+            break;
+        case TEQSLResult::Refused: {
+            refused = true;
+            firstFault.reset();
+            refusingSince = refusingSince.value_or(start);
+            TDuration wait = refusalWait;
+            refusalWait = std::min(refusalWait * 2, Pace.MaxRefusalWait);
+            if (result.RetryAfter) {
+                wait = std::chrono::duration_cast<TDuration>(*result.RetryAfter);
+                KeepAskedWait(clock_.Now() + wait);
+            }
+            next = std::max(clock_.Now() + wait, start + Pace.Pause);
+            if (result.RetryAfter && wait > Pace.Patience) {
+                EndAskedToWait(next, missing());
+                return std::nullopt;
+            }
+            if (next - *refusingSince > Pace.RefusalLimit) {
+                end_ = TRunEnd::KeptRefusing;
+                report_.ShowMessage(KeptRefusingMessage(missing()));
+                return std::nullopt;
+            }
+            break;
+        }
+        default:
+            return result;
+        }
+        if (!WaitWithCountdown(next, refused)) {
+            end_ = TRunEnd::Stopped;
+            report_.Messages(Msg(TMsg::RunStoppedEarly));
+            return std::nullopt;
+        }
+        report_.Messages(status);
+    }
+}
+
+// Each stage's own message is for an answer that came and said no; a service that is away, cuts
+// its answers, fails or refuses is waited for and, when it stays so, said as such.
 TRunEnd TDownloadRun::Stages() {
-    report_.Messages(Msg(TMsg::LoggingIn));
-    const TEQSLResult login = session_.eQSLLogin(User, Password);
-    if (!login.Succeeded()) {
-        return FailedStage(login, TMsg::LoginFailed);
+    const std::string loggingIn = Msg(TMsg::LoggingIn);
+    report_.Messages(loggingIn);
+    const std::optional<TEQSLResult> login =
+        StageRequest(loggingIn, std::max(Pace.NetworkWait, Pace.OutageLimit),
+                     [&] { return session_.eQSLLogin(User, Password); });
+    if (!login) {
+        return end_;
+    }
+    if (!login->Succeeded()) {
+        return FailedStage(*login, TMsg::LoginFailed);
     }
     report_.Messages(Msg(TMsg::LoggedIn));
-    report_.Messages(Msg(TMsg::GeneratingInbox));
-    const TEQSLResult exported = session_.eQSLGenerateInbox();
-    if (!exported.Succeeded()) {
-        return FailedStage(exported, TMsg::InboxNotGenerated);
+    const std::string generating = Msg(TMsg::GeneratingInbox);
+    report_.Messages(generating);
+    const std::optional<TEQSLResult> exported =
+        StageRequest(generating, Pace.OutageLimit, [&] { return session_.eQSLGenerateInbox(); });
+    if (!exported) {
+        return end_;
     }
-    const std::string& URLInbox = exported.Link;
+    if (!exported->Succeeded()) {
+        return FailedStage(*exported, TMsg::InboxNotGenerated);
+    }
+    const std::string URLInbox = exported->Link;
     report_.Messages(Msg(TMsg::InboxGenerated));
     InboxFile = programFolder_ + "inbox.tmp";
-    report_.Messages(Msg(TMsg::StartingDownload));
+    const std::string starting = Msg(TMsg::StartingDownload);
+    report_.Messages(starting);
     // Only a whole export replaces the inbox: the earlier one stays when this one is not.
-    const TEQSLResult exportFile = session_.eQSLDownload(URLInbox);
-    if (!exportFile.Succeeded()) {
-        return FailedStage(exportFile, TMsg::InboxNotDownloaded);
+    const std::optional<TEQSLResult> exportFile =
+        StageRequest(starting, Pace.OutageLimit, [&] { return session_.eQSLDownload(URLInbox); });
+    if (!exportFile) {
+        return end_;
     }
-    StoreFileWhole(InboxFile, exportFile.Body);
+    if (!exportFile->Succeeded()) {
+        return FailedStage(*exportFile, TMsg::InboxNotDownloaded);
+    }
+    StoreFileWhole(InboxFile, exportFile->Body);
     report_.Messages(Msg(TMsg::InboxDownloaded));
     QSLCount = eQSLCountInbox(InboxFile);
     if (Stopped()) {
@@ -283,14 +377,10 @@ bool TDownloadRun::FetchCard(const std::string& URL, const std::string& FileName
             return EndRun(TRunEnd::KeepsFailing, status, KeepsFailingMessage(MissingCards()));
         case TPaceDecision::EndUntrusted:
             return EndRun(TRunEnd::Untrusted, status, Msg(TMsg::UntrustedCertificate));
-        case TPaceDecision::EndAskedToWait: {
-            const TWallTime now = std::chrono::system_clock::now();
-            const TWallTime until =
-                now + std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                          next.NotBefore - clock_.Now());
-            return EndRun(TRunEnd::AskedToWait, status,
-                          AskedToWaitMessage(ClockText(until, now), MissingCards()));
-        }
+        case TPaceDecision::EndAskedToWait:
+            report_.Messages(status);
+            EndAskedToWait(next.NotBefore, MissingCards());
+            return false;
         case TPaceDecision::SameCard:
             if (!WaitWithCountdown(next.NotBefore, next.Refused)) {
                 break;

@@ -11,6 +11,7 @@
 #include "run/run_clock.h"
 #include "run/run_report.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -109,6 +110,13 @@ class TDownloadRun {
     // Ends the run at a stage that failed; message tells the user what failed, unless the
     // service's certificate was refused.
     TRunEnd FailedStage(const TEQSLResult& result, TMsg message);
+    // A request before the card loop (the login, the export page, the export file), asked again
+    // while the service is away, cuts its answer, fails with a 5xx or refuses, as a card is;
+    // nothing when the run ends here (end_ says why, and the user has been told).
+    std::optional<TEQSLResult> StageRequest(const std::string& status, TDuration outageLimit,
+                                            const std::function<TEQSLResult()>& request);
+    // Ends the run because eQSL asked not to be asked before until (on the run's clock).
+    void EndAskedToWait(TTime until, long missing);
     // The cards not in the folder, each name once; notes which records found their card.
     long MissingCards(std::vector<bool>* present = nullptr) const;
     long MissingCards(const std::string& inboxFile, std::vector<bool>* present = nullptr) const;

@@ -114,6 +114,19 @@ TEST(EQSLLogin, AnswersThatAreNoLogin) {
          .answer = "<html>oops</html>\r\n",
          .said = {R::HttpStatus, 0},
          .useJpg = false},
+        // Answers that say nothing of the password.
+        {.name = "busy",
+         .answer = "HTTP/1.0 503 Service Unavailable\r\nRetry-After: 7200\r\n\r\nbusy",
+         .said = {R::Refused, 503},
+         .useJpg = false},
+        {.name = "server fault",
+         .answer = "HTTP/1.0 500 Internal Server Error\r\n\r\noops",
+         .said = {R::ServerError, 500},
+         .useJpg = false},
+        {.name = "slow-down page",
+         .answer = ok + "Content-Type: text/html\r\n\r\n<p>Slow down! Too many queries</p>",
+         .said = {R::Refused, 200},
+         .useJpg = false},
     };
     for (const Case& c : cases) {
         TScriptedServer server({c.answer});
@@ -300,10 +313,11 @@ TEST_F(EQSLClient, CardPagesWithOddImageLines) {
         {.name = "an image whose answer broke off",
          .page = "<img src=\"/img/reset.jpg\" alt=\"\" />",
          .outcome = R::Cut},
+        // A page that shows no image is what a lapsed session gets.
         {.name = "capital tag does not match",
          .page = "<IMG SRC=\"/img/a.jpg\" alt=\"\" />",
-         .outcome = R::NoCard},
-        {.name = "no marker", .page = "<p>no card here</p>", .outcome = R::NoCard},
+         .outcome = R::NoImage},
+        {.name = "no marker", .page = "<p>no card here</p>", .outcome = R::NoImage},
         {.name = "link without slash stays on the host",
          .page = "<img src=\"img/a.jpg\" alt=\"\" />",
          .outcome = R::Done,

@@ -673,7 +673,8 @@ TEST_F(DownloadRun, ACardThatIsAlwaysCutIsOneFailedCardAndTheRunGoesOn) {
 }
 
 // Only a whole export is an inbox: anything else is the export's box, the earlier inbox stays and
-// no card is asked for.
+// no card is asked for. (An answer that breaks off before its announced length is a cut exchange,
+// tried again: see the stages' faults.)
 TEST_F(DownloadRun, ExportsThatAreNoWholeInbox) {
     const auto contacts = GeneratedContacts(5);
     Serve(contacts);
@@ -686,12 +687,11 @@ TEST_F(DownloadRun, ExportsThatAreNoWholeInbox) {
     const std::vector<Case> cases = {
         {.name = "an error page with status 200",
          .fault = {.Body = "<html><body>Error: the export failed</body></html>"}},
-        {.name = "an error status", .fault = {.Status = 500, .Body = whole}},
+        {.name = "an error status", .fault = {.Status = 404, .Body = whole}},
         {.name = "cut by a clean close, without a length",
          .fault = {.Body = whole, .CutBody = true, .NoLength = true}},
         {.name = "cut in the middle of a record",
          .fault = {.Body = cutInARecord, .NoLength = true}},
-        {.name = "its length not met", .fault = {.Body = whole, .CutBody = true}},
     };
     const std::string earlier = program.Write("inbox.tmp", "the earlier inbox");
     for (const Case& c : cases) {
@@ -939,4 +939,93 @@ TEST_F(DownloadRun, ANewLoginTurnedAwayEndsTheRun) {
     EXPECT_EQ(Boxes(report.Events),
               std::vector<std::string>{"box:You entered an incorrect User or Password."});
     EXPECT_EQ(CardRequests(), 1);
+}
+
+// The wrong password's message is for a login that eQSL answered and turned down. A service that is
+// away, cuts its answers, fails with a 5xx or refuses at the login, the export page or the export
+// file is waited for as at a card, and said as such when it stays so.
+TEST_F(DownloadRun, StagesThatFailAreTriedAgainAndSaidAsWhatTheyAre) {
+    const auto contacts = GeneratedContacts(2);
+    tarvelin::testing::Serve(service, contacts);
+    struct Case {
+        const char* name;
+        std::string path;
+        TFakeEQSL::TFault fault;
+        TRunEnd end;
+        std::string box; // the start of the one box, when there is one
+    };
+    const std::string unreachable = "box:" + ServiceUnreachableMessage(0);
+    for (const Case& c : {
+             Case{"login failing twice",
+                  "/qslcard/LoginFinish.cfm",
+                  {.Status = 500, .Body = "oops", .Times = 2},
+                  TRunEnd::Done,
+                  ""},
+             Case{"export page busy once",
+                  "/qslcard/DownloadInBox.cfm",
+                  {.Status = 503, .Body = "busy", .RetryAfter = "30", .Times = 1},
+                  TRunEnd::Done,
+                  ""},
+             Case{"export file cut three times",
+                  TFakeEQSL::ExportPath,
+                  {.Body = std::string(4000, 'x'), .CutBody = true, .Times = 3},
+                  TRunEnd::Done,
+                  ""},
+             Case{"export file failing for good",
+                  TFakeEQSL::ExportPath,
+                  {.Status = 502, .Body = "Bad Gateway"},
+                  TRunEnd::Unreachable,
+                  unreachable},
+             Case{"login failing for good",
+                  "/qslcard/LoginFinish.cfm",
+                  {.Status = 500, .Body = "oops"},
+                  TRunEnd::Unreachable,
+                  unreachable},
+             Case{"login asking to wait two hours",
+                  "/qslcard/LoginFinish.cfm",
+                  {.Status = 503, .Body = "busy", .RetryAfter = "7200"},
+                  TRunEnd::AskedToWait,
+                  "box:eQSL asks Tarvelin to wait until "},
+         }) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(cards);
+        fs::create_directories(cards);
+        fs::remove(program.Path() / "inbox.tmp");
+        fs::remove(program.Path() / "eqsl-wait.txt");
+        service.SetFault(c.path, c.fault);
+        TVirtualClock runTime;
+        TDownloadRun staged = RunOn(runTime);
+        window.Events.clear();
+        EXPECT_EQ(staged.Run(window.Inputs()), c.end);
+        service.ClearFault(c.path);
+        const std::vector<std::string> boxes = Boxes(window.Events);
+        if (c.box.empty()) {
+            EXPECT_TRUE(boxes.empty()) << boxes.front();
+            for (const TContact& contact : contacts) {
+                EXPECT_TRUE(fs::exists(cards / CardName(contact))) << contact.Call;
+            }
+        } else {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_TRUE(boxes[0].starts_with(c.box)) << boxes[0];
+        }
+        // A Retry-After is kept, as a card's is.
+        EXPECT_EQ(fs::exists(program.Path() / "eqsl-wait.txt"), !c.fault.RetryAfter.empty());
+    }
+}
+
+// A run that starts before the computer's network is up waits for it as long as it was told,
+// and then says that eQSL could not be reached: never that the password is wrong.
+TEST_F(DownloadRun, NoNetworkAtTheLoginIsWaitedForAndSaidAsSuch) {
+    session.ServiceRoot = "http://127.0.0.1:1";
+    for (const auto wait : {std::chrono::minutes(2), std::chrono::minutes(10)}) {
+        TVirtualClock runTime;
+        TDownloadRun offline = RunOn(runTime);
+        offline.Pace.NetworkWait = wait;
+        window.Events.clear();
+        EXPECT_EQ(offline.Run(window.Inputs()), TRunEnd::Unreachable);
+        EXPECT_EQ(Boxes(window.Events),
+                  std::vector<std::string>{"box:" + ServiceUnreachableMessage(0)});
+        EXPECT_GE(runTime.Now() - TTime{}, wait - std::chrono::seconds(30));
+        EXPECT_LE(runTime.Now() - TTime{}, wait);
+    }
 }
