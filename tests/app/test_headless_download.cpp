@@ -396,13 +396,14 @@ TEST_F(HeadlessDownload, NewCardsAreToldOnceAndARunWithoutNewCardsTellsNothing) 
 }
 
 // A run that cannot start or ends early tells why, as it said on standard error; one that fails
-// a card but goes through, with no new card, tells nothing.
+// cards but goes through tells how many, beside the new ones.
 TEST_F(HeadlessDownload, ARunThatFailsTellsWhatItPrintedOnStandardError) {
     struct Case {
         const char* name;
         std::function<void()> setUp;
         int status;
         std::vector<std::string> bodies;
+        bool printedAsTold = true; // standard error holds the notice's text and nothing else
     };
     for (const Case& c : {
              Case{"wrong password",
@@ -426,7 +427,16 @@ TEST_F(HeadlessDownload, ARunThatFailsTellsWhatItPrintedOnStandardError) {
                       service.SetFault(images[1], {.Status = 404, .Body = "gone"});
                   },
                   1,
-                  {}},
+                  {"1 QSL card could not be fetched"},
+                  false},
+             Case{"new cards and a failed one",
+                  [&] {
+                      SaveAsTheWindowDoes();
+                      service.SetFault(images[1], {.Status = 404, .Body = "gone"});
+                  },
+                  1,
+                  {"2 new QSL cards from OH1TAR and OH3TAR; 1 could not be fetched"},
+                  false},
          }) {
         files.Remove();
         fs::remove_all(cards);
@@ -438,7 +448,9 @@ TEST_F(HeadlessDownload, ARunThatFailsTellsWhatItPrintedOnStandardError) {
         EXPECT_EQ(result.status, c.status) << c.name;
         EXPECT_EQ(NoticeBodies(server), c.bodies) << c.name;
         for (const std::string& body : c.bodies) {
-            EXPECT_EQ(result.err, body + "\n") << c.name;
+            if (c.printedAsTold) {
+                EXPECT_EQ(result.err, body + "\n") << c.name;
+            }
         }
         service.ClearFault(images[1]);
         service.SetAccount("AG5R", "secret", true);

@@ -9,6 +9,7 @@
 #include "settings/saved_settings.h"
 
 #include <QStringList>
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -47,11 +48,13 @@ bool TallyTellsSomething(tarvelin::TRunEnd end, const tarvelin::TRunTally& tally
            tally.Failed > 0 || tally.StillToFetch > 0;
 }
 
-// What a run without a window tells the desktop: the new cards, and why it could not run or
-// ended early. Nothing when the run brought nothing and went as it should.
+// What a run without a window tells the desktop: the new cards and those that could not be
+// fetched, and why it could not run or ended early. Nothing when the run brought nothing and went
+// as it should.
 struct TRunOutcome {
     int Status = 2;
     std::vector<std::string> NewCalls;
+    long Failed = 0;
     std::string Reason; // only when the run could not start or was cut short
 };
 
@@ -77,6 +80,8 @@ TRunOutcome Download(TSavedRun& start, bool quiet) {
     tarvelin::TDownloadRun run(report, start.Setup.Session, MadeStateFolder().toStdString(), clock,
                                stop);
     run.Pace = start.Setup.Pace;
+    // A night's run may start at log-in or at wake-up, before the network is up.
+    run.Pace.NetworkWait = std::chrono::minutes(10);
     const tarvelin::platform::TStopOnInterrupt stopOnInterrupt(stop);
     tarvelin::TRunEnd end = tarvelin::TRunEnd::Stopped;
     try {
@@ -87,20 +92,23 @@ TRunOutcome Download(TSavedRun& start, bool quiet) {
         return {.Status = 2, .NewCalls = report.StoredCalls(), .Reason = error.what()};
     }
     report.Finish();
-    if (const tarvelin::TRunTally tally = run.Tally(); TallyTellsSomething(end, tally)) {
+    const tarvelin::TRunTally tally = run.Tally();
+    if (TallyTellsSomething(end, tally)) {
         report.Line(tarvelin::RunSummaryText(tally.Stored, tally.AlreadyThere, tally.Failed,
                                              tally.StillToFetch));
     }
     const int status = ExitStatus(end);
     return {.Status = status,
             .NewCalls = report.StoredCalls(),
+            .Failed = tally.Failed,
             .Reason = status == 2 ? report.LastMessage() : std::string()};
 }
 
 QString NoticeText(const TRunOutcome& outcome) {
     QStringList lines;
-    if (!outcome.NewCalls.empty()) {
-        lines << QString::fromStdString(tarvelin::NewCardsText(outcome.NewCalls));
+    if (const std::string night = tarvelin::NightText(outcome.NewCalls, outcome.Failed);
+        !night.empty()) {
+        lines << QString::fromStdString(night);
     }
     if (!outcome.Reason.empty()) {
         lines << QString::fromStdString(outcome.Reason);

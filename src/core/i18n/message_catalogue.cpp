@@ -96,6 +96,12 @@ constexpr std::array Entries = {
     TARVELIN_ENTRY(NewCard, "NewCardMsg", "1 new QSL card from %1"),
     TARVELIN_ENTRY(NewCardsTwo, "NewCardsTwoMsg", "2 new QSL cards from %1 and %2"),
     TARVELIN_ENTRY(NewCards, "NewCardsMsg", "%1 new QSL cards from %2, %3 and %4 more"),
+    TARVELIN_ENTRY(FailedCard, "FailedCardMsg", "1 QSL card could not be fetched"),
+    TARVELIN_ENTRY(FailedCards, "FailedCardsMsg", "%1 QSL cards could not be fetched"),
+    TARVELIN_ENTRY(NewAndFailedCards, "NewAndFailedCardsMsg", "%1; %2 could not be fetched"),
+    TARVELIN_ENTRY(KeptWaitDropped, "KeptWaitDroppedMsg",
+                   "Tarvelin's note of when eQSL may be asked again was unreadable or too far "
+                   "ahead, and was removed."),
 };
 
 #undef TARVELIN_ENTRY
@@ -107,7 +113,7 @@ constexpr bool TableFollowsEnum() {
             return false;
         }
     }
-    return Entries.size() == static_cast<std::size_t>(TMsg::NewCards) + 1;
+    return Entries.size() == static_cast<std::size_t>(TMsg::KeptWaitDropped) + 1;
 }
 static_assert(TableFollowsEnum());
 
@@ -258,6 +264,18 @@ std::string NewCardsText(std::span<const std::string> calls) {
         return Fill(Msg(TMsg::NewCards), {std::to_string(calls.size()), calls[0], calls[1],
                                           std::to_string(calls.size() - 2)});
     }
+}
+
+std::string NightText(std::span<const std::string> calls, long failed) {
+    const std::string cards = NewCardsText(calls);
+    if (failed <= 0) {
+        return cards;
+    }
+    if (!cards.empty()) {
+        return Fill(Msg(TMsg::NewAndFailedCards), {cards, std::to_string(failed)});
+    }
+    return failed == 1 ? Msg(TMsg::FailedCard)
+                       : Fill(Msg(TMsg::FailedCards), {std::to_string(failed)});
 }
 
 } // namespace tarvelin

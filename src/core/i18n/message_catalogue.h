@@ -73,6 +73,10 @@ enum class TMsg {
     NewCard,
     NewCardsTwo,
     NewCards,
+    FailedCard,
+    FailedCards,
+    NewAndFailedCards,
+    KeptWaitDropped,
 };
 
 struct TCatalogueEntry {
@@ -124,5 +128,8 @@ std::string RunSummaryText(long stored, long alreadyThere, long failed, long mis
 // The new cards of a run by the calls of the first two, then the count of the rest: "12 new QSL
 // cards from EA1XYZ, DL2ABC and 10 more". calls holds the run's new cards in the order stored.
 std::string NewCardsText(std::span<const std::string> calls);
+// What a night brought, for the desktop's notice: the new cards and those that could not be
+// fetched, in one line; empty when neither.
+std::string NightText(std::span<const std::string> calls, long failed);
 
 } // namespace tarvelin

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
 namespace tarvelin {
 namespace {
@@ -17,36 +18,55 @@ struct TFileClose {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-// Seconds since the epoch, the first word of the file; a file that says nothing readable is
-// taken as no wait, so that a damaged one never blocks every later run.
-std::optional<TWallTime> Read(const std::string& file) {
+// The file's words: seconds since the epoch and a line end, as Keep writes them.
+enum class TFileSays { Nothing, Time, Damaged };
+TFileSays ReadFile(const std::string& file, TWallTime& time) {
     const std::unique_ptr<std::FILE, TFileClose> in(platform::OpenByPath(file, "rb"));
     if (!in) {
-        return std::nullopt;
+        return TFileSays::Nothing;
     }
     char text[64] = {};
     const std::size_t size = std::fread(text, 1, sizeof text - 1, in.get());
     long long seconds = 0;
     const auto [end, error] = std::from_chars(text, text + size, seconds);
-    if (error != std::errc() || end == text || seconds <= 0) {
-        return std::nullopt;
+    const std::string_view rest(end, static_cast<std::size_t>(text + size - end));
+    // Beyond the clock's range a time would wrap round into the past or the far future.
+    constexpr long long latest =
+        std::chrono::duration_cast<std::chrono::seconds>(TWallTime::max().time_since_epoch())
+            .count();
+    if (error != std::errc() || end == text || seconds <= 0 || seconds > latest ||
+        rest.find_first_not_of("\r\n") != std::string_view::npos) {
+        return TFileSays::Damaged;
     }
-    return TWallTime(std::chrono::seconds(seconds));
+    time = TWallTime(std::chrono::seconds(seconds));
+    return TFileSays::Time;
 }
 
 } // namespace
 
-std::optional<TWallTime> TAskedWait::Until(TWallTime now) const {
-    const std::optional<TWallTime> until = Read(file_);
-    if (until && *until > now) {
-        return until;
+TAskedWait::TKept TAskedWait::Read(TWallTime now) const {
+    TWallTime until{};
+    switch (ReadFile(file_, until)) {
+    case TFileSays::Nothing:
+        return {};
+    case TFileSays::Time:
+        if (until <= now) {
+            return {};
+        }
+        if (until - now <= Longest) {
+            return {TKept::Waiting, until};
+        }
+        break;
+    case TFileSays::Damaged:
+        break;
     }
-    return std::nullopt;
+    Forget();
+    return {TKept::Dropped, {}};
 }
 
 void TAskedWait::Keep(TWallTime until) const {
-    const std::optional<TWallTime> kept = Read(file_);
-    if (kept && *kept >= until) {
+    TWallTime kept{};
+    if (ReadFile(file_, kept) == TFileSays::Time && kept >= until) {
         return;
     }
     const auto seconds = std::chrono::ceil<std::chrono::seconds>(until.time_since_epoch());

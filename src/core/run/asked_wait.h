@@ -15,8 +15,22 @@ class TAskedWait {
   public:
     explicit TAskedWait(std::string file) : file_(std::move(file)) {}
 
-    // The time kept, when there is one still to come.
-    std::optional<TWallTime> Until(TWallTime now) const;
+    // The longest wait a kept time may still be from now: the longest Retry-After this program
+    // keeps.
+    static constexpr std::chrono::days Longest{366};
+
+    struct TKept {
+        enum TState {
+            None,    // no time kept, or one that has passed
+            Waiting, // a time still to come, in Until
+            Dropped, // the file held no time a wait can be: unreadable, beyond the clock's range
+                     // or further away than Longest (a clock that ran ahead); it was removed
+        };
+        TState State = None;
+        TWallTime Until{};
+    };
+    // The time kept, checked against now, so that a damaged file never blocks every later run.
+    TKept Read(TWallTime now) const;
     // Keeps the later of the time kept and until.
     void Keep(TWallTime until) const;
     void Forget() const;

@@ -87,11 +87,15 @@ TRunEnd TDownloadRun::Run(const TRunInputs& inputs) {
 // request.
 bool TDownloadRun::AskedWaitOver() {
     const TWallTime now = std::chrono::system_clock::now();
-    const std::optional<TWallTime> until = askedWait_->Until(now);
-    if (!until) {
+    const TAskedWait::TKept kept = askedWait_->Read(now);
+    if (kept.State != TAskedWait::TKept::Waiting) {
+        if (kept.State == TAskedWait::TKept::Dropped) {
+            report_.Messages(Msg(TMsg::KeptWaitDropped));
+        }
         askedWait_->Forget();
         return true;
     }
+    const std::optional<TWallTime> until = kept.Until;
     if (*until - now <= Pace.Patience) {
         if (WaitWithCountdown(clock_.Now() + std::chrono::ceil<TDuration>(*until - now), true)) {
             return true;

@@ -73,7 +73,11 @@ TEST_F(MessageCatalogue, EveryEntryKeepsItsIdentifierAndKey) {
                                                           "UntrustedCertificateMsg",
                                                           "NewCardMsg",
                                                           "NewCardsTwoMsg",
-                                                          "NewCardsMsg"}));
+                                                          "NewCardsMsg",
+                                                          "FailedCardMsg",
+                                                          "FailedCardsMsg",
+                                                          "NewAndFailedCardsMsg",
+                                                          "KeptWaitDroppedMsg"}));
     EXPECT_EQ(CatalogueEntries()[24].TranslationKey(), "unit_formmain.msg16");
     EXPECT_EQ(Msg(TMsg::DownloadingCard), "Download QSL from ");
     EXPECT_EQ(Msg(TMsg::FolderHint), "Select the path where you whish save QSLs");
@@ -102,6 +106,23 @@ TEST_F(MessageCatalogue, NewCardsNameTheFirstTwoCallsAndCountTheRest) {
           Case{std::vector<std::string>(12, "K1A"),
                "12 new QSL cards from K1A, K1A and 10 more"}}) {
         EXPECT_EQ(NewCardsText(c.calls), c.text);
+    }
+}
+
+// A night's notice: the new cards, and those that could not be fetched, in one line.
+TEST_F(MessageCatalogue, ANightSaysItsNewCardsAndItsFailedOnes) {
+    struct Case {
+        std::vector<std::string> calls;
+        long failed;
+        const char* text;
+    };
+    for (const Case& c :
+         {Case{{}, 0, ""}, Case{{"EA1XYZ"}, 0, "1 new QSL card from EA1XYZ"},
+          Case{{}, 1, "1 QSL card could not be fetched"},
+          Case{{}, 2, "2 QSL cards could not be fetched"},
+          Case{std::vector<std::string>(12, "K1A"), 2,
+               "12 new QSL cards from K1A, K1A and 10 more; 2 could not be fetched"}}) {
+        EXPECT_EQ(NightText(c.calls, c.failed), c.text) << c.text;
     }
 }
 

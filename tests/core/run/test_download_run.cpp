@@ -1029,3 +1029,84 @@ TEST_F(DownloadRun, NoNetworkAtTheLoginIsWaitedForAndSaidAsSuch) {
         EXPECT_LE(runTime.Now() - TTime{}, wait);
     }
 }
+
+namespace {
+
+std::string SecondsText(std::chrono::system_clock::time_point time) {
+    return std::to_string(
+               std::chrono::ceil<std::chrono::seconds>(time.time_since_epoch()).count()) +
+           "\n";
+}
+
+} // namespace
+
+// The kept wait holds what eQSL asked, and only the later of two times: the file is what the next
+// run, or another copy of the program, goes by.
+TEST_F(DownloadRun, TheKeptWaitHoldsTheLaterTimeAskedInWholeSeconds) {
+    const std::string file = (program.Path() / "eqsl-wait.txt").string();
+    const TAskedWait kept(file);
+    const auto now = std::chrono::system_clock::now();
+    kept.Keep(now + std::chrono::milliseconds(90500));
+    EXPECT_EQ(ReadWholeFile(file), SecondsText(now + std::chrono::milliseconds(90500)));
+    kept.Keep(now + std::chrono::seconds(30));
+    EXPECT_EQ(ReadWholeFile(file), SecondsText(now + std::chrono::milliseconds(90500)));
+    kept.Keep(now + std::chrono::minutes(10));
+    EXPECT_EQ(ReadWholeFile(file), SecondsText(now + std::chrono::minutes(10)));
+    const TAskedWait::TKept read = kept.Read(now);
+    EXPECT_EQ(read.State, TAskedWait::TKept::Waiting);
+    EXPECT_EQ(read.Until,
+              std::chrono::system_clock::time_point(std::chrono::ceil<std::chrono::seconds>(
+                  (now + std::chrono::minutes(10)).time_since_epoch())));
+}
+
+// A kept wait that cannot be right (a clock that ran ahead, a damaged file) is no wait: it goes,
+// the run says so and asks eQSL; one that has passed goes quietly.
+TEST_F(DownloadRun, AKeptWaitThatCannotBeRightIsSetAside) {
+    Serve(GeneratedContacts(1));
+    const auto now = std::chrono::system_clock::now();
+    const std::string dropped = "status:" + Msg(TMsg::KeptWaitDropped);
+    struct Case {
+        const char* name;
+        std::string text;
+        bool said;
+    };
+    for (const Case& c : {
+             Case{"years ahead", SecondsText(now + std::chrono::days(3 * 365)), true},
+             Case{"just past the longest wait", SecondsText(now + std::chrono::days(367)), true},
+             Case{"not a number", "soon\n", true},
+             Case{"a number and more", "2000000000 or so\n", true},
+             Case{"beyond the clock's range", "9223372037\n", true},
+             Case{"far beyond it", "99999999999999999999\n", true},
+             Case{"empty", "", true},
+             Case{"passed", "1000000000\n", false},
+         }) {
+        fs::remove_all(cards);
+        fs::create_directories(cards);
+        std::ofstream(program.Path() / "eqsl-wait.txt", std::ios::binary) << c.text;
+        const int pagesBefore = CardRequests();
+        TVirtualClock runTime;
+        TDownloadRun checked = RunOn(runTime);
+        window.Events.clear();
+        EXPECT_EQ(checked.Run(window.Inputs()), TRunEnd::Done) << c.name;
+        EXPECT_EQ(std::count(window.Events.begin(), window.Events.end(), dropped), c.said ? 1 : 0)
+            << c.name;
+        EXPECT_FALSE(fs::exists(program.Path() / "eqsl-wait.txt")) << c.name;
+        EXPECT_EQ(CardRequests(), pagesBefore + 1) << c.name;
+        EXPECT_EQ(runTime.Now(), TTime{}) << c.name; // no wait
+    }
+}
+
+// A kept wait within the run's patience is waited out before the first request of any kind.
+TEST_F(DownloadRun, AKeptWaitWithinThePatienceDelaysTheFirstRequest) {
+    Serve(GeneratedContacts(1));
+    TVirtualClock runTime;
+    service.SetCardPageLimit(1000, TFakeEQSL::TRefusal::TooManyRequests, runTime); // its clock
+    std::ofstream(program.Path() / "eqsl-wait.txt", std::ios::binary)
+        << SecondsText(std::chrono::system_clock::now() + std::chrono::minutes(40));
+    TDownloadRun waiting = RunOn(runTime);
+    EXPECT_EQ(waiting.Run(window.Inputs()), TRunEnd::Done);
+    const auto requests = service.Requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_GE(requests.front().Time - TTime{}, std::chrono::minutes(39));
+    EXPECT_LE(requests.front().Time - TTime{}, std::chrono::minutes(40) + std::chrono::seconds(1));
+}
