@@ -62,6 +62,17 @@ bool TScriptedDialogs::ErrorReport(QWidget*, const QString& caption, const QStri
     return ok;
 }
 
+bool TScriptedDialogs::Ask(QWidget*, const QString& caption, const QString& text,
+                           const QString& yes, const QString& no) {
+    Shown << caption + '|' + text + '|' + yes + '|' + no;
+    if (QuestionAnswers.empty()) {
+        throw std::logic_error("unexpected question: " + text.toStdString());
+    }
+    const bool answer = QuestionAnswers.front();
+    QuestionAnswers.pop_front();
+    return answer;
+}
+
 std::optional<QString> TScriptedDialogs::SelectDirectory(QWidget*, const QString& start) {
     FolderStarts << start;
     if (FolderAnswers.empty()) {

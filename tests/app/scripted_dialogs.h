@@ -23,6 +23,8 @@ class TScriptedDialogs : public TDialogs {
     std::function<void()> ShowNotice(QWidget* parent, const QString& caption, const QString& text,
                                      std::function<void()> closed) override;
     bool ErrorReport(QWidget* parent, const QString& caption, const QString& text) override;
+    bool Ask(QWidget* parent, const QString& caption, const QString& text, const QString& yes,
+             const QString& no) override;
     std::optional<QString> SelectDirectory(QWidget* parent, const QString& start) override;
     void ShowAbout(QWidget* parent, const QString& caption, const QString& text) override;
     bool OpenOnDesktop(const QString& path) override;
@@ -34,6 +36,7 @@ class TScriptedDialogs : public TDialogs {
 
     std::deque<std::optional<QString>> FolderAnswers; // nothing: the user cancels
     std::deque<bool> ErrorAnswers;                    // true: OK
+    std::deque<bool> QuestionAnswers;                 // true: yes
     QStringList Shown;                                // "caption|text" of every box
     QStringList FolderStarts;                         // where each folder dialog opened
     QStringList OpenedOnDesktop;                      // folders and files handed to the desktop

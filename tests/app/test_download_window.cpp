@@ -6,6 +6,7 @@
 #include "main_window/main_window.h"
 #include "main_window_widgets.h"
 #include "program_files.h"
+#include "run/asked_wait.h"
 #include "scripted_dialogs.h"
 #include "settings/ini_file.h"
 #include "settings/password_store.h"
@@ -136,6 +137,33 @@ TEST_F(DownloadWindowTest, TheDownloadButtonFetchesTheMissingCards) {
     }
     EXPECT_EQ(cardPages, std::vector<std::string>{Contact(2).Call});
     EXPECT_EQ(Widgets(form).StatusLine->text(), "QSL from EA3XYZ already exists. No download.");
+}
+
+// While eQSL's kept wait holds, Download says until when and asks first: keeping to the wait asks
+// eQSL nothing; asking now forgets the wait and fetches the cards.
+TEST_F(DownloadWindowTest, AKeptWaitIsToldAndMayBeOverruled) {
+    const std::string file = FileFolders().State.toStdString() + tarvelin::AskedWaitFileName;
+    const auto now = std::chrono::system_clock::now();
+    const auto until = now + std::chrono::hours(5);
+    tarvelin::TAskedWait(file).Keep(until);
+    dialogs.QuestionAnswers = {false, true};
+    QTest::mouseClick(Widgets(form).DownloadButton, Qt::LeftButton);
+    EXPECT_FALSE(form.IsRunning());
+    const QString question = QString::fromStdString("eQSL asked Tarvelin to wait until " +
+                                                    tarvelin::ClockText(until, now) +
+                                                    ". Ask eQSL now anyway?|Ask now|Wait");
+    ASSERT_EQ(dialogs.Shown.size(), 1);
+    EXPECT_EQ(dialogs.Shown[0].section('|', 1), question);
+    EXPECT_TRUE(service.Requests().empty());
+    EXPECT_TRUE(fs::exists(file));
+
+    QTest::mouseClick(Widgets(form).DownloadButton, Qt::LeftButton);
+    EXPECT_TRUE(RunEnds());
+    EXPECT_EQ(dialogs.Shown.size(), 2);
+    EXPECT_FALSE(fs::exists(file));
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_TRUE(fs::exists(folder.Path() / CardName(Contact(i)))) << i;
+    }
 }
 
 TEST_F(DownloadWindowTest, AWrongPasswordLeavesTheLoginStatusStanding) {

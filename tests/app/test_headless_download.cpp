@@ -473,6 +473,26 @@ TEST_F(HeadlessDownload, QuietOrNotifyZeroTellsTheDesktopNothing) {
     EXPECT_TRUE(server.Calls().empty());
 }
 
+// Test programs share the session bus: the stand-in records what this test and the programs it
+// started say, and answers a program that another one started without recording it.
+TEST_F(HeadlessDownload, TheStandInRecordsOnlyThisTestsCalls) {
+    const TBusStandIn server(NotificationsName, NotificationId);
+    ASSERT_TRUE(server.Owned());
+    const QString ask = "dbus-send --session --print-reply --dest=org.freedesktop.Notifications "
+                        "/org/freedesktop/Notifications org.freedesktop.Notifications.%1";
+    for (const QString& command :
+         {QString("%1; true").arg(ask.arg("ByAGrandchild")), ask.arg("ByAChild")}) {
+        QProcess process;
+        process.start(command.endsWith("true") ? "sh" : "dbus-send",
+                      command.endsWith("true") ? QStringList{"-c", command}
+                                               : QProcess::splitCommand(command).mid(1));
+        ASSERT_TRUE(process.waitForFinished(10000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    }
+    ASSERT_EQ(server.Calls().size(), 1u);
+    EXPECT_EQ(server.Calls()[0].Member, "ByAChild");
+}
+
 // No notification server, or one that never answers: the run ends as it would, well before the
 // bus's own 25 seconds for a call.
 TEST_F(HeadlessDownload, WithoutANotificationServerTheRunEndsAsItWould) {

@@ -200,6 +200,10 @@ TEST_F(RunController, StopEndsARunThatTheServiceHolds) {
               std::nullopt);
     ASSERT_TRUE(service.WaitForRequests("/qslcard/LoginFinish.cfm", 1, 10000));
     EXPECT_TRUE(controller.IsRunning());
+    // A second start while the run goes on starts nothing, and the run goes on.
+    EXPECT_EQ(controller.Start(SetupFor(service), {"AG5R", "secret", cards.Path().string()}),
+              (tarvelin::TInputFault{tarvelin::TMsg::AnotherRun, TEditBox::txtUser}));
+    EXPECT_TRUE(controller.IsRunning());
     controller.Stop();
     ASSERT_TRUE(LastSeen("finished:-:"));
     EXPECT_EQ(seen[seen.size() - 2], "status:Download stopped.");

@@ -2,10 +2,42 @@
 #include "bus_stand_in.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QDBusVirtualObject>
 #include <QSemaphore>
+#include <fstream>
+#include <string>
+#include <unistd.h>
 
 namespace tarvelin::testing {
+namespace {
+
+// Whether a caller is this test program or a program it started. Test programs run side by side
+// on one session bus, and what another test's program says to the peer is none of this test's
+// business: it is answered, not recorded. The callers wait for their answers, so they are still
+// there to be looked at.
+bool FromThisTest(const QDBusMessage& message, const QDBusConnection& connection) {
+    const QDBusReply<uint> pid = connection.interface()->servicePid(message.service());
+    if (!pid.isValid()) {
+        return false;
+    }
+    const auto caller = static_cast<pid_t>(pid.value());
+    if (caller == getpid()) {
+        return true;
+    }
+    // The parent is the fourth field of /proc/<pid>/stat, after the name in parentheses.
+    std::ifstream stat("/proc/" + std::to_string(caller) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const std::size_t nameEnd = text.rfind(')');
+    if (nameEnd == std::string::npos || nameEnd + 4 >= text.size()) {
+        return false;
+    }
+    return std::stol(text.substr(nameEnd + 4)) == getpid();
+}
+
+} // namespace
 
 class TBusStandIn::TObject : public QDBusVirtualObject {
   public:
@@ -16,7 +48,7 @@ class TBusStandIn::TObject : public QDBusVirtualObject {
             message.interface() == "org.freedesktop.DBus.Peer") {
             return false;
         }
-        const TAnswer answer = owner_.Record(message);
+        const TAnswer answer = owner_.Record(message, FromThisTest(message, connection));
         if (answer.Silent) {
             return true;
         }
@@ -70,10 +102,12 @@ TBusStandIn::~TBusStandIn() {
     thread_->wait();
 }
 
-TBusStandIn::TAnswer TBusStandIn::Record(const QDBusMessage& message) {
+TBusStandIn::TAnswer TBusStandIn::Record(const QDBusMessage& message, bool ours) {
     TCall call{message.path(), message.interface(), message.member(), message.arguments()};
     const std::lock_guard<std::mutex> guard(lock_);
-    calls_.push_back(call);
+    if (ours) {
+        calls_.push_back(call);
+    }
     return answering_ ? answering_(call) : TAnswer{};
 }
 

@@ -17,7 +17,8 @@ namespace tarvelin::testing {
 // A peer on the session bus that cannot run here (a notification server, systemd's user
 // manager), played by the test. It owns its bus name on a connection of its own, served on a
 // thread of its own, so that it answers while the test waits for the program or makes a blocking
-// call itself; it records every call it gets, in order.
+// call itself; it records, in order, every call it gets from the test program and the programs
+// that it started, and answers the others without recording them.
 class TBusStandIn {
   public:
     struct TCall {
@@ -49,7 +50,8 @@ class TBusStandIn {
   private:
     class TObject;
     class TThread;
-    TAnswer Record(const QDBusMessage& message);
+    // ours: the caller is this test program or a program it started; only such calls are kept.
+    TAnswer Record(const QDBusMessage& message, bool ours);
 
     QString busName_;
     TAnswering answering_;

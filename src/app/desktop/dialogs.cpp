@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QUrl>
 #include <utility>
 
@@ -43,6 +44,17 @@ class TSystemDialogs : public TDialogs {
                         parent);
         box.setDefaultButton(QMessageBox::Ok);
         return box.exec() == QMessageBox::Ok;
+    }
+
+    bool Ask(QWidget* parent, const QString& caption, const QString& text, const QString& yes,
+             const QString& no) override {
+        QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, parent);
+        QPushButton* yesButton = box.addButton(yes, QMessageBox::YesRole);
+        QPushButton* noButton = box.addButton(no, QMessageBox::NoRole);
+        box.setDefaultButton(noButton);
+        box.setEscapeButton(noButton);
+        box.exec();
+        return box.clickedButton() == yesButton;
     }
 
     std::optional<QString> SelectDirectory(QWidget* parent, const QString& start) override {

@@ -21,6 +21,10 @@ class TDialogs {
                                              const QString& text, std::function<void()> closed) = 0;
     // True when the user chose OK, false for Cancel.
     virtual bool ErrorReport(QWidget* parent, const QString& caption, const QString& text) = 0;
+    // A question with two buttons; true when the user chose yes. The no button is the default,
+    // and the answer when the box is closed otherwise.
+    virtual bool Ask(QWidget* parent, const QString& caption, const QString& text,
+                     const QString& yes, const QString& no) = 0;
     // The chosen folder's path, or nothing when the dialog was cancelled. start is the folder to
     // open on; empty lets the dialog choose.
     virtual std::optional<QString> SelectDirectory(QWidget* parent, const QString& start) = 0;

@@ -8,6 +8,7 @@
 #include "http/connection.h"
 #include "i18n/message_catalogue.h"
 #include "i18n/window_texts.h"
+#include "run/asked_wait.h"
 #include "run/run_controller.h"
 #include "schedule/schedule_dialog.h"
 #include "settings/saved_settings.h"
@@ -217,12 +218,37 @@ void TFormMain::StartRun() {
                                       ui->txtPassword->text().toStdString(),
                                       ui->txtPath->text().toStdString()};
     // A fault of the texts is told before a run starts, and the focus goes to its box at once.
-    if (const std::optional<tarvelin::TInputFault> fault = run_->Start(runSetup_, inputs)) {
+    std::optional<tarvelin::TInputFault> fault = tarvelin::CheckInputs(inputs);
+    if (!fault) {
+        if (!AskedWaitAllowsRun()) {
+            return;
+        }
+        fault = run_->Start(runSetup_, inputs);
+    }
+    if (fault) {
         ShowBox(Text(fault->Message));
         MoveFocus(fault->Box);
         return;
     }
     ShowRunning(true);
+}
+
+bool TFormMain::AskedWaitAllowsRun() {
+    const tarvelin::TAskedWait kept(FileFolders().State.toStdString() +
+                                    tarvelin::AskedWaitFileName);
+    const tarvelin::TWallTime now = std::chrono::system_clock::now();
+    const tarvelin::TAskedWait::TKept wait = kept.Read(now);
+    if (wait.State != tarvelin::TAskedWait::TKept::Waiting) {
+        return true; // a wait that cannot be right is said by the run
+    }
+    const QString question = QString::fromStdString(
+        tarvelin::Fill(Msg(TMsg::AskAnyway), {tarvelin::ClockText(wait.Until, now)}));
+    if (!Dialogs().Ask(this, ApplicationTitle(), question, Text(TMsg::AskNowButton),
+                       Text(TMsg::WaitButton))) {
+        return false;
+    }
+    kept.Forget();
+    return true;
 }
 
 // The error a run ended with reaches the one error report here, once the run is over.

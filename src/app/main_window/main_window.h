@@ -76,6 +76,9 @@ class TFormMain : public QMainWindow {
     void OpenFolder(const QString& path);
 
     void StartRun();
+    // While eQSL's kept wait holds, tells until when and asks whether to ask eQSL anyway; false
+    // when the user keeps to the wait.
+    bool AskedWaitAllowsRun();
     void ShowRunning(bool running);
     void OnRunFinished(const TRunFinish& finish);
     // What the run reports.

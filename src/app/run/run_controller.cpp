@@ -18,6 +18,10 @@ TRunController::~TRunController() {
 
 std::optional<tarvelin::TInputFault> TRunController::Start(const TRunSetup& setup,
                                                            const tarvelin::TRunInputs& inputs) {
+    // One run at a time: the run's thread and session are this object's.
+    if (IsRunning()) {
+        return tarvelin::TInputFault{tarvelin::TMsg::AnotherRun, tarvelin::TEditBox::txtUser};
+    }
     // Only a run that can start gets a thread.
     if (std::optional<tarvelin::TInputFault> fault = tarvelin::CheckInputs(inputs)) {
         return fault;

@@ -42,7 +42,8 @@ class TRunController : public QObject {
 
     bool IsRunning() const { return worker_.joinable(); }
     // Checks the texts and starts a run with them and the setup; what is wrong with the texts
-    // when no run started. The session's cookies carry over to the next run of the same service.
+    // when no run started, or that a run is on already. The session's cookies carry over to the
+    // next run of the same service.
     std::optional<tarvelin::TInputFault> Start(const TRunSetup& setup,
                                                const tarvelin::TRunInputs& inputs);
     // Finished follows within moments.

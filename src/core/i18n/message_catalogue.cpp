@@ -102,6 +102,10 @@ constexpr std::array Entries = {
     TARVELIN_ENTRY(KeptWaitDropped, "KeptWaitDroppedMsg",
                    "Tarvelin's note of when eQSL may be asked again was unreadable or too far "
                    "ahead, and was removed."),
+    TARVELIN_ENTRY(AskAnyway, "AskAnywayMsg",
+                   "eQSL asked Tarvelin to wait until %1. Ask eQSL now anyway?"),
+    TARVELIN_ENTRY(AskNowButton, "AskNowButtonMsg", "Ask now"),
+    TARVELIN_ENTRY(WaitButton, "WaitButtonMsg", "Wait"),
 };
 
 #undef TARVELIN_ENTRY
@@ -113,7 +117,7 @@ constexpr bool TableFollowsEnum() {
             return false;
         }
     }
-    return Entries.size() == static_cast<std::size_t>(TMsg::KeptWaitDropped) + 1;
+    return Entries.size() == static_cast<std::size_t>(TMsg::WaitButton) + 1;
 }
 static_assert(TableFollowsEnum());
 

@@ -77,6 +77,9 @@ enum class TMsg {
     FailedCards,
     NewAndFailedCards,
     KeptWaitDropped,
+    AskAnyway,
+    AskNowButton,
+    WaitButton,
 };
 
 struct TCatalogueEntry {

@@ -9,6 +9,9 @@ namespace tarvelin {
 
 using TWallTime = std::chrono::system_clock::time_point;
 
+// The file of the kept wait, in the folder of the run's own files.
+inline constexpr const char* AskedWaitFileName = "eqsl-wait.txt";
+
 // The time eQSL asked not to be asked before, kept in a file of the program folder, so that a
 // Download started again before that time asks nothing either.
 class TAskedWait {

@@ -17,8 +17,6 @@ namespace {
 // A temporary file untouched for this long belongs to no live writer: storing a card takes
 // moments once its exchange, itself bounded to minutes, is over.
 constexpr std::chrono::seconds LeftoverAge = std::chrono::hours(1);
-// Beside the inbox file: the time eQSL asked not to be asked before.
-constexpr const char* AskedWaitFile = "eqsl-wait.txt";
 
 } // namespace
 
@@ -76,7 +74,7 @@ TRunEnd TDownloadRun::Run(const TRunInputs& inputs) {
     RemoveLeftoverTemporaries(programFolder_, std::chrono::seconds(0));
     RemoveLeftoverTemporaries(Path, LeftoverAge);
     session_.Stop = &stop_;
-    askedWait_ = std::make_unique<TAskedWait>(programFolder_ + AskedWaitFile);
+    askedWait_ = std::make_unique<TAskedWait>(programFolder_ + AskedWaitFileName);
     if (!AskedWaitOver()) {
         return end_;
     }

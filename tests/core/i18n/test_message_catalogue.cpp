@@ -77,7 +77,10 @@ TEST_F(MessageCatalogue, EveryEntryKeepsItsIdentifierAndKey) {
                                                           "FailedCardMsg",
                                                           "FailedCardsMsg",
                                                           "NewAndFailedCardsMsg",
-                                                          "KeptWaitDroppedMsg"}));
+                                                          "KeptWaitDroppedMsg",
+                                                          "AskAnywayMsg",
+                                                          "AskNowButtonMsg",
+                                                          "WaitButtonMsg"}));
     EXPECT_EQ(CatalogueEntries()[24].TranslationKey(), "unit_formmain.msg16");
     EXPECT_EQ(Msg(TMsg::DownloadingCard), "Download QSL from ");
     EXPECT_EQ(Msg(TMsg::FolderHint), "Select the path where you whish save QSLs");
