@@ -3,6 +3,7 @@
 // files, a file that is no picture, and a card shown large; hostile files in the folder.
 #include "cards/card_window.h"
 #include "cards/picture_header.h"
+#include "cards/regular_file.h"
 #include "cards/thumbnails.h"
 #include "scripted_dialogs.h"
 #include "shown_texts.h"
@@ -595,6 +596,32 @@ TEST(CardWindow, OnlyRegularFilesAreCardsAndNoneIsWaitedOn) {
     window->close();
     window.reset();
     EXPECT_LT(timer.elapsed(), 1000);
+}
+
+// What is no file is looked at and never opened, by name or through a link: a FIFO that nobody
+// opened for reading refuses a writer, as a device nobody opened keeps its lines down.
+TEST(CardWindow, WhatIsNoFileIsNeverOpened) {
+    TTempDir folder;
+    const std::filesystem::path fifo = folder.Path() / "FIFO_20250101_0000_20M_FT8.jpg";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::filesystem::path link = folder.Path() / "LINK_20250101_0000_20M_FT8.jpg";
+    std::filesystem::create_symlink(fifo, link);
+    for (const std::filesystem::path& path : {fifo, link}) {
+        TRegularFile file;
+        EXPECT_EQ(file.Open(QString::fromStdString(path.string())), TRegularFile::NotRegular);
+        const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        EXPECT_EQ(writer, -1) << path << " was opened for reading";
+        if (writer >= 0) {
+            close(writer);
+        }
+    }
+    TRegularFile device;
+    EXPECT_EQ(device.Open("/dev/null"), TRegularFile::NotRegular);
+    WriteCard(Path(folder, "DL1ABC_20240315_1200_20M_FT8.png"), Qt::red);
+    TRegularFile card;
+    ASSERT_EQ(card.Open(Native(folder.Path() / "DL1ABC_20240315_1200_20M_FT8.png")),
+              TRegularFile::Opened);
+    EXPECT_FALSE(card.File().readAll().isEmpty());
 }
 
 // A read that never returns (a stalled network share; here a FIFO opened by name, which waits

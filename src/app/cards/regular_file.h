@@ -4,8 +4,8 @@
 #include <QFile>
 
 // A file opened for reading only when it is a regular file, a link being followed only to one.
-// The opened file itself is looked at, so that a FIFO or a device put in its place after a
-// listing is refused too; the open does not wait for a FIFO's writer.
+// It is looked at before it is opened, so that no device or FIFO is ever opened, and the file
+// opened is the one looked at, also when another was put in its place after a listing.
 class TRegularFile {
   public:
     enum TOpen { Opened, NotRegular, Failed };
