@@ -7,6 +7,7 @@
 #include "main_window_widgets.h"
 #include "program_files.h"
 #include "run/asked_wait.h"
+#include "run/card_name.h"
 #include "scripted_dialogs.h"
 #include "settings/ini_file.h"
 #include "settings/password_store.h"
@@ -142,7 +143,7 @@ TEST_F(DownloadWindowTest, TheDownloadButtonFetchesTheMissingCards) {
 // While eQSL's kept wait holds, Download says until when and asks first: keeping to the wait asks
 // eQSL nothing; asking now forgets the wait and fetches the cards.
 TEST_F(DownloadWindowTest, AKeptWaitIsToldAndMayBeOverruled) {
-    const std::string file = FileFolders().State.toStdString() + tarvelin::AskedWaitFileName;
+    const std::string file = tarvelin::AccountFiles(folder.Path().string(), "AG5R").Wait;
     const auto now = std::chrono::system_clock::now();
     const auto until = now + std::chrono::hours(5);
     tarvelin::TAskedWait(file).Keep(until);

@@ -207,14 +207,17 @@ class ProgramFolderRun : public ::testing::Test {
     fs::path cards = root.Path() / "cards";
     fs::path home = root.Path() / "home";
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    std::vector<std::string> runFiles = {"eqsl-wait.txt", "inbox.tmp", "tarvelin.lock"};
+    std::vector<std::string> runFiles = {"inbox.tmp", "tarvelin.lock"};
+    // Beside the card: the account's lock and eQSL's wait, which every copy of the program keeps.
+    std::vector<std::string> cardFolder = {CardName(NumberedContact("OH#FLD", 1)),
+                                           "eqsl-wait-AG5R.txt", "tarvelin-AG5R.lock"};
 };
 
 TEST_F(ProgramFolderRun, AWritableProgramFolderKeepsEverythingBesideTheProgram) {
     const TProgramFiles files(FolderText(programFolder));
     SaveAsTheWindowDoes(files.ConfFile());
     EXPECT_EQ(Run({"--download"}), 2);
-    EXPECT_EQ(Names(cards).size(), 1u);
+    EXPECT_EQ(Names(cards), cardFolder);
     std::vector<std::string> expected = runFiles;
     expected.push_back("config.ini");
     expected.push_back(ProgramName);
@@ -236,7 +239,7 @@ TEST_F(ProgramFolderRun, AReadOnlyProgramFolderKeepsSettingsAndStateInTheUsersFo
     }
     QString err;
     EXPECT_EQ(Run({"--download"}, &err), 2) << err.toStdString();
-    EXPECT_EQ(Names(cards).size(), 1u);
+    EXPECT_EQ(Names(cards), cardFolder);
     EXPECT_EQ(Names(state), runFiles);
     EXPECT_EQ(Names(settings), std::vector<std::string>{"config.ini"});
     EXPECT_EQ(Names(programFolder), std::vector<std::string>{ProgramName});

@@ -220,7 +220,7 @@ void TFormMain::StartRun() {
     // A fault of the texts is told before a run starts, and the focus goes to its box at once.
     std::optional<tarvelin::TInputFault> fault = tarvelin::CheckInputs(inputs);
     if (!fault) {
-        if (!AskedWaitAllowsRun()) {
+        if (!AskedWaitAllowsRun(inputs)) {
             return;
         }
         fault = run_->Start(runSetup_, inputs);
@@ -233,9 +233,8 @@ void TFormMain::StartRun() {
     ShowRunning(true);
 }
 
-bool TFormMain::AskedWaitAllowsRun() {
-    const tarvelin::TAskedWait kept(FileFolders().State.toStdString() +
-                                    tarvelin::AskedWaitFileName);
+bool TFormMain::AskedWaitAllowsRun(const tarvelin::TRunInputs& inputs) {
+    const tarvelin::TAskedWait kept(tarvelin::AccountFiles(inputs.Path, inputs.User).Wait);
     const tarvelin::TWallTime now = std::chrono::system_clock::now();
     const tarvelin::TAskedWait::TKept wait = kept.Read(now);
     if (wait.State != tarvelin::TAskedWait::TKept::Waiting) {

@@ -78,7 +78,7 @@ class TFormMain : public QMainWindow {
     void StartRun();
     // While eQSL's kept wait holds, tells until when and asks whether to ask eQSL anyway; false
     // when the user keeps to the wait.
-    bool AskedWaitAllowsRun();
+    bool AskedWaitAllowsRun(const tarvelin::TRunInputs& inputs);
     void ShowRunning(bool running);
     void OnRunFinished(const TRunFinish& finish);
     // What the run reports.

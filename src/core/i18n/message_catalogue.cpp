@@ -106,6 +106,11 @@ constexpr std::array Entries = {
                    "eQSL asked Tarvelin to wait until %1. Ask eQSL now anyway?"),
     TARVELIN_ENTRY(AskNowButton, "AskNowButtonMsg", "Ask now"),
     TARVELIN_ENTRY(WaitButton, "WaitButtonMsg", "Wait"),
+    TARVELIN_ENTRY(AnotherRunOfAccount, "AnotherRunOfAccountMsg",
+                   "Another copy of Tarvelin is fetching this call sign's QSLs into this folder: "
+                   "wait until it ends."),
+    TARVELIN_ENTRY(AccountLockNotCreated, "AccountLockNotCreatedMsg",
+                   "Tarvelin cannot write in the QSL folder (%1): choose a folder you own."),
 };
 
 #undef TARVELIN_ENTRY
@@ -117,7 +122,7 @@ constexpr bool TableFollowsEnum() {
             return false;
         }
     }
-    return Entries.size() == static_cast<std::size_t>(TMsg::WaitButton) + 1;
+    return Entries.size() == static_cast<std::size_t>(TMsg::AccountLockNotCreated) + 1;
 }
 static_assert(TableFollowsEnum());
 

@@ -80,6 +80,8 @@ enum class TMsg {
     AskAnyway,
     AskNowButton,
     WaitButton,
+    AnotherRunOfAccount,
+    AccountLockNotCreated,
 };
 
 struct TCatalogueEntry {

@@ -9,11 +9,11 @@ namespace tarvelin {
 
 using TWallTime = std::chrono::system_clock::time_point;
 
-// The file of the kept wait, in the folder of the run's own files.
+// Where the kept wait was before it was kept per account: in the folder of the run's own files.
 inline constexpr const char* AskedWaitFileName = "eqsl-wait.txt";
 
-// The time eQSL asked not to be asked before, kept in a file of the program folder, so that a
-// Download started again before that time asks nothing either.
+// The time eQSL asked not to be asked before, kept in a file, so that a Download started again
+// before that time asks nothing either.
 class TAskedWait {
   public:
     explicit TAskedWait(std::string file) : file_(std::move(file)) {}

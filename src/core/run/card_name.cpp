@@ -98,6 +98,17 @@ std::optional<TCardName> ReadCardName(std::string_view fileName) {
                      std::string(pieces[3]), std::string(mode)};
 }
 
+TAccountFiles AccountFiles(const std::string& Path, const std::string& User) {
+    // eQSL takes the call sign in any case: so do the files.
+    std::string call = NamePiece(User);
+    for (char& c : call) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    const std::string folder = Path + platform::PathSeparator;
+    return {folder + platform::AcceptableFileName("tarvelin-" + call + ".lock"),
+            folder + platform::AcceptableFileName("eqsl-wait-" + call + ".txt")};
+}
+
 std::string CardFileName(const std::string& Path, const TQSLFields& fields,
                          const std::string& FileFormat) {
     return Path + platform::PathSeparator +

@@ -55,7 +55,7 @@ TRunEnd TDownloadRun::Run(const TRunInputs& inputs) {
         Fail(fault->Message, fault->Box);
         return TRunEnd::InputsNotAccepted;
     }
-    // Two runs would write the same inbox file and might fetch the same cards.
+    // Two runs of one program would write the same inbox file.
     const platform::TFileLock lock(programFolder_ + "tarvelin.lock");
     if (!lock.Openable()) {
         report_.ShowMessage(Fill(Msg(TMsg::LockNotCreated), {programFolder_}));
@@ -65,16 +65,35 @@ TRunEnd TDownloadRun::Run(const TRunInputs& inputs) {
         report_.ShowMessage(Msg(TMsg::AnotherRun));
         return TRunEnd::Busy;
     }
+    // Two copies of the program fetching one account into one folder would fetch the same cards,
+    // and their paces would add up at eQSL.
+    const TAccountFiles account = AccountFiles(inputs.Path, inputs.User);
+    const platform::TFileLock accountLock(account.Lock);
+    if (!accountLock.Openable()) {
+        report_.ShowMessage(Fill(Msg(TMsg::AccountLockNotCreated), {inputs.Path}));
+        return TRunEnd::NoLock;
+    }
+    if (!accountLock.Held()) {
+        report_.ShowMessage(Msg(TMsg::AnotherRunOfAccount));
+        return TRunEnd::Busy;
+    }
     User = inputs.User;
     Password = inputs.Password;
     Path = inputs.Path;
-    // What a killed run left half-written goes: in the program folder at once, now that no other
-    // run can be writing there; in the card folder, which copies of the program in other folders
-    // may share, only what no live writer can still own.
-    RemoveLeftoverTemporaries(programFolder_, std::chrono::seconds(0));
+    // What a killed run left half-written goes, but only what no live writer can still own: the
+    // window writes its settings beside the inbox file, and other copies of the program write in
+    // the card folder.
+    RemoveLeftoverTemporaries(programFolder_, LeftoverAge);
     RemoveLeftoverTemporaries(Path, LeftoverAge);
     session_.Stop = &stop_;
-    askedWait_ = std::make_unique<TAskedWait>(programFolder_ + AskedWaitFileName);
+    askedWait_ = std::make_unique<TAskedWait>(account.Wait);
+    // Where an earlier version kept the wait: it still holds.
+    const TAskedWait earlier(programFolder_ + AskedWaitFileName);
+    if (const TAskedWait::TKept kept = earlier.Read(std::chrono::system_clock::now());
+        kept.State == TAskedWait::TKept::Waiting) {
+        askedWait_->Keep(kept.Until);
+    }
+    earlier.Forget();
     if (!AskedWaitOver()) {
         return end_;
     }

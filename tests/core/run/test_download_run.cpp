@@ -58,6 +58,9 @@ class DownloadRun : public ::testing::Test {
         return window.Events;
     }
 
+    // Where the run keeps eQSL's wait for this account and card folder.
+    fs::path WaitFile() const { return AccountFiles(cards.string(), "AG5R").Wait; }
+
     int CardRequests() const {
         int count = 0;
         for (const auto& request : service.Requests()) {
@@ -791,6 +794,16 @@ TEST_F(DownloadRun, CardPagesThatRefuseOrHoldManyImages) {
     }
 }
 
+namespace {
+
+std::string SecondsText(std::chrono::system_clock::time_point time) {
+    return std::to_string(
+               std::chrono::ceil<std::chrono::seconds>(time.time_since_epoch()).count()) +
+           "\n";
+}
+
+} // namespace
+
 // A Retry-After beyond an hour, as seconds or as a date: the run ends at once with one message,
 // and a run started again before that time asks nothing at all.
 TEST_F(DownloadRun, ALongRetryAfterIsAPromiseAcrossRuns) {
@@ -801,7 +814,7 @@ TEST_F(DownloadRun, ALongRetryAfterIsAPromiseAcrossRuns) {
           HttpDate(std::chrono::system_clock::now() + std::chrono::hours(3))}) {
         fs::remove_all(cards);
         fs::create_directories(cards);
-        fs::remove(program.Path() / "eqsl-wait.txt");
+        fs::remove(WaitFile());
         service.SetFault("/qslcard/DisplayeQSL.cfm",
                          {.Status = 503, .Body = "busy", .RetryAfter = retryAfter, .Times = 1});
         const int pagesBefore = CardRequests();
@@ -827,10 +840,15 @@ TEST_F(DownloadRun, ALongRetryAfterIsAPromiseAcrossRuns) {
         EXPECT_EQ(Boxes(window.Events), boxes);
         EXPECT_EQ(service.Requests().size(), asked);
     }
-    // Once the time has passed the next run goes on as ever.
-    std::ofstream(program.Path() / "eqsl-wait.txt") << "1000000000\n";
-    EXPECT_EQ(run.Run(window.Inputs()), TRunEnd::Done);
+    // A wait kept where an earlier version kept it, beside the inbox file, holds too.
+    std::ofstream(program.Path() / "eqsl-wait.txt")
+        << SecondsText(std::chrono::system_clock::now() + std::chrono::hours(2));
+    EXPECT_EQ(run.Run(window.Inputs()), TRunEnd::AskedToWait);
     EXPECT_FALSE(fs::exists(program.Path() / "eqsl-wait.txt"));
+    // Once the time has passed the next run goes on as ever.
+    std::ofstream(WaitFile()) << "1000000000\n";
+    EXPECT_EQ(run.Run(window.Inputs()), TRunEnd::Done);
+    EXPECT_FALSE(fs::exists(WaitFile()));
     for (const TContact& c : contacts) {
         EXPECT_TRUE(fs::exists(cards / CardName(c))) << c.Call;
     }
@@ -991,7 +1009,7 @@ TEST_F(DownloadRun, StagesThatFailAreTriedAgainAndSaidAsWhatTheyAre) {
         fs::remove_all(cards);
         fs::create_directories(cards);
         fs::remove(program.Path() / "inbox.tmp");
-        fs::remove(program.Path() / "eqsl-wait.txt");
+        fs::remove(WaitFile());
         service.SetFault(c.path, c.fault);
         TVirtualClock runTime;
         TDownloadRun staged = RunOn(runTime);
@@ -1009,7 +1027,7 @@ TEST_F(DownloadRun, StagesThatFailAreTriedAgainAndSaidAsWhatTheyAre) {
             EXPECT_TRUE(boxes[0].starts_with(c.box)) << boxes[0];
         }
         // A Retry-After is kept, as a card's is.
-        EXPECT_EQ(fs::exists(program.Path() / "eqsl-wait.txt"), !c.fault.RetryAfter.empty());
+        EXPECT_EQ(fs::exists(WaitFile()), !c.fault.RetryAfter.empty());
     }
 }
 
@@ -1030,20 +1048,10 @@ TEST_F(DownloadRun, NoNetworkAtTheLoginIsWaitedForAndSaidAsSuch) {
     }
 }
 
-namespace {
-
-std::string SecondsText(std::chrono::system_clock::time_point time) {
-    return std::to_string(
-               std::chrono::ceil<std::chrono::seconds>(time.time_since_epoch()).count()) +
-           "\n";
-}
-
-} // namespace
-
 // The kept wait holds what eQSL asked, and only the later of two times: the file is what the next
 // run, or another copy of the program, goes by.
 TEST_F(DownloadRun, TheKeptWaitHoldsTheLaterTimeAskedInWholeSeconds) {
-    const std::string file = (program.Path() / "eqsl-wait.txt").string();
+    const std::string file = WaitFile().string();
     const TAskedWait kept(file);
     const auto now = std::chrono::system_clock::now();
     kept.Keep(now + std::chrono::milliseconds(90500));
@@ -1082,7 +1090,7 @@ TEST_F(DownloadRun, AKeptWaitThatCannotBeRightIsSetAside) {
          }) {
         fs::remove_all(cards);
         fs::create_directories(cards);
-        std::ofstream(program.Path() / "eqsl-wait.txt", std::ios::binary) << c.text;
+        std::ofstream(WaitFile(), std::ios::binary) << c.text;
         const int pagesBefore = CardRequests();
         TVirtualClock runTime;
         TDownloadRun checked = RunOn(runTime);
@@ -1090,7 +1098,7 @@ TEST_F(DownloadRun, AKeptWaitThatCannotBeRightIsSetAside) {
         EXPECT_EQ(checked.Run(window.Inputs()), TRunEnd::Done) << c.name;
         EXPECT_EQ(std::count(window.Events.begin(), window.Events.end(), dropped), c.said ? 1 : 0)
             << c.name;
-        EXPECT_FALSE(fs::exists(program.Path() / "eqsl-wait.txt")) << c.name;
+        EXPECT_FALSE(fs::exists(WaitFile())) << c.name;
         EXPECT_EQ(CardRequests(), pagesBefore + 1) << c.name;
         EXPECT_EQ(runTime.Now(), TTime{}) << c.name; // no wait
     }
@@ -1101,7 +1109,7 @@ TEST_F(DownloadRun, AKeptWaitWithinThePatienceDelaysTheFirstRequest) {
     Serve(GeneratedContacts(1));
     TVirtualClock runTime;
     service.SetCardPageLimit(1000, TFakeEQSL::TRefusal::TooManyRequests, runTime); // its clock
-    std::ofstream(program.Path() / "eqsl-wait.txt", std::ios::binary)
+    std::ofstream(WaitFile(), std::ios::binary)
         << SecondsText(std::chrono::system_clock::now() + std::chrono::minutes(40));
     TDownloadRun waiting = RunOn(runTime);
     EXPECT_EQ(waiting.Run(window.Inputs()), TRunEnd::Done);
