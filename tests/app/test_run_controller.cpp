@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The run controller between a run on its own thread and the window's thread: what the run
-// reports arrives as signals on the window's thread, in order; the run waits for its boxes, but
-// never for a failed card's.
+// reports arrives as signals on the window's thread, in order; the run waits for no box.
 #include "fake_eqsl.h"
 #include "inbox_builder.h"
 #include "program_files.h"
@@ -128,16 +127,22 @@ TEST_F(RunController, ProgressBarKeepsItsPositionAcrossRuns) {
     EXPECT_TRUE(LastSeen("progress:5-5@5"));
 }
 
-// A failed card's box comes after the status it belongs to, and the run goes on only once the box
-// is closed; the status that follows comes after it.
-TEST_F(RunController, TheRunWaitsForItsBoxAndEverythingArrivesInOrder) {
-    FromTheRunsThread([](tarvelin::TRunReport& window) {
+// A box comes after the status it belongs to, and what the run reports after it comes after it.
+// The run does not wait for the box: it goes on, and may end, before the window comes to it.
+TEST_F(RunController, TheRunWaitsForNoBoxAndEverythingArrivesInOrder) {
+    std::promise<void> reported;
+    std::thread run([&] {
+        tarvelin::TRunReport& window = controller.Report();
         window.Messages("Download QSL from EA1XYZ  (1/2)...");
         window.TimeLeft(std::chrono::seconds(11));
         window.ShowMessage("I cant download EA1XYZ");
         window.Messages("Download QSL from EA2XYZ  (2/2)...");
         window.TimeLeft(std::nullopt);
+        reported.set_value();
     });
+    // This thread's event loop does not run meanwhile: a call that waited for it would not return.
+    EXPECT_EQ(reported.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    run.join();
     EXPECT_TRUE(LastSeen("left:none"));
     EXPECT_EQ(seen, QStringList({"status:Download QSL from EA1XYZ  (1/2)...", "left:11",
                                  "box:I cant download EA1XYZ",
@@ -145,8 +150,8 @@ TEST_F(RunController, TheRunWaitsForItsBoxAndEverythingArrivesInOrder) {
 }
 
 // The run reports its failed cards and goes on without the window's thread having come to them;
-// they come, none lost, in order, after the status of the last, and before a box that the run
-// waits for.
+// they come, none lost, in order, after the status of the last, and before a box that came after
+// them.
 TEST_F(RunController, FailedCardsHoldNothingUpAndComeAllInOrder) {
     std::promise<void> reported;
     std::thread run([&] {
@@ -170,6 +175,7 @@ TEST_F(RunController, FailedCardsHoldNothingUpAndComeAllInOrder) {
         window.CardFailed("I cant download EA4XYZ");
         window.ShowMessage("eQSL cannot be reached");
     });
+    EXPECT_TRUE(LastSeen("box:eQSL cannot be reached"));
     EXPECT_EQ(seen, QStringList({"failed:I cant download EA4XYZ", "box:eQSL cannot be reached"}));
 }
 

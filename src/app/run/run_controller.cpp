@@ -10,7 +10,6 @@ TRunController::TRunController(QObject* parent)
 
 TRunController::~TRunController() {
     if (worker_.joinable()) {
-        report_.Close();
         stop_.Raise();
         worker_.join();
     }
@@ -63,50 +62,66 @@ void TRunController::TReport::SchedulePending() {
     if (!showScheduled_) {
         showScheduled_ = true;
         QMetaObject::invokeMethod(
-            &controller_, [this] { ShowPending(); }, Qt::QueuedConnection);
+            &controller_, [this, batch = batch_] { ShowBatch(batch); }, Qt::QueuedConnection);
+    }
+}
+
+TRunController::TReport::TPending TRunController::TReport::TakePending() {
+    TPending pending;
+    pending.Status = std::exchange(status_, std::nullopt);
+    pending.TimeLeftChanged = std::exchange(timeLeftChanged_, false);
+    pending.TimeLeft = timeLeft_;
+    if (std::exchange(progressChanged_, false)) {
+        pending.Progress = progress_;
+    }
+    pending.Cards = std::exchange(cards_, {});
+    pending.Failures = std::exchange(failures_, {});
+    return pending;
+}
+
+void TRunController::TReport::Show(const TPending& pending) {
+    for (const std::string& card : pending.Cards) {
+        emit controller_.NewCard(QString::fromStdString(card));
+    }
+    if (pending.Status) {
+        emit controller_.StatusChanged(QString::fromStdString(*pending.Status));
+    }
+    if (pending.Progress) {
+        emit controller_.ProgressChanged(pending.Progress->Min(), pending.Progress->Max(),
+                                         pending.Progress->Position());
+    }
+    if (pending.TimeLeftChanged) {
+        emit controller_.TimeLeftChanged(pending.TimeLeft);
+    }
+    // Last: the status a failed card belongs to is on the screen before its box.
+    if (!pending.Failures.isEmpty()) {
+        emit controller_.CardsFailed(pending.Failures);
     }
 }
 
 void TRunController::TReport::ShowPending() {
     std::unique_lock<std::mutex> guard(pendingLock_);
     showScheduled_ = false;
-    const std::optional<std::string> status = std::exchange(status_, std::nullopt);
-    const bool timeLeftChanged = std::exchange(timeLeftChanged_, false);
-    const std::optional<std::chrono::seconds> timeLeft = timeLeft_;
-    const std::optional<tarvelin::TProgressRange> progress =
-        std::exchange(progressChanged_, false) ? std::optional(progress_) : std::nullopt;
-    const std::vector<std::string> cards = std::exchange(cards_, {});
-    const QStringList failures = std::exchange(failures_, {});
+    const TPending pending = TakePending();
     guard.unlock();
-    for (const std::string& card : cards) {
-        emit controller_.NewCard(QString::fromStdString(card));
+    Show(pending);
+}
+
+// A batch that a box took along with it is shown with the box, in its place.
+void TRunController::TReport::ShowBatch(int batch) {
+    std::unique_lock<std::mutex> guard(pendingLock_);
+    if (batch != batch_) {
+        return;
     }
-    if (status) {
-        emit controller_.StatusChanged(QString::fromStdString(*status));
-    }
-    if (progress) {
-        emit controller_.ProgressChanged(progress->Min(), progress->Max(), progress->Position());
-    }
-    if (timeLeftChanged) {
-        emit controller_.TimeLeftChanged(timeLeft);
-    }
-    // Last: the status a failed card belongs to is on the screen before its box.
-    if (!failures.isEmpty()) {
-        emit controller_.CardsFailed(failures);
-    }
+    showScheduled_ = false;
+    const TPending pending = TakePending();
+    guard.unlock();
+    Show(pending);
 }
 
 std::optional<tarvelin::TEditBox> TRunController::TReport::TakeFocus() {
     const std::lock_guard<std::mutex> guard(pendingLock_);
     return std::exchange(focus_, std::nullopt);
-}
-
-void TRunController::TReport::Close() {
-    {
-        const std::lock_guard<std::mutex> guard(boxLock_);
-        closing_ = true;
-    }
-    boxClosed_.notify_all();
 }
 
 void TRunController::TReport::Messages(const std::string& MyText, tarvelin::TStatusKind) {
@@ -115,24 +130,25 @@ void TRunController::TReport::Messages(const std::string& MyText, tarvelin::TSta
     SchedulePending();
 }
 
-// The box is given out on the controller's thread, and the run waits until it is closed.
+// The box is given out on the controller's thread, after what the run reported before it; the
+// run does not wait for it: a run's last word is a box, and the run is over, its lock released,
+// while the box is still open.
 void TRunController::TReport::ShowMessage(const std::string& text) {
     const QString message = QString::fromStdString(text);
-    std::unique_lock<std::mutex> guard(boxLock_);
-    const int before = boxesShown_;
+    std::unique_lock<std::mutex> guard(pendingLock_);
+    // What came before the box is shown before it, the status it belongs to among it; what comes
+    // after it, after it.
+    TPending before = TakePending();
+    ++batch_;
+    showScheduled_ = false;
+    guard.unlock();
     QMetaObject::invokeMethod(
         &controller_,
-        [this, message] {
-            ShowPending(); // the status the box belongs to
+        [this, before = std::move(before), message] {
+            Show(before);
             emit controller_.BoxWanted(message);
-            {
-                const std::lock_guard<std::mutex> closed(boxLock_);
-                ++boxesShown_;
-            }
-            boxClosed_.notify_all();
         },
         Qt::QueuedConnection);
-    boxClosed_.wait(guard, [&] { return boxesShown_ != before || closing_; });
 }
 
 void TRunController::TReport::CardFailed(const std::string& text) {

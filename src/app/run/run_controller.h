@@ -12,7 +12,6 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
-#include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <optional>
@@ -54,14 +53,14 @@ class TRunController : public QObject {
     void ProgressChanged(int minimum, int maximum, int position);
     // Nothing: no estimate, or the run is over.
     void TimeLeftChanged(std::optional<std::chrono::seconds> left);
-    // A box with one OK button: the run waits until the receiver returns.
+    // A box with one OK button; the run does not wait for it.
     void BoxWanted(const QString& text);
     void Finished(const TRunFinish& finish);
     // Each card the run stored, in order, none left out; before Finished.
     void NewCard(const QString& fileName);
     // The boxes of the cards that failed since the last time, in order, none left out; after the
-    // status they came with, before Finished and before a box the run waits for. The run does not
-    // wait for them.
+    // status they came with, before Finished and before a box that came after them. The run does
+    // not wait for them.
     void CardsFailed(const QStringList& texts);
 
   protected:
@@ -89,12 +88,26 @@ class TRunController : public QObject {
 
         // Gives out what the run reported since the last time. On the controller's thread.
         void ShowPending();
+
         // The focus move the run asked for, once; on the controller's thread after the run.
         std::optional<tarvelin::TEditBox> TakeFocus();
-        // A box the run waits for is closed at once from now on: the controller is going.
-        void Close();
 
       private:
+        // What the run reported and was not given out yet, the latest of each.
+        struct TPending {
+            std::optional<std::string> Status;
+            bool TimeLeftChanged = false;
+            std::optional<std::chrono::seconds> TimeLeft;
+            std::optional<tarvelin::TProgressRange> Progress;
+            std::vector<std::string> Cards;
+            QStringList Failures;
+        };
+        // With pendingLock_ held.
+        TPending TakePending();
+        void Show(const TPending& pending);
+        // A scheduled showing: only the latest batch's, since a box takes along what came before
+        // it.
+        void ShowBatch(int batch);
         // Has ShowPending run soon on the controller's thread; with pendingLock_ held.
         void SchedulePending();
 
@@ -111,12 +124,9 @@ class TRunController : public QObject {
         std::vector<std::string> cards_;
         QStringList failures_;
         bool showScheduled_ = false;
-
-        // The run waits for its box to be closed.
-        std::mutex boxLock_;
-        std::condition_variable boxClosed_;
-        int boxesShown_ = 0;
-        bool closing_ = false;
+        // Counts the boxes: a scheduled showing of an earlier batch finds its reports gone with
+        // the box that came after them.
+        int batch_ = 0;
     };
 
     void OnRunEnded(std::exception_ptr error);
