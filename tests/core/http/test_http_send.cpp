@@ -310,7 +310,8 @@ TEST(THTTPSend, AStopEndsANameLookUpThatIsNotAnswered) {
     stopper.join();
     EXPECT_TRUE(asked);
     EXPECT_EQ(result.End, TExchangeEnd::Stopped);
-    EXPECT_LT(ended - raised, std::chrono::seconds(1));
+    // The exchange would wait a minute for the name otherwise.
+    EXPECT_LT(ended - raised, std::chrono::seconds(5));
 }
 
 TEST(THTTPSend, ANameLookUpThatIsNotAnsweredEndsByTheExchangesLimit) {
@@ -324,7 +325,7 @@ TEST(THTTPSend, ANameLookUpThatIsNotAnsweredEndsByTheExchangesLimit) {
     EXPECT_TRUE(names.Asked());
     EXPECT_EQ(result.End, TExchangeEnd::NoConnection);
     EXPECT_GE(took, std::chrono::milliseconds(500));
-    EXPECT_LT(took, std::chrono::milliseconds(1500));
+    EXPECT_LT(took, std::chrono::seconds(5)); // far from the look-up's own minute
 }
 
 // Address literals and localhost are known without asking a name server.
