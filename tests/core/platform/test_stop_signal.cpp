@@ -43,17 +43,23 @@ struct TLoopbackPair {
     TRawSocket peer = NoRawSocket;
 };
 
-// Runs wait on a thread of its own and raises the signal once the wait has begun; what the wait
-// said.
-TWaitEnd RaisedDuring(TStopSignal& stop, const std::function<TWaitEnd()>& wait) {
-    std::promise<void> began;
-    auto ended = std::async(std::launch::async, [&] {
-        began.set_value();
-        return wait();
+// Runs wait and raises the signal from another thread a moment after the wait began, well
+// within the wait's own minute; what the wait said, and how long it took.
+struct TRaisedDuring {
+    TWaitEnd end;
+    std::chrono::steady_clock::duration took;
+};
+constexpr auto RaiseAfter = 300ms;
+TRaisedDuring RaisedDuring(TStopSignal& stop, const std::function<TWaitEnd()>& wait) {
+    const auto start = std::chrono::steady_clock::now();
+    std::thread raiser([&] {
+        std::this_thread::sleep_for(RaiseAfter);
+        stop.Raise();
     });
-    began.get_future().wait();
-    stop.Raise();
-    return ended.get();
+    const TWaitEnd end = wait();
+    const auto took = std::chrono::steady_clock::now() - start;
+    raiser.join();
+    return {end, took};
 }
 
 } // namespace
@@ -80,7 +86,11 @@ TEST(StopSignal, EndsEveryKindOfWaitRaisedBeforeOrDuring) {
     for (const auto& w : waits) {
         TStopSignal stop;
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(RaisedDuring(stop, [&] { return w.wait(stop); }), TWaitEnd::Woken) << w.name;
+        const TRaisedDuring during = RaisedDuring(stop, [&] { return w.wait(stop); });
+        EXPECT_EQ(during.end, TWaitEnd::Woken) << w.name;
+        // Woken by the signal while it waited: not before it was raised, long before its minute.
+        EXPECT_GE(during.took, RaiseAfter) << w.name;
+        EXPECT_LT(during.took, 30s) << w.name;
         // Raised before: the wait ends at once, again and again until the signal is lowered.
         EXPECT_EQ(w.wait(stop), TWaitEnd::Woken) << w.name;
         EXPECT_EQ(w.wait(stop), TWaitEnd::Woken) << w.name;
