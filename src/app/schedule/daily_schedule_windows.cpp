@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "i18n/window_texts.h"
 #include "schedule/daily_schedule.h"
+#include "schedule/daily_task.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,8 +17,8 @@ namespace {
 
 // The task's name in the Task Scheduler's root folder, and the author that tells our task from a
 // user's own under the same name.
-const QString TaskName = QStringLiteral("Tarvelin daily download");
-const QString TaskAuthor = QStringLiteral("Tarvelin");
+const QString TaskName = DailyTaskName();
+const QString TaskAuthor = DailyTask({}, {}, {}).Author;
 
 class TBstr {
   public:
@@ -154,10 +155,13 @@ std::optional<QDateTime> NextRun(IRegisteredTask& task) {
                      QTime(time.wHour, time.wMinute, time.wSecond));
 }
 
-// A daily task at the time that starts the program with --download and makes up a start it
-// missed as soon as it can. That it runs only while the user is logged on is its registration's
-// logon type.
-HRESULT Define(ITaskDefinition& task, const QString& program, QTime at) {
+VARIANT_BOOL Variant(bool value) {
+    return value ? VARIANT_TRUE : VARIANT_FALSE;
+}
+
+// The task as DailyTask defines it. That it runs only while the user is logged on is its
+// registration's logon type.
+HRESULT Define(ITaskDefinition& task, const TDailyTask& daily) {
     HRESULT result = S_OK;
     const auto step = [&result](HRESULT next) {
         if (SUCCEEDED(result)) {
@@ -167,26 +171,25 @@ HRESULT Define(ITaskDefinition& task, const QString& program, QTime at) {
     };
     TCom<IRegistrationInfo> info;
     if (step(task.get_RegistrationInfo(info.Out()))) {
-        step(info->put_Author(TBstr(TaskAuthor)));
+        step(info->put_Author(TBstr(daily.Author)));
         step(info->put_Description(TBstr(Tr(TText::ScheduleCaption))));
     }
     TCom<ITaskSettings> settings;
     if (step(task.get_Settings(settings.Out()))) {
-        step(settings->put_StartWhenAvailable(VARIANT_TRUE));
+        step(settings->put_StartWhenAvailable(Variant(daily.StartWhenAvailable)));
+        step(settings->put_RunOnlyIfNetworkAvailable(Variant(daily.RunOnlyIfNetworkAvailable)));
         // A night's cards come on a laptop's battery too.
-        step(settings->put_DisallowStartIfOnBatteries(VARIANT_FALSE));
-        step(settings->put_StopIfGoingOnBatteries(VARIANT_FALSE));
+        step(settings->put_DisallowStartIfOnBatteries(Variant(daily.DisallowStartIfOnBatteries)));
+        step(settings->put_StopIfGoingOnBatteries(Variant(daily.StopIfGoingOnBatteries)));
     }
     TCom<ITriggerCollection> triggers;
     TCom<ITrigger> trigger;
-    TCom<IDailyTrigger> daily;
+    TCom<IDailyTrigger> everyDay;
     if (step(task.get_Triggers(triggers.Out())) &&
         step(triggers->Create(TASK_TRIGGER_DAILY, trigger.Out())) &&
-        step(trigger->QueryInterface(IID_IDailyTrigger, daily.OutVoid()))) {
-        step(daily->put_DaysInterval(1));
-        // Without a zone the boundary is the computer's own time of day.
-        step(daily->put_StartBoundary(TBstr(QDate::currentDate().toString("yyyy-MM-dd") + "T" +
-                                            at.toString("HH:mm") + ":00")));
+        step(trigger->QueryInterface(IID_IDailyTrigger, everyDay.OutVoid()))) {
+        step(everyDay->put_DaysInterval(static_cast<short>(daily.DaysInterval)));
+        step(everyDay->put_StartBoundary(TBstr(daily.StartBoundary)));
     }
     TCom<IActionCollection> actions;
     TCom<IAction> action;
@@ -194,11 +197,9 @@ HRESULT Define(ITaskDefinition& task, const QString& program, QTime at) {
     if (step(task.get_Actions(actions.Out())) &&
         step(actions->Create(TASK_ACTION_EXEC, action.Out())) &&
         step(action->QueryInterface(IID_IExecAction, exec.OutVoid()))) {
-        // Quoted: the path may hold blanks; Windows' paths hold no quote.
-        step(exec->put_Path(TBstr('"' + QDir::toNativeSeparators(program) + '"')));
-        step(exec->put_Arguments(TBstr("--download")));
-        step(exec->put_WorkingDirectory(
-            TBstr(QDir::toNativeSeparators(QFileInfo(program).absolutePath()))));
+        step(exec->put_Path(TBstr(daily.Program)));
+        step(exec->put_Arguments(TBstr(daily.Arguments)));
+        step(exec->put_WorkingDirectory(TBstr(daily.WorkingDirectory)));
     }
     return result;
 }
@@ -237,10 +238,11 @@ QString TDailySchedule::TurnOn(QTime at) const {
     if (foreign) {
         return Tr(TText::ScheduleNotOurs).arg(TaskName);
     }
+    const TDailyTask daily = DailyTask(program_, at, QDate::currentDate());
     TCom<ITaskDefinition> task;
     HRESULT result = scheduler.service->NewTask(0, task.Out());
     if (SUCCEEDED(result)) {
-        result = Define(*task.Get(), program_, at);
+        result = Define(*task.Get(), daily);
     }
     if (FAILED(result)) {
         return Failure(result);
@@ -250,7 +252,8 @@ QString TDailySchedule::TurnOn(QTime at) const {
     TCom<IRegisteredTask> registered;
     result = scheduler.root->RegisterTaskDefinition(
         TBstr(TaskName), task.Get(), TASK_CREATE_OR_UPDATE, none, none,
-        TASK_LOGON_INTERACTIVE_TOKEN, none, registered.Out());
+        daily.OnlyWhileLoggedOn ? TASK_LOGON_INTERACTIVE_TOKEN : TASK_LOGON_S4U, none,
+        registered.Out());
     return FAILED(result) ? Failure(result) : QString();
 }
 

@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QTime>
+
+// The Task Scheduler task of the daily run, as Tarvelin defines it: plain values, so that what
+// the task holds is checked on every system, and under Wine too, where the scheduler keeps only
+// part of it.
+struct TDailyTask {
+    QString Author;        // tells our task from a user's own under the same name
+    QString StartBoundary; // the first start: today at the time, in the computer's own time
+    int DaysInterval = 1;
+    QString Program;                       // the program's Windows path, quoted
+    QString Arguments;                     // what the program is started with
+    QString WorkingDirectory;              // the program's folder, as a Windows path
+    bool StartWhenAvailable = true;        // a start missed (the computer was off) comes later
+    bool RunOnlyIfNetworkAvailable = true; // a night without network is no night's run
+    bool DisallowStartIfOnBatteries = false;
+    bool StopIfGoingOnBatteries = false;
+    bool OnlyWhileLoggedOn = true; // the interactive logon type: no password is stored
+};
+
+// The task that starts program (an absolute path, with "/" or "\") every day at at.
+TDailyTask DailyTask(const QString& program, QTime at, QDate today);
+
+// The task's name in the Task Scheduler's root folder.
+QString DailyTaskName();
