@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -285,7 +286,10 @@ struct TSimulated {
 
 using TLoad = std::function<bool(int page, int card, double now)>;
 
-TSimulated Simulate(int cards, int perMinute, const TLoad& load) {
+// perMinute: the service's limit on card pages in any minute (0: none), lifted once liftedAfter
+// cards came through when that is given.
+TSimulated Simulate(int cards, int perMinute, const TLoad& load,
+                    std::optional<int> liftedAfter = std::nullopt) {
     TCardPace pace{TPaceRules{}};
     std::vector<double> accepted;
     TSimulated result;
@@ -298,7 +302,8 @@ TSimulated Simulate(int cards, int perMinute, const TLoad& load) {
             std::count_if(accepted.begin(), accepted.end(), [&](double t) { return t > now - 60; });
         std::optional<double> refusedFor;
         const int card = static_cast<int>(accepted.size());
-        if (perMinute > 0 && inWindow >= perMinute) {
+        const bool limited = perMinute > 0 && (!liftedAfter || card < *liftedAfter);
+        if (limited && inWindow >= perMinute) {
             refusedFor = *(accepted.end() - perMinute) + 60 - now;
             ++result.limitRefusals;
         } else if (load && load(++pages, card, now)) {
@@ -351,6 +356,21 @@ TEST(CardPace, AStricterServiceIsHitRarelyAndItsLimitIsKept) {
     const TSimulated run = Simulate(1000, 3, nullptr);
     EXPECT_LE(run.limitRefusals, 50);
     EXPECT_LE(run.end, 1.15 * 333 * 60);
+}
+
+// A limit that eQSL lifts is found lifted by a probe, and the pace comes back to the pause: not at
+// once (probes grow rarer while a limit holds), but within a bounded number of cards.
+TEST(CardPace, ALimitThatIsLiftedIsFoundByAProbe) {
+    const int lifted = 150;
+    const TSimulated run = Simulate(600, 3, nullptr, lifted);
+    ASSERT_EQ(run.intervals.size(), 600u);
+    EXPECT_GT(run.intervals[lifted - 1], 15.0); // the limit was learnt
+    std::size_t back = run.intervals.size();
+    while (back > 0 && run.intervals[back - 1] < 11.5) {
+        --back;
+    }
+    EXPECT_GE(back, static_cast<std::size_t>(lifted));
+    EXPECT_LE(back, static_cast<std::size_t>(lifted) + 200) << "cards at the old limit's pace";
 }
 
 TEST(CardPace, ALimitIsLearntUnderLoadAndTheLoadDoesNotSlowItFurther) {
