@@ -261,8 +261,10 @@ TEST_F(DownloadWindowTest, TheWindowStaysAliveDuringARunAndStopEndsIt) {
                 Widgets(form).OpenProgramFolderAction->isEnabled() &&
                 Widgets(form).ScheduleAction->isEnabled() &&
                 Widgets(form).SaveDataCheckBox->isEnabled());
-    EXPECT_TRUE(QDir(QString::fromStdString(folder.Path().string()))
-                    .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    // No card and no half of one: only the account's lock.
+    EXPECT_EQ(QDir(QString::fromStdString(folder.Path().string()))
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"tarvelin-AG5R.lock"});
     EXPECT_TRUE(dialogs.Shown.isEmpty());
 
     service.ClearFault("/qslcard/DisplayeQSL.cfm");
@@ -334,8 +336,10 @@ TEST_F(DownloadWindowTest, ClosingTheWindowUnderAFailedCardsBoxStopsTheRun) {
     EXPECT_FALSE(form.IsRunning());
     EXPECT_EQ(dialogs.OpenNotices(), 0);
     EXPECT_EQ(dialogs.Shown.size(), 1);
-    EXPECT_TRUE(QDir(QString::fromStdString(folder.Path().string()))
-                    .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    // No card and no half of one: only the account's lock.
+    EXPECT_EQ(QDir(QString::fromStdString(folder.Path().string()))
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"tarvelin-AG5R.lock"});
 }
 
 namespace {

@@ -100,10 +100,14 @@ class HeadlessDownload : public ::testing::Test {
                 Printed(process.readAllStandardError())};
     }
 
+    // The folder's files but the account's lock and kept wait, which lie beside the cards.
     std::vector<std::string> Files() const {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(cards)) {
-            names.push_back(entry.path().filename().string());
+            std::string name = entry.path().filename().string();
+            if (name != "tarvelin-AG5R.lock" && name != "eqsl-wait-AG5R.txt") {
+                names.push_back(std::move(name));
+            }
         }
         std::sort(names.begin(), names.end());
         return names;

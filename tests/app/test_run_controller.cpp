@@ -7,6 +7,7 @@
 #include "run/run_controller.h"
 #include "temp_dir.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -53,9 +54,8 @@ class RunController : public ::testing::Test {
                              seen << (left ? QString("left:%1").arg(left->count())
                                            : QString("left:none"));
                          });
-        QObject::connect(&controller, &TRunController::BoxWanted, [&](const QString& text) {
-            seen << "box:" + text + (reportReturned ? " (after the run went on)" : "");
-        });
+        QObject::connect(&controller, &TRunController::BoxWanted,
+                         [&](const QString& text) { seen << "box:" + text; });
         QObject::connect(&controller, &TRunController::CardsFailed,
                          [&](const QStringList& texts) { seen << "failed:" + texts.join('|'); });
         QObject::connect(&controller, &TRunController::NewCard, [&](const QString& fileName) {
@@ -227,7 +227,10 @@ TEST_F(RunController, AControllerGoingAwayStopsItsRun) {
               std::nullopt);
     ASSERT_TRUE(service.WaitForRequests("/qslcard/DisplayeQSL.cfm", 1, 10000));
     owned.reset();
-    EXPECT_TRUE(std::filesystem::is_empty(cards.Path()));
+    // No card and no half of one: only the account's lock.
+    EXPECT_EQ(QDir(QString::fromStdString(cards.Path().string()))
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"tarvelin-AG5R.lock"});
 }
 
 // Unlike the status, no stored card is left out for a later one: each comes, in order, before the

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <functional>
-#include <optional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <set>
 
 using namespace tarvelin;

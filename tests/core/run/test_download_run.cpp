@@ -31,6 +31,16 @@ using ::testing::ThrowsMessage;
 using namespace tarvelin::testing;
 namespace fs = std::filesystem;
 
+// No card in the folder: the account's lock and kept wait may be there.
+bool NoCardIn(const fs::path& folder) {
+    return std::none_of(fs::directory_iterator(folder), fs::directory_iterator(),
+                        [](const fs::directory_entry& entry) {
+                            const std::string name = entry.path().filename().string();
+                            return !name.starts_with("tarvelin-") &&
+                                   !name.starts_with("eqsl-wait-");
+                        });
+}
+
 class DownloadRun : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -461,7 +471,7 @@ TEST_F(DownloadRun, ACertificateThatIsNotTrustedIsSaidAsSuchAtEveryStage) {
         EXPECT_EQ(shown.Events.end()[-2], c.lastStatus) << c.name;
         EXPECT_EQ(std::count_if(shown.Events.begin(), shown.Events.end(), IsBox), 1) << c.name;
     }
-    EXPECT_TRUE(fs::is_empty(cards));
+    EXPECT_TRUE(NoCardIn(cards));
 }
 
 // Within the limit every card arrives, without a box; past it the run waits as asked.
@@ -521,10 +531,9 @@ TEST_F(DownloadRun, WhatAKilledRunLeftHalfWrittenIsRemoved) {
         EXPECT_TRUE(fs::exists(folder / "notes.part")) << folder;
         EXPECT_TRUE(fs::exists(folder / ".tarvelin-short.part")) << folder;
     }
-    // The card folder may be shared with a copy of the program in another folder, whose run may
-    // be writing that temporary now; the program folder is this run's alone while it holds the
-    // lock.
-    EXPECT_FALSE(fs::exists(program.Path() / live));
+    // A temporary that is being written stays: in the card folder another copy of the program
+    // may be writing it, beside the inbox file the window may be saving its settings.
+    EXPECT_TRUE(fs::exists(program.Path() / live));
     EXPECT_TRUE(fs::exists(cards / live));
 }
 
@@ -566,7 +575,7 @@ TEST_F(DownloadRun, StopEndsAStalledExchangeAndTheNextRunFetchesTheRest) {
     EXPECT_LT(std::chrono::steady_clock::now() - stopped,
               std::chrono::milliseconds(session.Timeout) / 2);
     EXPECT_EQ(window.Events.back(), "status:Stopped: 0 QSLs stored, 3 still to fetch.");
-    EXPECT_TRUE(fs::is_empty(cards));
+    EXPECT_TRUE(NoCardIn(cards));
 
     service.ClearFault("/qslcard/DisplayeQSL.cfm");
     stop.Reset();
@@ -716,9 +725,15 @@ TEST_F(DownloadRun, ExportsThatAreNoWholeInbox) {
     EXPECT_EQ(ReadWholeFile(earlier), InboxExport({}));
 }
 
-TEST_F(DownloadRun, TwoProgramFoldersSharingACardFolderLoseNoWrite) {
+// Two copies of the program (two program folders) on one call sign and card folder: while one
+// fetches, the other says so and asks nothing, so that their paces never add up at eQSL.
+TEST_F(DownloadRun, TwoProgramFoldersOnOneAccountAndCardFolderRunOneAtATime) {
     const auto contacts = GeneratedContacts(40);
     Serve(contacts);
+    service.SetFault("/qslcard/DisplayeQSL.cfm", {.Stall = true});
+    TRunEnd end = TRunEnd::Stopped;
+    std::thread first([&] { end = run.Run(window.Inputs()); });
+    ASSERT_TRUE(service.WaitForRequests("/qslcard/DisplayeQSL.cfm", 1, 10000));
     TTempDir otherProgram;
     TRecordingReport otherWindow;
     otherWindow.Texts = window.Texts;
@@ -726,13 +741,14 @@ TEST_F(DownloadRun, TwoProgramFoldersSharingACardFolderLoseNoWrite) {
     TStopSignal otherStop;
     TDownloadRun other{otherWindow, otherSession, otherProgram.Path().string() + "/", clock,
                        otherStop};
-    other.Pace.Pause = TDuration(0);
-    TRunEnd otherEnd = TRunEnd::Stopped;
-    std::thread second([&] { otherEnd = other.Run(otherWindow.Inputs()); });
-    const TRunEnd end = run.Run(window.Inputs());
-    second.join();
+    const std::size_t asked = service.Requests().size();
+    EXPECT_EQ(other.Run(otherWindow.Inputs()), TRunEnd::Busy);
+    EXPECT_EQ(otherWindow.Events,
+              std::vector<std::string>{"box:" + Msg(TMsg::AnotherRunOfAccount)});
+    EXPECT_EQ(service.Requests().size(), asked);
+    service.ClearFault("/qslcard/DisplayeQSL.cfm");
+    first.join();
     EXPECT_EQ(end, TRunEnd::Done);
-    EXPECT_EQ(otherEnd, TRunEnd::Done);
     for (const TContact& c : contacts) {
         EXPECT_EQ(ReadWholeFile(cards / CardName(c)), FakeJpeg(c.Call)) << c.Call;
     }

@@ -56,6 +56,9 @@ class FaultRun : public ::testing::Test {
         std::vector<int> stored;
         for (const auto& entry : fs::directory_iterator(folder)) {
             const std::string name = entry.path().filename().string();
+            if (name.starts_with("tarvelin-") || name.starts_with("eqsl-wait-")) {
+                continue; // the account's lock and kept wait
+            }
             int index = -1;
             for (int i = 0; i < Cards; ++i) {
                 index = name == CardName(Contact(i)) ? i : index;
