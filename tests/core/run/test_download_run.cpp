@@ -731,13 +731,14 @@ TEST_F(DownloadRun, TwoProgramFoldersOnOneAccountAndCardFolderRunOneAtATime) {
     const auto contacts = GeneratedContacts(40);
     Serve(contacts);
     service.SetFault("/qslcard/DisplayeQSL.cfm", {.Stall = true});
+    // The other copy's session is its own, made before this copy's run changes its cookies.
+    TEQSLSession otherSession = session;
     TRunEnd end = TRunEnd::Stopped;
     std::thread first([&] { end = run.Run(window.Inputs()); });
     ASSERT_TRUE(service.WaitForRequests("/qslcard/DisplayeQSL.cfm", 1, 10000));
     TTempDir otherProgram;
     TRecordingReport otherWindow;
     otherWindow.Texts = window.Texts;
-    TEQSLSession otherSession = session;
     TStopSignal otherStop;
     TDownloadRun other{otherWindow, otherSession, otherProgram.Path().string() + "/", clock,
                        otherStop};
