@@ -160,8 +160,9 @@ std::optional<TEQSLResult> TDownloadRun::StageRequest(const std::string& status,
                                                       TDuration outageLimit,
                                                       const std::function<TEQSLResult()>& request) {
     const auto missing = [&] { return MissingCards(programFolder_ + "inbox.tmp"); };
-    std::optional<TTime> firstFault;
-    std::optional<TTime> refusingSince;
+    // The first of the faults, and of the refusals, in a row; none while the one before passed.
+    TTime firstFault = TTime::max();
+    TTime refusingSince = TTime::max();
     TDuration faultWait = Pace.FirstRetryWait;
     TDuration refusalWait = Pace.FirstRefusalWait;
     for (;;) {
@@ -178,12 +179,12 @@ std::optional<TEQSLResult> TDownloadRun::StageRequest(const std::string& status,
         case TEQSLResult::NoAnswer:
         case TEQSLResult::Cut:
         case TEQSLResult::ServerError:
-            refusingSince.reset();
-            firstFault = firstFault.value_or(start);
+            refusingSince = TTime::max();
+            firstFault = std::min(firstFault, start);
             next = std::max(clock_.Now() + faultWait, start + Pace.Pause);
             faultWait = std::min(faultWait * 2, Pace.MaxRetryWait);
             // Silence gets the limit it was given; an answer that breaks or fails, the outage's.
-            if (next - *firstFault >
+            if (next - firstFault >
                 (result.Outcome == TEQSLResult::NoAnswer ? outageLimit : Pace.OutageLimit)) {
                 end_ = TRunEnd::Unreachable;
                 report_.ShowMessage(ServiceUnreachableMessage(missing()));
@@ -192,8 +193,8 @@ std::optional<TEQSLResult> TDownloadRun::StageRequest(const std::string& status,
             break;
         case TEQSLResult::Refused: {
             refused = true;
-            firstFault.reset();
-            refusingSince = refusingSince.value_or(start);
+            firstFault = TTime::max();
+            refusingSince = std::min(refusingSince, start);
             TDuration wait = refusalWait;
             refusalWait = std::min(refusalWait * 2, Pace.MaxRefusalWait);
             if (result.RetryAfter) {
@@ -205,7 +206,7 @@ std::optional<TEQSLResult> TDownloadRun::StageRequest(const std::string& status,
                 EndAskedToWait(next, missing());
                 return std::nullopt;
             }
-            if (next - *refusingSince > Pace.RefusalLimit) {
+            if (next - refusingSince > Pace.RefusalLimit) {
                 end_ = TRunEnd::KeptRefusing;
                 report_.ShowMessage(KeptRefusingMessage(missing()));
                 return std::nullopt;
