@@ -286,6 +286,7 @@ TRunEnd TDownloadRun::GetMyQSL() {
     stored_ = 0;
     failed_ = 0;
     alreadyThere_ = 0;
+    handled_.clear();
     missing_ = MissingCards(&present_);
     TCardPace pace(Pace);
     ShowTimeLeft(pace);
@@ -312,6 +313,13 @@ bool TDownloadRun::HandleRecord(std::string_view line, TQSLFields& fields, int C
     ReadQSLFields(line, fields);
     const std::string FileName = CardFileName(Path, fields, FileFormat);
     const std::string status = CardProgressStatus(fields.Callsign, Count, QSLCount);
+    // Records that share a card name are one card: it is asked for, counted and reported once,
+    // so that the last line's counts add up to the cards and a failed one costs its tries once.
+    if (!handled_.insert(FileName).second) {
+        report_.Messages(status, TStatusKind::CardThere);
+        report_.ProgressStepBy(1);
+        return true;
+    }
     // A card found at the start is not looked for again: in a folder of thousands of cards each
     // look costs as much as all the rest of a record.
     const auto record = static_cast<std::size_t>(Count - 1);

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -133,8 +134,9 @@ class TDownloadRun {
     long stored_ = 0; // cards stored by this run
     long alreadyThere_ = 0;
     long missing_ = 0; // cards not in the folder when the card loop started, less those stored
-    std::vector<bool> present_; // by record: its card was in the folder when the loop started
-    std::string quietFailure_;  // the address of a card that got no byte, not reported yet
+    std::vector<bool> present_;     // by record: its card was in the folder when the loop started
+    std::set<std::string> handled_; // the cards the loop has been at, by name
+    std::string quietFailure_;      // the address of a card that got no byte, not reported yet
     std::unique_ptr<TAskedWait> askedWait_;
 };
 

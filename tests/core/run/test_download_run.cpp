@@ -339,28 +339,41 @@ TEST_F(DownloadRun, TwelveCardsThenTenOfTwelvePresent) {
     EXPECT_TRUE(fs::exists(cards / CardName(contacts[3])));
 }
 
+// Records that share a card name are one card: asked for once, stored or failed once, and
+// counted once, so that the last line's counts add up to the cards.
 TEST_F(DownloadRun, OddRecordsSameNamesAndFailedCards) {
     const TContact first{"Q1XYZ/P", "20120315", "093015", "20M", "SSB"};
     const TContact dateless{"AB1C", "", "1200", "2M/70CM", "FM"};
-    service.SetInbox(
-        InboxExport({first, first, dateless, {"NOCARD", "20200101", "0000", "10M", "CW"}}));
+    const TContact nocard{"NOCARD", "20200101", "0000", "10M", "CW"};
+    service.SetInbox(InboxExport({first, first, dateless, nocard, nocard}));
     service.AddCard({"Q1XYZ-P", "2012-03-15 09:30:00.0", "20M", "SSB", FakeJpeg("q")});
     service.AddCard({"AB1C", "2012-03-15 12:00:00.0", "2M/70CM", "FM", FakeJpeg("ab")});
     const auto events = Run();
     EXPECT_TRUE(fs::exists(cards / "Q1XYZ-P_20120315_093015_20M_SSB.jpg"));
     EXPECT_TRUE(fs::exists(cards / "AB1C_20120315_1200_2M-70CM_FM.jpg"));
-    EXPECT_EQ(std::count(events.begin(), events.end(),
-                         "status:QSL from Q1XYZ-P already exists. No download."),
-              1);
     const std::string failed =
         "box:I cant download " + service.Root() +
         "/qslcard/DisplayeQSL.cfm?Callsign=NOCARD&VisitorCallsign=AG5R&QSODate=2020-01-01%2000:00:"
         "00.0&Band=10M&Mode=CW";
-    EXPECT_EQ(events.back(), failed);
-    EXPECT_EQ(window.Progress.Position(), 4);
-    // The page without the card's image is asked again after a new login, once.
+    EXPECT_EQ(std::count(events.begin(), events.end(), failed), 1);
+    EXPECT_EQ(window.Progress.Position(), 5);
+    // The page without the card's image is asked again after a new login, once, and the second
+    // record of that card asks nothing.
     EXPECT_EQ(CardRequests(), 4);
     EXPECT_EQ(service.Logins(), 2);
+    const TRunTally tally = run.Tally();
+    EXPECT_EQ(tally.Stored, 2);
+    EXPECT_EQ(tally.AlreadyThere, 0);
+    EXPECT_EQ(tally.Failed, 1);
+    EXPECT_EQ(tally.StillToFetch, 0);
+
+    // The next run: two cards there, the failed one asked for once again.
+    const auto again = Run();
+    const TRunTally next = run.Tally();
+    EXPECT_EQ(next.AlreadyThere, 2);
+    EXPECT_EQ(next.Failed, 1);
+    EXPECT_EQ(next.Stored + next.AlreadyThere + next.Failed + next.StillToFetch, 3);
+    EXPECT_EQ(CardRequests(), 6);
 }
 
 TEST_F(DownloadRun, ListIndexErrorEndsTheRunAndKeepsEarlierCards) {
