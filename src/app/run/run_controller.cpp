@@ -66,19 +66,6 @@ void TRunController::TReport::SchedulePending() {
     }
 }
 
-TRunController::TReport::TPending TRunController::TReport::TakePending() {
-    TPending pending;
-    pending.Status = std::exchange(status_, std::nullopt);
-    pending.TimeLeftChanged = std::exchange(timeLeftChanged_, false);
-    pending.TimeLeft = timeLeft_;
-    if (std::exchange(progressChanged_, false)) {
-        pending.Progress = progress_;
-    }
-    pending.Cards = std::exchange(cards_, {});
-    pending.Failures = std::exchange(failures_, {});
-    return pending;
-}
-
 void TRunController::TReport::Show(const TPending& pending) {
     for (const std::string& card : pending.Cards) {
         emit controller_.NewCard(QString::fromStdString(card));
@@ -100,21 +87,17 @@ void TRunController::TReport::Show(const TPending& pending) {
 }
 
 void TRunController::TReport::ShowPending() {
-    std::unique_lock<std::mutex> guard(pendingLock_);
-    showScheduled_ = false;
-    const TPending pending = TakePending();
-    guard.unlock();
-    Show(pending);
+    ShowBatch(std::nullopt);
 }
 
 // A batch that a box took along with it is shown with the box, in its place.
-void TRunController::TReport::ShowBatch(int batch) {
+void TRunController::TReport::ShowBatch(std::optional<int> batch) {
     std::unique_lock<std::mutex> guard(pendingLock_);
-    if (batch != batch_) {
+    if (batch && *batch != batch_) {
         return;
     }
     showScheduled_ = false;
-    const TPending pending = TakePending();
+    const TPending pending = std::exchange(pending_, {});
     guard.unlock();
     Show(pending);
 }
@@ -126,7 +109,7 @@ std::optional<tarvelin::TEditBox> TRunController::TReport::TakeFocus() {
 
 void TRunController::TReport::Messages(const std::string& MyText, tarvelin::TStatusKind) {
     const std::lock_guard<std::mutex> guard(pendingLock_);
-    status_ = MyText;
+    pending_.Status = MyText;
     SchedulePending();
 }
 
@@ -138,7 +121,7 @@ void TRunController::TReport::ShowMessage(const std::string& text) {
     std::unique_lock<std::mutex> guard(pendingLock_);
     // What came before the box is shown before it, the status it belongs to among it; what comes
     // after it, after it.
-    TPending before = TakePending();
+    TPending before = std::exchange(pending_, {});
     ++batch_;
     showScheduled_ = false;
     guard.unlock();
@@ -153,7 +136,7 @@ void TRunController::TReport::ShowMessage(const std::string& text) {
 
 void TRunController::TReport::CardFailed(const std::string& text) {
     const std::lock_guard<std::mutex> guard(pendingLock_);
-    failures_ << QString::fromStdString(text);
+    pending_.Failures << QString::fromStdString(text);
     SchedulePending();
 }
 
@@ -165,33 +148,33 @@ void TRunController::TReport::SetFocus(tarvelin::TEditBox box) {
 void TRunController::TReport::ProgressSetMin(int value) {
     const std::lock_guard<std::mutex> guard(pendingLock_);
     progress_.SetMin(value);
-    progressChanged_ = true;
+    pending_.Progress = progress_;
     SchedulePending();
 }
 
 void TRunController::TReport::ProgressSetMax(int value) {
     const std::lock_guard<std::mutex> guard(pendingLock_);
     progress_.SetMax(value);
-    progressChanged_ = true;
+    pending_.Progress = progress_;
     SchedulePending();
 }
 
 void TRunController::TReport::ProgressStepBy(int delta) {
     const std::lock_guard<std::mutex> guard(pendingLock_);
     progress_.StepBy(delta);
-    progressChanged_ = true;
+    pending_.Progress = progress_;
     SchedulePending();
 }
 
 void TRunController::TReport::TimeLeft(std::optional<std::chrono::seconds> left) {
     const std::lock_guard<std::mutex> guard(pendingLock_);
-    timeLeft_ = left;
-    timeLeftChanged_ = true;
+    pending_.TimeLeft = left;
+    pending_.TimeLeftChanged = true;
     SchedulePending();
 }
 
 void TRunController::TReport::CardStored(const std::string& fileName, const std::string& /*call*/) {
     const std::lock_guard<std::mutex> guard(pendingLock_);
-    cards_.push_back(fileName);
+    pending_.Cards.push_back(fileName);
     SchedulePending();
 }

@@ -93,7 +93,7 @@ class TRunController : public QObject {
         std::optional<tarvelin::TEditBox> TakeFocus();
 
       private:
-        // What the run reported and was not given out yet, the latest of each.
+        // What the run reported and was not given out yet, the latest of each; with pendingLock_.
         struct TPending {
             std::optional<std::string> Status;
             bool TimeLeftChanged = false;
@@ -102,27 +102,19 @@ class TRunController : public QObject {
             std::vector<std::string> Cards;
             QStringList Failures;
         };
-        // With pendingLock_ held.
-        TPending TakePending();
         void Show(const TPending& pending);
         // A scheduled showing: only the latest batch's, since a box takes along what came before
-        // it.
-        void ShowBatch(int batch);
+        // it; nothing: whatever is pending.
+        void ShowBatch(std::optional<int> batch);
         // Has ShowPending run soon on the controller's thread; with pendingLock_ held.
         void SchedulePending();
 
         TRunController& controller_;
 
-        // What the run reported and was not given out yet, the latest of each.
         std::mutex pendingLock_;
-        tarvelin::TProgressRange progress_;
-        bool progressChanged_ = false;
-        std::optional<std::string> status_;
-        bool timeLeftChanged_ = false;
-        std::optional<std::chrono::seconds> timeLeft_;
+        TPending pending_;
+        tarvelin::TProgressRange progress_; // the whole range so far, given out or not
         std::optional<tarvelin::TEditBox> focus_;
-        std::vector<std::string> cards_;
-        QStringList failures_;
         bool showScheduled_ = false;
         // Counts the boxes: a scheduled showing of an earlier batch finds its reports gone with
         // the box that came after them.

@@ -18,7 +18,7 @@ namespace {
 // The task's name in the Task Scheduler's root folder, and the author that tells our task from a
 // user's own under the same name.
 const QString TaskName = DailyTaskName();
-const QString TaskAuthor = DailyTask({}, {}, {}).Author;
+const QString TaskAuthor = DailyTaskAuthor();
 
 class TBstr {
   public:

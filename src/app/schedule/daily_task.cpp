@@ -11,7 +11,7 @@ QString WindowsPath(QString path) {
 
 TDailyTask DailyTask(const QString& program, QTime at, QDate today) {
     TDailyTask task;
-    task.Author = QStringLiteral("Tarvelin");
+    task.Author = DailyTaskAuthor();
     // Without a zone the boundary is the computer's own time of day.
     task.StartBoundary = today.toString("yyyy-MM-dd") + "T" + at.toString("HH:mm") + ":00";
     const QString path = WindowsPath(program);
@@ -24,4 +24,8 @@ TDailyTask DailyTask(const QString& program, QTime at, QDate today) {
 
 QString DailyTaskName() {
     return QStringLiteral("Tarvelin daily download");
+}
+
+QString DailyTaskAuthor() {
+    return QStringLiteral("Tarvelin");
 }

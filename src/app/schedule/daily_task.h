@@ -25,5 +25,7 @@ struct TDailyTask {
 // The task that starts program (an absolute path, with "/" or "\") every day at at.
 TDailyTask DailyTask(const QString& program, QTime at, QDate today);
 
-// The task's name in the Task Scheduler's root folder.
+// The task's name in the Task Scheduler's root folder, and the author that tells our task from a
+// user's own under the same name.
 QString DailyTaskName();
+QString DailyTaskAuthor();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "run/card_name.h"
 
+#include "base/text_lines.h"
 #include "platform/files.h"
 
 #include <array>
@@ -100,10 +101,7 @@ std::optional<TCardName> ReadCardName(std::string_view fileName) {
 
 TAccountFiles AccountFiles(const std::string& Path, const std::string& User) {
     // eQSL takes the call sign in any case: so do the files.
-    std::string call = NamePiece(User);
-    for (char& c : call) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
+    const std::string call = UpperAscii(NamePiece(User));
     const std::string folder = Path + platform::PathSeparator;
     return {folder + platform::AcceptableFileName("tarvelin-" + call + ".lock"),
             folder + platform::AcceptableFileName("eqsl-wait-" + call + ".txt")};

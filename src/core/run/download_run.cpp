@@ -112,9 +112,9 @@ bool TDownloadRun::AskedWaitOver() {
         askedWait_->Forget();
         return true;
     }
-    const std::optional<TWallTime> until = kept.Until;
-    if (*until - now <= Pace.Patience) {
-        if (WaitWithCountdown(clock_.Now() + std::chrono::ceil<TDuration>(*until - now), true)) {
+    const TWallTime until = kept.Until;
+    if (until - now <= Pace.Patience) {
+        if (WaitWithCountdown(clock_.Now() + std::chrono::ceil<TDuration>(until - now), true)) {
             return true;
         }
         end_ = TRunEnd::Stopped;
@@ -123,7 +123,7 @@ bool TDownloadRun::AskedWaitOver() {
     }
     end_ = TRunEnd::AskedToWait;
     report_.ShowMessage(
-        AskedToWaitMessage(ClockText(*until, now), MissingCards(programFolder_ + "inbox.tmp")));
+        AskedToWaitMessage(ClockText(until, now), MissingCards(programFolder_ + "inbox.tmp")));
     return false;
 }
 
@@ -168,9 +168,8 @@ std::optional<TEQSLResult> TDownloadRun::StageRequest(const std::string& status,
     for (;;) {
         const TTime start = clock_.Now();
         TEQSLResult result = request();
-        if (stop_.IsRaised()) {
+        if (Stopped()) {
             end_ = TRunEnd::Stopped;
-            report_.Messages(Msg(TMsg::RunStoppedEarly));
             return std::nullopt;
         }
         TTime next{};
@@ -216,9 +215,9 @@ std::optional<TEQSLResult> TDownloadRun::StageRequest(const std::string& status,
         default:
             return result;
         }
-        if (!WaitWithCountdown(next, refused)) {
+        // The wait ends early only when the run is stopped.
+        if (!WaitWithCountdown(next, refused) && Stopped()) {
             end_ = TRunEnd::Stopped;
-            report_.Messages(Msg(TMsg::RunStoppedEarly));
             return std::nullopt;
         }
         report_.Messages(status);
