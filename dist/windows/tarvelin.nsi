@@ -69,10 +69,16 @@ SectionEnd
 ; folder may be anywhere, even inside this folder, so nothing is removed by wildcard.
 Section "Uninstall"
   SetShellVarContext current
+  ; Before the program goes: it removes the daily task when the task starts this copy (another
+  ; copy's stays), and the kept wait it left in the card folder of the account it saved.
+  ExecWait '"$INSTDIR\tarvelin.exe" --uninstall'
   !include "${FILELIST}"
   Delete "$INSTDIR\config.ini"
   Delete "$INSTDIR\inbox.tmp"
   Delete "$INSTDIR\tarvelin.lock"
+  Delete "$INSTDIR\eqsl-wait.txt"
+  ; A write cut short (a power cut) leaves its temporary under this name.
+  Delete "$INSTDIR\.tarvelin-*.part"
   ; The password that "Save my data" left in Credential Manager for this copy's settings.
   System::Call 'advapi32::CredDeleteW(w "Tarvelin/$INSTDIR\config.ini", i 1, i 0) i .r0'
   Delete "$INSTDIR\uninstall.exe"

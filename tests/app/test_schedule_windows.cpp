@@ -124,7 +124,7 @@ TEST(ScheduleWindows, TheTaskIsRegisteredChangedAndRemoved) {
     const QString program = "C:\\Program Files\\Tar velin\\tarvelin.exe";
     const TDailySchedule schedule(program);
     ASSERT_TRUE(schedule.Reachable());
-    EXPECT_FALSE(schedule.State().On);
+    EXPECT_EQ(schedule.State().Condition, TScheduleCondition::Off);
 
     ASSERT_EQ(schedule.TurnOn(QTime(2, 30)).toStdString(), "");
     std::string xml = root.Xml();
@@ -143,8 +143,22 @@ TEST(ScheduleWindows, TheTaskIsRegisteredChangedAndRemoved) {
         EXPECT_THAT(xml, HasSubstr("T02:30:00</StartBoundary>"));
         EXPECT_THAT(xml, HasSubstr("<DaysInterval>1</DaysInterval>"));
         EXPECT_THAT(xml, HasSubstr("<LogonType>InteractiveToken</LogonType>"));
-        EXPECT_TRUE(schedule.State().On);
+        // The program is not there: the task would start nothing.
+        EXPECT_EQ(schedule.State().Condition, TScheduleCondition::ProgramMissing);
+        EXPECT_EQ(schedule.State().Program, program);
         EXPECT_EQ(schedule.State().At, QTime(2, 30));
+        // The uninstaller of another copy leaves it; this program's takes it.
+        EXPECT_EQ(TDailySchedule("C:\\other\\tarvelin.exe").TurnOffIfItStartsThisProgram(), "");
+        EXPECT_NE(root.Xml(), "");
+        EXPECT_EQ(TDailySchedule("c:/program files/tar velin/TARVELIN.EXE")
+                      .TurnOffIfItStartsThisProgram(),
+                  "");
+        EXPECT_EQ(root.Xml(), "");
+        ASSERT_EQ(schedule.TurnOn(QTime(2, 30)).toStdString(), "");
+    } else {
+        // Without the trigger and action that Wine does not keep, the task is only half there.
+        EXPECT_EQ(schedule.State().Condition, TScheduleCondition::HalfMade);
+        EXPECT_TRUE(schedule.State().Removable);
     }
 
     ASSERT_EQ(schedule.TurnOn(QTime(23, 5)).toStdString(), "");
@@ -155,7 +169,7 @@ TEST(ScheduleWindows, TheTaskIsRegisteredChangedAndRemoved) {
 
     ASSERT_EQ(schedule.TurnOff().toStdString(), "");
     EXPECT_EQ(root.Xml(), "");
-    EXPECT_FALSE(schedule.State().On);
+    EXPECT_EQ(schedule.State().Condition, TScheduleCondition::Off);
 }
 
 TEST(ScheduleWindows, AUsersOwnTaskUnderTheNameStays) {
@@ -166,8 +180,11 @@ TEST(ScheduleWindows, AUsersOwnTaskUnderTheNameStays) {
     const TDailySchedule schedule("C:\\tarvelin\\tarvelin.exe");
     EXPECT_EQ(schedule.TurnOn(QTime(2, 30)).toStdString(),
               "Tarvelin daily download was not written by Tarvelin: it stays as it is.");
-    EXPECT_FALSE(schedule.State().On);
+    EXPECT_EQ(schedule.State().Condition, TScheduleCondition::Foreign);
+    EXPECT_EQ(schedule.State().Foreign.toStdString(), "Tarvelin daily download");
+    EXPECT_FALSE(schedule.State().Removable);
     EXPECT_EQ(schedule.TurnOff().toStdString(), "");
+    EXPECT_EQ(schedule.TurnOffIfItStartsThisProgram().toStdString(), "");
     EXPECT_THAT(root.Xml(), HasSubstr("<Author>Me</Author>"));
     root.Remove();
 }

@@ -139,11 +139,27 @@ constexpr TWindowText Row(TText text) {
                 "The system cannot start Tarvelin from %1 (a quote, a backslash or a control "
                 "character in the path): move Tarvelin to another folder.",
                 "SCHEDULE.BADPATH", "%1 is the program's path"};
+    case TText::ScheduleAsking:
+        return {Schedule, "Asking the system…", "SCHEDULE.ASKING"};
+    case TText::ScheduleHalfMade:
+        return {Schedule,
+                "The daily run is set up only in part, and the system would not start it: "
+                "Repair sets it up again, Remove takes it away.",
+                "SCHEDULE.HALFMADE"};
+    case TText::ScheduleProgramMissing:
+        return {Schedule,
+                "The daily run starts %1, which is no longer there: Repair makes it start this "
+                "Tarvelin, Remove takes it away.",
+                "SCHEDULE.PROGRAMMISSING", "%1 is the program's path"};
+    case TText::ScheduleRepair:
+        return {Schedule, "Repair", "SCHEDULE.REPAIR"};
+    case TText::ScheduleRemove:
+        return {Schedule, "Remove", "SCHEDULE.REMOVE"};
     }
     return {};
 }
 
-constexpr std::size_t Count = static_cast<std::size_t>(TText::ScheduleBadPath) + 1;
+constexpr std::size_t Count = static_cast<std::size_t>(TText::ScheduleRemove) + 1;
 
 // Built from the switch, which the compiler checks for a role without its row.
 constexpr std::array<TWindowText, Count> Rows = [] {

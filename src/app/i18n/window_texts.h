@@ -59,7 +59,12 @@ enum class TText {
     ScheduleUnreachable,
     ScheduleNotChanged,
     ScheduleNotOurs,
-    ScheduleBadPath, // the last: window_texts.cpp counts the rows up to it
+    ScheduleBadPath,
+    ScheduleAsking,
+    ScheduleHalfMade,
+    ScheduleProgramMissing,
+    ScheduleRepair,
+    ScheduleRemove, // the last: window_texts.cpp counts the rows up to it
 };
 
 struct TWindowText {

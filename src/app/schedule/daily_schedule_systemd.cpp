@@ -10,6 +10,7 @@
 #include <QDBusVariant>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -22,12 +23,13 @@ constexpr const char* Manager = "org.freedesktop.systemd1.Manager";
 // and the window must not hang with it.
 constexpr int ReplyTimeoutMs = 10000;
 
+// As systemd and the settings read it: a relative XDG_CONFIG_HOME is invalid and stands for the
+// default.
 QString UnitFolder() {
-    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (config.isEmpty()) {
-        config = QDir::homePath() + "/.config";
-    }
-    return config + "/systemd/user/";
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    return QDir::cleanPath((QDir::isAbsolutePath(config) ? config : QDir::homePath() + "/.config") +
+                           "/systemd/user") +
+           '/';
 }
 
 QString UnitFile(const char* name) {
@@ -73,25 +75,54 @@ QString Store(const QString& file, const QString& text) {
     return {};
 }
 
-std::optional<QDateTime> NextElapse() {
+QString ReadAll(const QString& file) {
+    QFile unit(file);
+    return unit.open(QIODevice::ReadOnly) ? QString::fromUtf8(unit.readAll()) : QString();
+}
+
+QVariant Property(const QString& path, const char* interface, const char* name) {
+    const QDBusMessage reply =
+        Call(path, "org.freedesktop.DBus.Properties", "Get", {QString(interface), QString(name)});
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+               ? reply.arguments().constFirst().value<QDBusVariant>().variant()
+               : QVariant();
+}
+
+// What the manager makes of the timer: whether it would start it every day from our file, and
+// when next.
+struct TManagerView {
+    bool Running = false;
+    std::optional<QDateTime> NextRun;
+};
+
+TManagerView AskManager(const QString& timerFile) {
+    TManagerView view;
     const QDBusMessage unit = CallManager("LoadUnit", {QString(DailyTimerName)});
     if (unit.type() != QDBusMessage::ReplyMessage || unit.arguments().isEmpty()) {
-        return std::nullopt;
+        return view;
     }
     const QString path = unit.arguments().constFirst().value<QDBusObjectPath>().path();
-    const QDBusMessage next =
-        Call(path, "org.freedesktop.DBus.Properties", "Get",
-             {QString("org.freedesktop.systemd1.Timer"), QString("NextElapseUSecRealtime")});
-    if (next.type() != QDBusMessage::ReplyMessage || next.arguments().isEmpty()) {
-        return std::nullopt;
+    constexpr const char* Unit = "org.freedesktop.systemd1.Unit";
+    // Our file, and not one the manager reads from elsewhere (another XDG_CONFIG_HOME, a copy
+    // in /etc), enabled for the next start and running now.
+    view.Running = Property(path, Unit, "FragmentPath").toString() == timerFile &&
+                   Property(path, Unit, "UnitFileState").toString() == "enabled" &&
+                   Property(path, Unit, "ActiveState").toString() == "active";
+    if (!view.Running) {
+        return view;
     }
     const qulonglong usec =
-        next.arguments().constFirst().value<QDBusVariant>().variant().toULongLong();
+        Property(path, "org.freedesktop.systemd1.Timer", "NextElapseUSecRealtime").toULongLong();
     // Zero and all ones: the timer has no next run.
-    if (usec == 0 || usec == ~0ULL) {
-        return std::nullopt;
+    if (usec != 0 && usec != ~0ULL) {
+        view.NextRun = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(usec / 1000));
     }
-    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(usec / 1000));
+    return view;
+}
+
+bool Runnable(const QString& program) {
+    const QFileInfo file(program);
+    return file.isFile() && file.isExecutable();
 }
 
 } // namespace
@@ -103,15 +134,34 @@ bool TDailySchedule::Reachable() const {
 
 TScheduleState TDailySchedule::State() const {
     TScheduleState state;
-    QFile timer(UnitFile(DailyTimerName));
-    if (!IsOurs(timer.fileName()) || !timer.open(QIODevice::ReadOnly)) {
+    const QString service = UnitFile(DailyServiceName);
+    const QString timer = UnitFile(DailyTimerName);
+    const bool serviceOurs = IsOurs(service);
+    const bool timerOurs = IsOurs(timer);
+    state.Removable = serviceOurs || timerOurs;
+    for (const QString& file : {timer, service}) {
+        if (QFile::exists(file) && !IsOurs(file)) {
+            state.Condition = TScheduleCondition::Foreign;
+            state.Foreign = file;
+            return state;
+        }
+    }
+    if (!state.Removable) {
         return state;
     }
-    const std::optional<QTime> at = DailyTimerTime(QString::fromUtf8(timer.readAll()));
-    state.On = at.has_value();
+    const std::optional<QTime> at = timerOurs ? DailyTimerTime(ReadAll(timer)) : std::nullopt;
+    const std::optional<QString> program =
+        serviceOurs ? DailyServiceProgram(ReadAll(service)) : std::nullopt;
     state.At = at.value_or(QTime());
-    if (state.On && Reachable()) {
-        state.NextRun = NextElapse();
+    state.Program = program.value_or(QString());
+    const TManagerView manager = at && program ? AskManager(timer) : TManagerView{};
+    if (!manager.Running) {
+        state.Condition = TScheduleCondition::HalfMade;
+    } else if (!Runnable(*program)) {
+        state.Condition = TScheduleCondition::ProgramMissing;
+    } else {
+        state.Condition = TScheduleCondition::On;
+        state.NextRun = manager.NextRun;
     }
     return state;
 }
@@ -150,20 +200,24 @@ QString TDailySchedule::TurnOn(QTime at) const {
 QString TDailySchedule::TurnOff() const {
     const QString service = UnitFile(DailyServiceName);
     const QString timer = UnitFile(DailyTimerName);
-    if (!IsOurs(timer) && !IsOurs(service)) {
-        return {};
-    }
-    // A timer that systemd never loaded has nothing to stop.
-    if (const QDBusMessage stopped = CallManager("StopUnit", {QString(DailyTimerName), "replace"});
-        stopped.errorName() != "org.freedesktop.systemd1.NoSuchUnit") {
-        if (QString failed = Failure(stopped); !failed.isEmpty()) {
+    // A timer that is the user's own, also one that was ours before its mark was taken out, is
+    // neither stopped nor disabled.
+    if (IsOurs(timer)) {
+        // A timer that systemd never loaded has nothing to stop.
+        if (const QDBusMessage stopped =
+                CallManager("StopUnit", {QString(DailyTimerName), "replace"});
+            stopped.errorName() != "org.freedesktop.systemd1.NoSuchUnit") {
+            if (QString failed = Failure(stopped); !failed.isEmpty()) {
+                return failed;
+            }
+        }
+        if (QString failed =
+                Failure(CallManager("DisableUnitFiles", {QStringList{DailyTimerName}, false}));
+            !failed.isEmpty()) {
             return failed;
         }
-    }
-    if (QString failed =
-            Failure(CallManager("DisableUnitFiles", {QStringList{DailyTimerName}, false}));
-        !failed.isEmpty()) {
-        return failed;
+    } else if (!IsOurs(service)) {
+        return {};
     }
     for (const QString& file : {timer, service}) {
         if (IsOurs(file) && !QFile::remove(file)) {
@@ -171,6 +225,13 @@ QString TDailySchedule::TurnOff() const {
         }
     }
     return Failure(CallManager("Reload"));
+}
+
+QString TDailySchedule::TurnOffIfItStartsThisProgram() const {
+    return DailyServiceProgram(ReadAll(UnitFile(DailyServiceName))) == program_ &&
+                   IsOurs(UnitFile(DailyServiceName))
+               ? TurnOff()
+               : QString();
 }
 
 QString TDailySchedule::ManualSetUp(QTime at) const {

@@ -155,6 +155,29 @@ std::optional<QDateTime> NextRun(IRegisteredTask& task) {
                      QTime(time.wHour, time.wMinute, time.wSecond));
 }
 
+// The program the task's first action starts; nothing when it starts none.
+std::optional<QString> StartedProgram(IRegisteredTask& task) {
+    TCom<ITaskDefinition> definition;
+    TCom<IActionCollection> actions;
+    TCom<IAction> action;
+    TCom<IExecAction> exec;
+    BSTR path = nullptr;
+    if (FAILED(task.get_Definition(definition.Out())) ||
+        FAILED(definition->get_Actions(actions.Out())) ||
+        FAILED(actions->get_Item(1, action.Out())) ||
+        FAILED(action->QueryInterface(IID_IExecAction, exec.OutVoid())) ||
+        FAILED(exec->get_Path(&path))) {
+        return std::nullopt;
+    }
+    return Take(path);
+}
+
+bool SameProgram(const QString& one, const QString& other) {
+    return QDir::cleanPath(QDir::fromNativeSeparators(one))
+               .compare(QDir::cleanPath(QDir::fromNativeSeparators(other)), Qt::CaseInsensitive) ==
+           0;
+}
+
 VARIANT_BOOL Variant(bool value) {
     return value ? VARIANT_TRUE : VARIANT_FALSE;
 }
@@ -215,13 +238,26 @@ TScheduleState TDailySchedule::State() const {
     TScheduleState state;
     TScheduler scheduler;
     TCom<IRegisteredTask> task;
-    if (!FindOurTask(scheduler, task)) {
+    bool foreign = false;
+    if (!FindOurTask(scheduler, task, &foreign)) {
+        if (foreign) {
+            state.Condition = TScheduleCondition::Foreign;
+            state.Foreign = TaskName;
+        }
         return state;
     }
+    state.Removable = true;
     const std::optional<QTime> at = DailyTime(*task.Get());
-    state.On = at.has_value();
+    const std::optional<QString> program = StartedProgram(*task.Get());
     state.At = at.value_or(QTime());
-    if (state.On) {
+    state.Program = program ? QDir::toNativeSeparators(*program) : QString();
+    VARIANT_BOOL enabled = VARIANT_FALSE;
+    if (!at || !program || FAILED(task->get_Enabled(&enabled)) || enabled == VARIANT_FALSE) {
+        state.Condition = TScheduleCondition::HalfMade;
+    } else if (!QFileInfo(*program).isFile()) {
+        state.Condition = TScheduleCondition::ProgramMissing;
+    } else {
+        state.Condition = TScheduleCondition::On;
         state.NextRun = NextRun(*task.Get());
     }
     return state;
@@ -265,6 +301,16 @@ QString TDailySchedule::TurnOff() const {
     }
     const HRESULT result = scheduler.root->DeleteTask(TBstr(TaskName), 0);
     return FAILED(result) ? Failure(result) : QString();
+}
+
+QString TDailySchedule::TurnOffIfItStartsThisProgram() const {
+    TScheduler scheduler;
+    TCom<IRegisteredTask> task;
+    if (!FindOurTask(scheduler, task)) {
+        return {};
+    }
+    const std::optional<QString> program = StartedProgram(*task.Get());
+    return program && SameProgram(*program, program_) ? TurnOff() : QString();
 }
 
 // The Task Scheduler is part of Windows; the steps by hand are in the README.

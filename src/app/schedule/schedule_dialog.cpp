@@ -11,8 +11,11 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QThread>
 #include <QTimeEdit>
 #include <QVBoxLayout>
+#include <initializer_list>
+#include <memory>
 
 namespace {
 
@@ -23,9 +26,9 @@ const QTime FirstOfferedTime(2, 30);
 
 TScheduleDialog::TScheduleDialog(QWidget* parent, TDailySchedule schedule, bool savedData)
     : QDialog(parent), schedule_(std::move(schedule)), savedData_(savedData),
-      reachable_(schedule_.Reachable()), note_(new QLabel(this)), on_(new QCheckBox(this)),
-      time_(new QTimeEdit(this)), next_(new QLabel(this)), problem_(new QLabel(this)),
-      units_(new QPlainTextEdit(this)), copy_(new QPushButton(this)),
+      note_(new QLabel(this)), on_(new QCheckBox(this)), time_(new QTimeEdit(this)),
+      next_(new QLabel(this)), problem_(new QLabel(this)), units_(new QPlainTextEdit(this)),
+      copy_(new QPushButton(this)), repair_(new QPushButton(this)), remove_(new QPushButton(this)),
       apply_(new QPushButton(this)) {
     setWindowTitle(Tr(TText::ScheduleCaption));
     note_->setObjectName("ScheduleNote");
@@ -35,6 +38,7 @@ TScheduleDialog::TScheduleDialog(QWidget* parent, TDailySchedule schedule, bool 
     time_->setObjectName("ScheduleTime");
     time_->setDisplayFormat("HH:mm");
     time_->setAccessibleName(Tr(TText::ScheduleOn));
+    time_->setTime(FirstOfferedTime);
     next_->setObjectName("NextRun");
     problem_->setObjectName("ScheduleProblem");
     problem_->setWordWrap(true);
@@ -43,6 +47,10 @@ TScheduleDialog::TScheduleDialog(QWidget* parent, TDailySchedule schedule, bool 
     units_->setLineWrapMode(QPlainTextEdit::NoWrap);
     copy_->setObjectName("CopyButton");
     copy_->setText(Tr(TText::ScheduleCopy));
+    repair_->setObjectName("RepairButton");
+    repair_->setText(Tr(TText::ScheduleRepair));
+    remove_->setObjectName("RemoveButton");
+    remove_->setText(Tr(TText::ScheduleRemove));
     apply_->setObjectName("ApplyButton");
     apply_->setText(Tr(TText::ScheduleApply));
     auto* close = new QPushButton(Tr(TText::ScheduleClose), this);
@@ -55,6 +63,8 @@ TScheduleDialog::TScheduleDialog(QWidget* parent, TDailySchedule schedule, bool 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(copy_);
     buttons->addStretch();
+    buttons->addWidget(repair_);
+    buttons->addWidget(remove_);
     buttons->addWidget(apply_);
     buttons->addWidget(close);
     auto* layout = new QVBoxLayout(this);
@@ -66,43 +76,111 @@ TScheduleDialog::TScheduleDialog(QWidget* parent, TDailySchedule schedule, bool 
     layout->addLayout(buttons);
 
     connect(apply_, &QPushButton::clicked, this, &TScheduleDialog::OnApplyClicked);
+    connect(repair_, &QPushButton::clicked, this, [this] {
+        const QTime at = time_->time();
+        Ask([at](const TDailySchedule& asked) { return asked.TurnOn(at); });
+    });
+    connect(remove_, &QPushButton::clicked, this,
+            [this] { Ask([](const TDailySchedule& asked) { return asked.TurnOff(); }); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(copy_, &QPushButton::clicked, this,
             [this] { QGuiApplication::clipboard()->setText(units_->toPlainText()); });
     connect(time_, &QTimeEdit::timeChanged, this, [this] {
-        if (!reachable_) {
+        if (!reachable_ && !asking_) {
             ShowManualSetUp();
         }
     });
-    problem_->hide();
-    Refresh();
+    for (QWidget* shownOnAnswer : std::initializer_list<QWidget*>{note_, on_, next_, units_, copy_,
+                                                                  repair_, remove_, apply_}) {
+        shownOnAnswer->hide();
+    }
+    Ask(nullptr);
 }
 
-void TScheduleDialog::Refresh() {
-    const TScheduleState state = reachable_ ? schedule_.State() : TScheduleState{};
-    on_->setChecked(state.On);
-    time_->setTime(state.On ? state.At : FirstOfferedTime);
+void TScheduleDialog::Ask(std::function<QString(const TDailySchedule&)> change) {
+    if (asking_) {
+        return;
+    }
+    asking_ = true;
+    for (QWidget* control : std::initializer_list<QWidget*>{on_, time_, repair_, remove_, apply_}) {
+        control->setEnabled(false);
+    }
+    problem_->setText(Tr(TText::ScheduleAsking));
+    problem_->show();
+    // The thread keeps its own copy of the schedule and of the answer, so that a dialog closed
+    // while the scheduler is slow leaves nothing behind for it to touch.
+    auto answer = std::make_shared<TAnswer>();
+    QThread* asking = QThread::create([schedule = schedule_, change = std::move(change), answer] {
+        answer->Reachable = schedule.Reachable();
+        if (answer->Reachable) {
+            if (change) {
+                answer->Problem = change(schedule);
+            }
+            answer->State = schedule.State();
+        }
+    });
+    connect(asking, &QThread::finished, this, [this, answer] { Show(*answer); });
+    connect(asking, &QThread::finished, asking, &QObject::deleteLater);
+    asking->start();
+}
+
+void TScheduleDialog::Show(const TAnswer& answer) {
+    asking_ = false;
+    reachable_ = answer.Reachable;
+    const TScheduleState& state = answer.State;
+    const bool broken = state.Condition == TScheduleCondition::HalfMade ||
+                        state.Condition == TScheduleCondition::ProgramMissing;
+    const bool foreign = state.Condition == TScheduleCondition::Foreign;
+    on_->setChecked(state.On());
+    if (state.At.isValid()) {
+        time_->setTime(state.At);
+    }
     // Without saved data a daily run could only fail: it is not offered, but one that is on may
     // still be turned off.
-    const bool offered = reachable_ && (savedData_ || state.On);
+    const bool offered = reachable_ && !foreign && !broken && (savedData_ || state.On());
     on_->setVisible(reachable_);
     on_->setEnabled(offered);
-    time_->setEnabled(offered || !reachable_);
-    apply_->setVisible(reachable_);
+    time_->setEnabled(offered || !reachable_ || (broken && savedData_));
+    apply_->setVisible(reachable_ && !broken);
     apply_->setEnabled(offered);
+    repair_->setVisible(reachable_ && broken);
+    repair_->setEnabled(savedData_);
+    remove_->setVisible(reachable_ && (broken || foreign) && state.Removable);
+    remove_->setEnabled(true);
     units_->setVisible(!reachable_);
     copy_->setVisible(!reachable_);
     note_->setVisible(!savedData_ || !reachable_);
     note_->setText(!savedData_ ? Tr(TText::ScheduleNeedsSavedData)
                                : Tr(TText::ScheduleUnreachable));
-    next_->setVisible(state.On);
+    next_->setVisible(state.On());
     next_->setText(
         state.NextRun
             ? Tr(TText::ScheduleNext).arg(QLocale().toString(*state.NextRun, QLocale::ShortFormat))
             : Tr(TText::ScheduleNoNext));
+    QStringList problems;
+    if (!answer.Problem.isEmpty()) {
+        problems << answer.Problem;
+    }
+    switch (state.Condition) {
+    case TScheduleCondition::HalfMade:
+        problems << Tr(TText::ScheduleHalfMade);
+        break;
+    case TScheduleCondition::ProgramMissing:
+        problems << Tr(TText::ScheduleProgramMissing).arg(state.Program);
+        break;
+    case TScheduleCondition::Foreign:
+        problems << Tr(TText::ScheduleNotOurs).arg(state.Foreign);
+        break;
+    case TScheduleCondition::Off:
+    case TScheduleCondition::On:
+        break;
+    }
+    problem_->setText(problems.join('\n'));
+    problem_->setVisible(!problems.isEmpty());
     if (!reachable_) {
         ShowManualSetUp();
     }
+    emit Answered();
 }
 
 void TScheduleDialog::ShowManualSetUp() {
@@ -110,12 +188,10 @@ void TScheduleDialog::ShowManualSetUp() {
 }
 
 void TScheduleDialog::OnApplyClicked() {
-    if (on_->isChecked() && !savedData_) {
-        return;
+    if (!on_->isChecked()) {
+        Ask([](const TDailySchedule& schedule) { return schedule.TurnOff(); });
+    } else if (savedData_) {
+        const QTime at = time_->time();
+        Ask([at](const TDailySchedule& schedule) { return schedule.TurnOn(at); });
     }
-    const QString problem =
-        on_->isChecked() ? schedule_.TurnOn(time_->time()) : schedule_.TurnOff();
-    problem_->setText(problem);
-    problem_->setVisible(!problem.isEmpty());
-    Refresh();
 }

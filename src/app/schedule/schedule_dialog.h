@@ -4,6 +4,7 @@
 #include "schedule/daily_schedule.h"
 
 #include <QDialog>
+#include <functional>
 
 class QCheckBox;
 class QLabel;
@@ -11,9 +12,10 @@ class QPlainTextEdit;
 class QPushButton;
 class QTimeEdit;
 
-// Turns the daily run on or off and sets its time; shows the next run as the system plans it.
-// Without saved data there is nothing a run could start from, and where no scheduler answers the
-// dialog offers the set-up to copy instead.
+// Turns the daily run on or off and sets its time; shows what the system's scheduler reports:
+// on with its next run, off, or a half-made or broken schedule with a way to repair or remove
+// it. Without saved data there is nothing a run could start from, and where no scheduler answers
+// the dialog offers the set-up to copy instead. The scheduler is asked off the window's thread.
 class TScheduleDialog : public QDialog {
     Q_OBJECT
 
@@ -21,14 +23,26 @@ class TScheduleDialog : public QDialog {
     // savedData: the call sign, folder and password are saved and stay so.
     TScheduleDialog(QWidget* parent, TDailySchedule schedule, bool savedData);
 
+  signals:
+    // The scheduler answered and the dialog shows its answer.
+    void Answered();
+
   private:
-    void Refresh();
+    struct TAnswer {
+        bool Reachable = false;
+        TScheduleState State;
+        QString Problem;
+    };
+    // change runs before the state is read; both run on a thread of their own.
+    void Ask(std::function<QString(const TDailySchedule&)> change);
+    void Show(const TAnswer& answer);
     void OnApplyClicked();
     void ShowManualSetUp();
 
     TDailySchedule schedule_;
     bool savedData_;
-    bool reachable_;
+    bool reachable_ = false;
+    bool asking_ = false;
     QLabel* note_;
     QCheckBox* on_;
     QTimeEdit* time_;
@@ -36,5 +50,7 @@ class TScheduleDialog : public QDialog {
     QLabel* problem_;
     QPlainTextEdit* units_;
     QPushButton* copy_;
+    QPushButton* repair_;
+    QPushButton* remove_;
     QPushButton* apply_;
 };

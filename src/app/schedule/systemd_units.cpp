@@ -50,6 +50,39 @@ QString DailyServiceText(const QString& program) {
            "TimeoutStopSec=30\n";
 }
 
+std::optional<QString> DailyServiceProgram(const QString& text) {
+    static const QRegularExpression exec(QStringLiteral("^ExecStart=\"(.*)\" --download$"),
+                                         QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = exec.match(text);
+    if (!match.hasMatch()) {
+        return std::nullopt;
+    }
+    const QString word = match.captured(1);
+    const auto next = [&word](qsizetype i) { return i + 1 < word.size() ? word[i + 1] : QChar(); };
+    QString program;
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        const QChar c = word[i];
+        if (c == '%' && next(i) == '%') {
+            program += '%';
+            ++i;
+        } else if (c == '\\' && next(i) == 'x' && i + 3 < word.size()) {
+            bool hex = false;
+            program += QChar(word.mid(i + 2, 2).toUShort(&hex, 16));
+            if (!hex) {
+                return std::nullopt;
+            }
+            i += 3;
+        } else if (c == '\\' && !next(i).isNull()) {
+            program += word[++i];
+        } else if (c == '"' || c == '\\' || c == '%') {
+            return std::nullopt; // not as ExecWord writes it: the user changed it
+        } else {
+            program += c;
+        }
+    }
+    return program;
+}
+
 QString DailyTimerText(QTime at) {
     return UnitMark +
            "\n"

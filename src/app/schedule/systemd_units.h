@@ -23,6 +23,9 @@ bool SystemdRunsFrom(const QString& program);
 QString ExecWord(const QString& program);
 
 QString DailyServiceText(const QString& program);
+// The program a service file of ours starts: its ExecStart's first word read back as ExecWord
+// wrote it; nothing when the text holds none.
+std::optional<QString> DailyServiceProgram(const QString& text);
 QString DailyTimerText(QTime at);
 // The time a timer file of ours starts the run; nothing when the text holds none.
 std::optional<QTime> DailyTimerTime(const QString& text);

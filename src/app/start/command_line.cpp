@@ -11,6 +11,8 @@ TCommandLine TCommandLine::Parse(const QStringList& arguments) {
             line.Quiet = true;
         } else if (argument == "--help" || argument == "-h") {
             line.Help = true;
+        } else if (argument == "--uninstall") {
+            line.Uninstall = true;
         } else if (argument == "--version") {
             line.Version = true;
         } else if (argument == "--lang" || argument == "--LANG" || argument == "-l") {
@@ -35,6 +37,8 @@ QString HelpText() {
         "  -l, --lang CODE  speak this language: es, de, fr, it, ...\n"
         "  -h, --help       show this text\n"
         "      --version    show the version\n"
+        "      --uninstall  remove the daily run when it starts this copy, and the saved\n"
+        "                   account's kept wait (the uninstaller does this)\n"
         "\n"
         "Exit status of --download: 0 every card is in the folder, 1 some cards could not be\n"
         "fetched, 2 the run could not start or was cut short.\n");

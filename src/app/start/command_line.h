@@ -10,6 +10,7 @@ struct TCommandLine {
     bool Quiet = false;
     bool Help = false;
     bool Version = false;
+    bool Uninstall = false;
     QString Unknown; // an option nobody reads, when download was asked for
 
     static TCommandLine Parse(const QStringList& arguments);

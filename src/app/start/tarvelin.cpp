@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "console/forget_copy.h"
 #include "console/headless_download.h"
 #include "desktop/desktop.h"
 #include "desktop/desktop_notice.h"
@@ -47,7 +48,7 @@ int main(int argc, char* argv[]) {
     }
     const TCommandLine line = TCommandLine::Parse(arguments);
     // The window needs no console; what prints goes where the starter looks.
-    if (line.Help || line.Version || line.Download) {
+    if (line.Help || line.Version || line.Download || line.Uninstall) {
         tarvelin::platform::UseStartersConsole();
     }
     if (line.Help) {
@@ -60,6 +61,11 @@ int main(int argc, char* argv[]) {
     }
     if (line.Download) {
         return DownloadWithoutWindow(argc, argv, line);
+    }
+    if (line.Uninstall) {
+        const std::unique_ptr<QCoreApplication> app = WindowlessApplication(argc, argv);
+        SetUpTranslationOfThisProgram();
+        return ForgetThisCopy();
     }
     TTarvelinApplication app(argc, argv);
     // Before any window: the catalogue and the window texts come up in the chosen language.

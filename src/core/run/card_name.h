@@ -9,9 +9,6 @@
 
 namespace tarvelin {
 
-// The card file for a record: the folder, a separator, then call, date, time, band and mode
-// joined by "_" with the extension. Characters that would leave the folder or that the file
-// system refuses become "-" in the name only.
 // The files a night leaves for the next, of one account and its card folder: in the card folder,
 // so that every copy of the program that fetches this account into it keeps them.
 struct TAccountFiles {
@@ -20,6 +17,9 @@ struct TAccountFiles {
 };
 TAccountFiles AccountFiles(const std::string& Path, const std::string& User);
 
+// The card file for a record: the folder, a separator, then call, date, time, band and mode
+// joined by "_" with the extension. Characters that would leave the folder or that the file
+// system refuses become "-" in the name only.
 std::string CardFileName(const std::string& Path, const TQSLFields& fields,
                          const std::string& FileFormat);
 

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "console/forget_copy.h"
+
+#include "run/card_name.h"
+#include "schedule/daily_schedule.h"
+#include "settings/saved_settings.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+#include <exception>
+
+int ForgetThisCopy() {
+    int status = 0;
+    const TDailySchedule schedule(QCoreApplication::applicationFilePath());
+    if (const QString failed = schedule.TurnOffIfItStartsThisProgram(); !failed.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(failed));
+        status = 1;
+    }
+    try {
+        const QString settings = SettingsFileName();
+        const TSavedSettings saved =
+            QFileInfo::exists(settings) ? TSavedSettings::Read(settings) : TSavedSettings();
+        if (!saved.User.isEmpty() && !saved.Path.isEmpty()) {
+            QFile::remove(QString::fromStdString(
+                tarvelin::AccountFiles(saved.Path.toStdString(), saved.User.toStdString()).Wait));
+        }
+    } catch (const std::exception& error) {
+        // Unreadable settings name no account: there is no wait of this copy's to remove.
+        std::fprintf(stderr, "%s\n", error.what());
+    }
+    return status;
+}
