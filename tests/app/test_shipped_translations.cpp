@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -43,7 +44,17 @@ std::vector<std::pair<std::string, std::string>> TemplateEntries(const QString& 
 } // namespace
 
 TEST(ShippedTranslations, TemplatesMatchWhatTheProgramOffers) {
-    EXPECT_EQ(ProgramPot(), Read(Languages / "tarvelin.pot")) << "run tarvelin_pot languages";
+    // Line by line, so that a difference shows where it is.
+    const QStringList offered = ProgramPot().split('\n');
+    const QStringList inTemplate = Read(Languages / "tarvelin.pot").split('\n');
+    for (qsizetype i = 0; i < std::max(offered.size(), inTemplate.size()); ++i) {
+        if (offered.value(i) != inTemplate.value(i)) {
+            ADD_FAILURE() << "line " << i + 1 << ": the program offers \""
+                          << offered.value(i).toStdString() << "\", the template holds \""
+                          << inTemplate.value(i).toStdString() << "\"; run tarvelin_pot languages";
+            break;
+        }
+    }
     // What the toolkit's dialogs ask for varies a little with the desktop they run on; each of
     // those texts must be in the template.
     const auto shipped = TemplateEntries(Read(Languages / "lclstrconsts.pot"));

@@ -18,12 +18,12 @@ struct TSslFree {
 // Plain or TLS byte stream over an accepted socket.
 class TServerStream {
   public:
-    TServerStream(TRawSocket fd, bool tls) : fd_(fd) {
+    TServerStream(TRawSocket fd, bool tls, const std::string& certificate) : fd_(fd) {
         if (!tls) {
             return;
         }
         context_.reset(SSL_CTX_new(TLS_server_method()));
-        SSL_CTX_use_certificate_chain_file(context_.get(), TestCertificate("server.pem").c_str());
+        SSL_CTX_use_certificate_chain_file(context_.get(), TestCertificate(certificate).c_str());
         SSL_CTX_use_PrivateKey_file(context_.get(), TestCertificate("server.key").c_str(),
                                     SSL_FILETYPE_PEM);
         ssl_.reset(SSL_new(context_.get()));
@@ -69,8 +69,9 @@ std::string TestCertificate(const std::string& name) {
     return std::string(TARVELIN_TEST_CERTS_DIR) + "/" + name;
 }
 
-TScriptedServer::TScriptedServer(std::vector<std::string> pieces, TEnd end, bool tls)
-    : pieces_(std::move(pieces)), end_(end), tls_(tls) {
+TScriptedServer::TScriptedServer(std::vector<std::string> pieces, TEnd end, bool tls,
+                                 std::string certificate)
+    : pieces_(std::move(pieces)), end_(end), tls_(tls), certificate_(std::move(certificate)) {
     listener_ = ListenOnLoopback(4, port_);
     thread_ = std::thread([this] { Serve(); });
 }
@@ -99,7 +100,7 @@ std::string TScriptedServer::Request() {
 void TScriptedServer::Serve() {
     const TRawSocket fd = AcceptPeer(listener_);
     if (fd != NoRawSocket) {
-        TServerStream stream(fd, tls_);
+        TServerStream stream(fd, tls_, certificate_);
         std::string request;
         char buffer[4096];
         while (stream.Ok() && request.find("\r\n\r\n") == std::string::npos) {

@@ -24,8 +24,9 @@ class TScriptedServer {
     // it without one, as a cut on the way would.
     enum class TEnd { Close, Drop, Silent, Reset };
 
+    // certificate: the one shown over TLS, of the test certificates; all share server.key.
     explicit TScriptedServer(std::vector<std::string> pieces, TEnd end = TEnd::Close,
-                             bool tls = false);
+                             bool tls = false, std::string certificate = "server.pem");
     ~TScriptedServer();
     TScriptedServer(const TScriptedServer&) = delete;
     TScriptedServer& operator=(const TScriptedServer&) = delete;
@@ -42,6 +43,7 @@ class TScriptedServer {
     std::vector<std::string> pieces_;
     TEnd end_;
     bool tls_;
+    std::string certificate_;
     TRawSocket listener_ = NoRawSocket;
     int port_ = 0;
     std::mutex lock_;

@@ -1,5 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "console/forget_copy.h"
 #include "console/headless_download.h"
 #include "desktop/desktop.h"
 #include "desktop/desktop_notice.h"
@@ -7,6 +6,7 @@
 #include "i18n/translation_setup.h"
 #include "platform/process.h"
 #include "start/command_line.h"
+#include "start/forget_copy.h"
 #include "start/start_up.h"
 
 #include <QFileInfo>

@@ -426,15 +426,17 @@ TEST(THTTPSend, TlsRefusesWrongHostOrUntrustedCertificate) {
         const char* name;
         const char* host;
         const char* caFile;
+        const char* shown = "server.pem";
     };
     for (const Case c :
          {Case{.name = "wrong host name", .host = "127.0.0.1", .caFile = "ca.pem"},
           Case{.name = "untrusted CA", .host = "localhost", .caFile = "other-ca.pem"},
+          Case{.name = "expired", .host = "localhost", .caFile = "ca.pem", .shown = "expired.pem"},
           // The system's own authorities (on Windows those of its certificate store) do not
           // know the test CA either.
           Case{.name = "the system's authorities", .host = "localhost", .caFile = ""}}) {
-        TScriptedServer server({Answer("", "must not be read")}, TScriptedServer::TEnd::Close,
-                               true);
+        TScriptedServer server({Answer("", "must not be read")}, TScriptedServer::TEnd::Close, true,
+                               c.shown);
         THTTPSend http = Client();
         http.CAFile = *c.caFile != '\0' ? TestCertificate(c.caFile) : "";
         const THTTPResult result = http.Exchange("GET", std::string("https://") + c.host + ":" +

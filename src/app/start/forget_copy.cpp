@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "console/forget_copy.h"
+#include "start/forget_copy.h"
 
 #include "run/card_name.h"
 #include "schedule/daily_schedule.h"
