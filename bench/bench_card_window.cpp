@@ -8,12 +8,12 @@
 // Each measurement runs in a process of its own (the program starts itself again with a mode), so
 // that its peak memory and its one-time costs are its own.
 // Usage: bench_card_window [FOLDER [CARDS]]; the folder is made once and kept.
-#include "cards/card_list.h"
-#include "cards/card_window.h"
-#include "cards/thumbnails.h"
-#include "desktop/tarvelin_application.h"
-#include "main_window/main_window.h"
-#include "run/card_name.h"
+#include "app/cards/card_list.h"
+#include "app/cards/card_window.h"
+#include "app/cards/thumbnails.h"
+#include "app/desktop/tarvelin_application.h"
+#include "app/main_window/main_window.h"
+#include "core/run/card_name.h"
 
 #include <QDir>
 #include <QFileInfo>

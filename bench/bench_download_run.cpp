@@ -7,17 +7,17 @@
 //     time against the least time the limit allows;
 //  3. a second run over a large inbox whose cards all exist, in the real main window (offscreen),
 //     in records per second.
-#include "base/text_lines.h"
-#include "desktop/tarvelin_application.h"
+#include "app/desktop/tarvelin_application.h"
+#include "app/main_window/main_window.h"
+#include "app/main_window/status_line.h"
+#include "app/settings/saved_settings.h"
+#include "core/base/text_lines.h"
+#include "core/http/http_send.h"
+#include "core/run/download_run.h"
+#include "core/settings/ini_file.h"
 #include "fake_eqsl.h"
-#include "http/http_send.h"
-#include "main_window/main_window.h"
-#include "main_window/status_line.h"
-#include "run/download_run.h"
 #include "scaled_clock.h"
 #include "served_inbox.h"
-#include "settings/ini_file.h"
-#include "settings/saved_settings.h"
 
 #include <QEventLoop>
 #include <QLineEdit>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "inbox/inbox_reader.h"
+#include "core/inbox/inbox_reader.h"
 #include "inbox_builder.h"
 
 #include <benchmark/benchmark.h>

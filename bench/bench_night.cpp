@@ -18,10 +18,10 @@
 //   retry-hour     100 cards; card 10's page answered Retry-After: 3600 once
 //   failing        300 cards; every card page answered 502 for 30 minutes from card 50
 // Usage: bench_night SCENARIO [CLOCK-FACTOR [CARDS]]
+#include "core/i18n/message_catalogue.h"
+#include "core/run/download_run.h"
 #include "fake_eqsl.h"
-#include "i18n/message_catalogue.h"
 #include "recording_report.h"
-#include "run/download_run.h"
 #include "scaled_clock.h"
 #include "served_inbox.h"
 

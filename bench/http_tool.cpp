@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // http_tool URL COUNT   fetches URL COUNT times in a row, each with a new client object and
 //                       connection, as the card loop does; prints bytes received
-#include "http/http_send.h"
+#include "core/http/http_send.h"
 
 #include <cstdlib>
 #include <iostream>

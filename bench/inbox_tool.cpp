@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // inbox_tool generate N FILE   writes an eQSL-shaped export with N records
 // inbox_tool count FILE        prints the record count and the peak resident memory
-#include "inbox/inbox_reader.h"
+#include "core/inbox/inbox_reader.h"
 #include "inbox_builder.h"
 
 #include <cstdio>

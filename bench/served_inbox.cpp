@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "served_inbox.h"
 
-#include "eqsl/eqsl_session.h"
+#include "core/eqsl/eqsl_session.h"
 
 namespace tarvelin::bench {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "desktop/tarvelin_application.h"
+#include "app/desktop/tarvelin_application.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "main_window/status_line.h"
+#include "app/main_window/status_line.h"
 
 #include <QAction>
 #include <QCheckBox>

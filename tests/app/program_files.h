@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "desktop/desktop.h"
-#include "settings/password_store.h"
+#include "app/desktop/desktop.h"
+#include "app/settings/password_store.h"
 
 #include <QFile>
 #include <QString>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "desktop/dialogs.h"
+#include "app/desktop/dialogs.h"
 
 #include <QObject>
 #include <QPointer>

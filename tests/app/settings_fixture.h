@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "desktop/desktop.h"
-#include "main_window/main_window.h"
+#include "app/desktop/desktop.h"
+#include "app/main_window/main_window.h"
+#include "app/settings/password_store.h"
 #include "main_window_widgets.h"
 #include "program_files.h"
 #include "scripted_dialogs.h"
-#include "settings/password_store.h"
 #include "shown_texts.h"
 #include "temp_dir.h"
 

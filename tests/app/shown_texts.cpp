@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shown_texts.h"
 
-#include "desktop/dialogs.h"
-#include "http/connection.h"
-#include "i18n/window_texts.h"
+#include "app/desktop/dialogs.h"
+#include "app/i18n/window_texts.h"
+#include "core/http/connection.h"
 #include "scripted_dialogs.h"
 
 #include <QAbstractButton>

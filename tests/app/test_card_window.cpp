@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The card window over a real folder of cards: order, labels, search, thumbnails made from the
 // files, a file that is no picture, and a card shown large; hostile files in the folder.
-#include "cards/card_window.h"
-#include "cards/picture_header.h"
-#include "cards/regular_file.h"
-#include "cards/thumbnails.h"
+#include "app/cards/card_window.h"
+#include "app/cards/picture_header.h"
+#include "app/cards/regular_file.h"
+#include "app/cards/thumbnails.h"
 #include "scripted_dialogs.h"
 #include "shown_texts.h"
 #include "temp_dir.h"

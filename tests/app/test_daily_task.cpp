@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The daily run's Task Scheduler task, as Tarvelin defines it before registering it: checked on
 // every system, since Wine's scheduler keeps only part of what Windows' does.
-#include "schedule/daily_task.h"
+#include "app/schedule/daily_task.h"
 
 #include <gtest/gtest.h>
 

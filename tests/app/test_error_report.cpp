@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "base/errors.h"
-#include "desktop/tarvelin_application.h"
+#include "app/desktop/tarvelin_application.h"
+#include "core/base/errors.h"
 #include "scripted_dialogs.h"
 
 #include <gtest/gtest.h>

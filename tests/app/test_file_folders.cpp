@@ -2,12 +2,12 @@
 // Where the program keeps its files: beside itself when it may write there, in the user's folders
 // when it was installed or lies in a folder it cannot write in. Real folders, a real read-only
 // mount, and the real program started with --download.
-#include "desktop/desktop.h"
+#include "app/desktop/desktop.h"
+#include "app/settings/saved_settings.h"
+#include "core/settings/ini_file.h"
 #include "fake_eqsl.h"
 #include "inbox_builder.h"
 #include "program_files.h"
-#include "settings/ini_file.h"
-#include "settings/saved_settings.h"
 #include "temp_dir.h"
 
 #include <QDir>

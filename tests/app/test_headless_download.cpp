@@ -7,9 +7,9 @@
 #ifndef _WIN32
 #include "bus_stand_in.h"
 #endif
-#include "settings/ini_file.h"
-#include "settings/password_store.h"
-#include "settings/saved_settings.h"
+#include "app/settings/password_store.h"
+#include "app/settings/saved_settings.h"
+#include "core/settings/ini_file.h"
 #include "temp_dir.h"
 
 #include <QDir>

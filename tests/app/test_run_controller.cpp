@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The run controller between a run on its own thread and the window's thread: what the run
 // reports arrives as signals on the window's thread, in order; the run waits for no box.
+#include "app/run/run_controller.h"
 #include "fake_eqsl.h"
 #include "inbox_builder.h"
 #include "program_files.h"
-#include "run/run_controller.h"
 #include "temp_dir.h"
 
 #include <QDir>

@@ -3,13 +3,13 @@
 // boxes closed as a user closes them. Under Wine the heap is checked (tests/CMakeLists.txt): a
 // run's thread whose end frees a block a second time shows there at every run, where Windows
 // itself crashed in only some of them, and later, in the window's painting.
-#include "desktop/desktop.h"
+#include "app/desktop/desktop.h"
+#include "app/main_window/main_window.h"
+#include "app/settings/saved_settings.h"
+#include "core/settings/ini_file.h"
 #include "fake_eqsl.h"
 #include "inbox_builder.h"
-#include "main_window/main_window.h"
 #include "main_window_widgets.h"
-#include "settings/ini_file.h"
-#include "settings/saved_settings.h"
 #include "temp_dir.h"
 
 #include <QFile>

@@ -2,13 +2,13 @@
 // The daily run from the window: real unit files in the session's XDG_CONFIG_HOME, checked by
 // systemd-analyze, and real D-Bus calls to a stand-in for systemd's user manager, which cannot
 // run inside the tests' private session.
+#include "app/i18n/window_texts.h"
+#include "app/schedule/daily_schedule.h"
+#include "app/schedule/schedule_dialog.h"
+#include "app/schedule/systemd_units.h"
+#include "app/settings/saved_settings.h"
 #include "bus_stand_in.h"
-#include "i18n/window_texts.h"
-#include "schedule/daily_schedule.h"
-#include "schedule/schedule_dialog.h"
-#include "schedule/systemd_units.h"
-#include "settings/ini_file.h"
-#include "settings/saved_settings.h"
+#include "core/settings/ini_file.h"
 #include "settings_fixture.h"
 
 #include <QCheckBox>

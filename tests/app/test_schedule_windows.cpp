@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The daily run as a Task Scheduler task: registered through the scheduler's COM interface, read
 // back as the scheduler keeps it (its XML), and removed.
-#include "schedule/daily_schedule.h"
+#include "app/schedule/daily_schedule.h"
 
 #include <QDir>
 #include <QString>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "desktop/tarvelin_application.h"
+#include "app/desktop/tarvelin_application.h"
+#include "app/settings/saved_settings.h"
 #include "fake_eqsl.h"
 #include "inbox_builder.h"
-#include "settings/saved_settings.h"
 #include "settings_fixture.h"
 
 #include <QDir>

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "desktop/tarvelin_application.h"
-#include "i18n/translation.h"
-#include "i18n/translation_setup.h"
-#include "main_window/main_window.h"
+#include "app/desktop/tarvelin_application.h"
+#include "app/i18n/translation_setup.h"
+#include "app/main_window/main_window.h"
+#include "app/start/pot_template.h"
+#include "app/start/splash_window.h"
+#include "core/i18n/translation.h"
 #include "main_window_widgets.h"
 #include "msgfmt.h"
-#include "start/pot_template.h"
-#include "start/splash_window.h"
 #include "temp_dir.h"
 #include "ui_splash_window.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/start/splash_window.h"
 #include "scripted_dialogs.h"
 #include "shown_texts.h"
-#include "start/splash_window.h"
 
 #include <QAction>
 #include <QLabel>

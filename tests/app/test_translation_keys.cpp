@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "i18n/message_catalogue.h"
-#include "i18n/translation_setup.h"
-#include "main_window/main_window.h"
+#include "app/i18n/translation_setup.h"
+#include "app/main_window/main_window.h"
+#include "core/i18n/message_catalogue.h"
 #include "main_window_widgets.h"
 #include "msgfmt.h"
 #include "temp_dir.h"

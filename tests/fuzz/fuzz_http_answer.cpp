@@ -2,9 +2,9 @@
 // An HTTP answer as the service might send it, in two pieces split where the first byte says;
 // then judged as the session judges an answer (its slow-down page, its Retry-After wish), and its
 // Set-Cookie lines applied to a cookie list.
-#include "eqsl/eqsl_session.h"
-#include "http/http_answer.h"
-#include "http/http_send.h"
+#include "core/eqsl/eqsl_session.h"
+#include "core/http/http_answer.h"
+#include "core/http/http_send.h"
 #include "memory_byte_source.h"
 
 #include <chrono>

@@ -2,7 +2,7 @@
 // A card image's bytes: the structure walk never reads outside them; what it finds whole starts
 // like an image; and an image whole without its last byte is whole with it, as bytes after an
 // image's end do not count.
-#include "eqsl/image_check.h"
+#include "core/eqsl/image_check.h"
 
 #include <cstdint>
 #include <string_view>

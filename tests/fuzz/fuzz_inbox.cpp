@@ -4,12 +4,12 @@
 // megabytes. The lines read are the lines of the text up to a Ctrl-Z; the count is that of their
 // record lines, whatever the pieces; every line's fields are read; and the export check agrees
 // with those lines on whether the export is whole.
-#include "base/errors.h"
-#include "base/text_lines.h"
-#include "inbox/export_check.h"
-#include "inbox/inbox_reader.h"
-#include "inbox/is_numeric.h"
-#include "inbox/text_line_reader.h"
+#include "core/base/errors.h"
+#include "core/base/text_lines.h"
+#include "core/inbox/export_check.h"
+#include "core/inbox/inbox_reader.h"
+#include "core/inbox/is_numeric.h"
+#include "core/inbox/text_line_reader.h"
 #include "memory_byte_source.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Export and card display pages: the links cut out of them never lead away from the service.
-#include "base/text_lines.h"
-#include "eqsl/eqsl_session.h"
-#include "http/http_send.h"
+#include "core/base/text_lines.h"
+#include "core/eqsl/eqsl_session.h"
+#include "core/http/http_send.h"
 
 #include <cstdint>
 #include <string_view>

@@ -2,7 +2,7 @@
 // A Retry-After value in either form, whole seconds or an HTTP date, read at a moment the first
 // four bytes choose and again a little later. A wait is never negative; seconds ask for the same
 // wait whenever they are read; a date's wait shrinks by exactly the time gone by, down to none.
-#include "http/http_answer.h"
+#include "core/http/http_answer.h"
 
 #include <chrono>
 #include <cstdint>

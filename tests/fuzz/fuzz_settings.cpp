@@ -3,8 +3,8 @@
 // program changes it and written again. The first byte says how many of the next bytes are a path
 // to store. What was written reads back to the same layout, and an accepted value reads back as
 // it was given.
+#include "core/settings/ini_file.h"
 #include "memory_byte_source.h"
-#include "settings/ini_file.h"
 
 #include <cstdint>
 #include <string>

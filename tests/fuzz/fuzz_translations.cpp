@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A translation file: the first byte chooses PO or MO, the rest is the file.
-#include "i18n/message_catalogue.h"
-#include "i18n/translation.h"
+#include "core/i18n/message_catalogue.h"
+#include "core/i18n/translation.h"
 
 #include <cstdint>
 #include <string_view>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // download_tool ROOT USER PASSWORD FOLDER PROGRAMFOLDER: one download run as the Download button
 // does it, without a window; for tests that stop a run from outside.
-#include "run/download_run.h"
+#include "core/run/download_run.h"
 
 #include <iostream>
 

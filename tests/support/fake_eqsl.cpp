@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "fake_eqsl.h"
 
-#include "platform/stop_signal.h"
-#include "run/run_clock.h"
+#include "core/platform/stop_signal.h"
+#include "core/run/run_clock.h"
 #include "scripted_server.h"
 
 #include <algorithm>

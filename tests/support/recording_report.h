@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "run/download_run.h"
-#include "run/progress_range.h"
-#include "run/run_report.h"
+#include "core/run/download_run.h"
+#include "core/run/progress_range.h"
+#include "core/run/run_report.h"
 
 #include <map>
 #include <string>

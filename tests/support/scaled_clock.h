@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "run/run_clock.h"
+#include "core/run/run_clock.h"
 
 #include <algorithm>
 #include <thread>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cards/card_image.h"
+#include "app/cards/card_image.h"
 
-#include "cards/picture_header.h"
-#include "cards/regular_file.h"
+#include "app/cards/picture_header.h"
+#include "app/cards/regular_file.h"
 
 #include <QFile>
 #include <QImageReader>

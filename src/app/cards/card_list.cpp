@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cards/card_list.h"
+#include "app/cards/card_list.h"
 
 #include <QDir>
 #include <QFileInfo>

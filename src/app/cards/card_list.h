@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "run/card_name.h"
+#include "core/run/card_name.h"
 
 #include <QAbstractListModel>
 #include <QHash>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cards/card_window.h"
+#include "app/cards/card_window.h"
 
-#include "cards/card_image_reads.h"
-#include "cards/card_list.h"
-#include "cards/thumbnails.h"
-#include "desktop/dialogs.h"
-#include "i18n/window_texts.h"
+#include "app/cards/card_image_reads.h"
+#include "app/cards/card_list.h"
+#include "app/cards/thumbnails.h"
+#include "app/desktop/dialogs.h"
+#include "app/i18n/window_texts.h"
 
 #include <QCloseEvent>
 #include <QDir>

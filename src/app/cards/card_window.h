@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "cards/card_image.h"
+#include "app/cards/card_image.h"
 
 #include <QWidget>
 

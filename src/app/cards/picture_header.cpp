@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cards/picture_header.h"
+#include "app/cards/picture_header.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cards/regular_file.h"
+#include "app/cards/regular_file.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cards/regular_file.h"
-#include "platform/files.h"
+#include "app/cards/regular_file.h"
+#include "core/platform/files.h"
 
 #include <QDir>
 #include <QFileInfo>

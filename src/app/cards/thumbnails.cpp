@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cards/thumbnails.h"
+#include "app/cards/thumbnails.h"
 
-#include "cards/card_image_reads.h"
+#include "app/cards/card_image_reads.h"
 
 #include <QThread>
 #include <algorithm>

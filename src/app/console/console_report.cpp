@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "console/console_report.h"
+#include "app/console/console_report.h"
 
-#include "i18n/message_catalogue.h"
+#include "core/i18n/message_catalogue.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "run/progress_range.h"
-#include "run/run_report.h"
+#include "core/run/progress_range.h"
+#include "core/run/run_report.h"
 
 #include <chrono>
 #include <cstdio>

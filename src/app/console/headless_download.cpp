@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "console/headless_download.h"
+#include "app/console/headless_download.h"
 
-#include "console/console_report.h"
-#include "desktop/desktop.h"
-#include "desktop/desktop_notice.h"
-#include "platform/process.h"
-#include "run/download_run.h"
-#include "settings/saved_settings.h"
+#include "app/console/console_report.h"
+#include "app/desktop/desktop.h"
+#include "app/desktop/desktop_notice.h"
+#include "app/settings/saved_settings.h"
+#include "core/platform/process.h"
+#include "core/run/download_run.h"
 
 #include <QStringList>
 #include <chrono>

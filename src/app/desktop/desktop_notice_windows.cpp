@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "desktop/desktop_notice.h"
+#include "app/desktop/desktop_notice.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "desktop/dialogs.h"
+#include "app/desktop/dialogs.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

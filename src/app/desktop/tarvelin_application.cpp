@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "desktop/tarvelin_application.h"
+#include "app/desktop/tarvelin_application.h"
 
-#include "desktop/dialogs.h"
-#include "i18n/window_texts.h"
+#include "app/desktop/dialogs.h"
+#include "app/i18n/window_texts.h"
 
 #include <QIcon>
 #include <cstdlib>

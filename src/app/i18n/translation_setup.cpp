@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "i18n/translation_setup.h"
+#include "app/i18n/translation_setup.h"
 
-#include "i18n/translation.h"
+#include "core/i18n/translation.h"
 
 #include <QCoreApplication>
 #include <QLocale>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "desktop/desktop.h"
-#include "run/run_report.h"
-#include "settings/ini_file.h"
-#include "settings/password_store.h"
-#include "settings/saved_settings.h"
+#include "app/desktop/desktop.h"
+#include "app/settings/password_store.h"
+#include "app/settings/saved_settings.h"
+#include "core/run/run_report.h"
+#include "core/settings/ini_file.h"
 
 #include <QMainWindow>
 #include <QPointer>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "main_window/status_line.h"
+#include "app/main_window/status_line.h"
 
 #include <QEvent>
 #include <QPainter>

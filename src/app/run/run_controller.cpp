@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "run/run_controller.h"
+#include "app/run/run_controller.h"
 
-#include "desktop/desktop.h"
+#include "app/desktop/desktop.h"
 
 #include <utility>
 

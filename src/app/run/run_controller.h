@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/stop_signal.h"
-#include "run/download_run.h"
-#include "run/progress_range.h"
-#include "run/run_clock.h"
-#include "run/run_report.h"
-#include "settings/saved_settings.h"
+#include "app/settings/saved_settings.h"
+#include "core/platform/stop_signal.h"
+#include "core/run/download_run.h"
+#include "core/run/progress_range.h"
+#include "core/run/run_clock.h"
+#include "core/run/run_report.h"
 
 #include <QObject>
 #include <QString>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "schedule/daily_task.h"
+#include "app/schedule/daily_task.h"
 
 namespace {
 

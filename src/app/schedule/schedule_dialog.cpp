@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "schedule/schedule_dialog.h"
+#include "app/schedule/schedule_dialog.h"
 
-#include "i18n/window_texts.h"
+#include "app/i18n/window_texts.h"
 
 #include <QCheckBox>
 #include <QClipboard>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "schedule/daily_schedule.h"
+#include "app/schedule/daily_schedule.h"
 
 #include <QDialog>
 #include <functional>

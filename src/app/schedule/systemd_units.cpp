@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "schedule/systemd_units.h"
+#include "app/schedule/systemd_units.h"
 
 #include <QRegularExpression>
 

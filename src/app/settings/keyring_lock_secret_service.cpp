@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "settings/keyring_lock.h"
+#include "app/settings/keyring_lock.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>

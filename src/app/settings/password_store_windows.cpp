@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "settings/password_store.h"
+#include "app/settings/password_store.h"
 
 // wincred.h needs windows.h before it.
 // clang-format off

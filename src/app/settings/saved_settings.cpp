@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "settings/saved_settings.h"
+#include "app/settings/saved_settings.h"
 
-#include "desktop/desktop.h"
-#include "http/http_send.h"
-#include "i18n/message_catalogue.h"
-#include "i18n/window_texts.h"
+#include "app/desktop/desktop.h"
+#include "app/i18n/window_texts.h"
+#include "core/http/http_send.h"
+#include "core/i18n/message_catalogue.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "eqsl/eqsl_session.h"
-#include "run/card_pace.h"
-#include "run/download_run.h"
-#include "settings/ini_file.h"
-#include "settings/password_store.h"
+#include "app/settings/password_store.h"
+#include "core/eqsl/eqsl_session.h"
+#include "core/run/card_pace.h"
+#include "core/run/download_run.h"
+#include "core/settings/ini_file.h"
 
 #include <QString>
 #include <optional>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "start/command_line.h"
+#include "app/start/command_line.h"
 
 TCommandLine TCommandLine::Parse(const QStringList& arguments) {
     TCommandLine line;

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "start/forget_copy.h"
+#include "app/start/forget_copy.h"
 
-#include "run/card_name.h"
-#include "schedule/daily_schedule.h"
-#include "settings/saved_settings.h"
+#include "app/schedule/daily_schedule.h"
+#include "app/settings/saved_settings.h"
+#include "core/run/card_name.h"
 
 #include <QCoreApplication>
 #include <QFile>

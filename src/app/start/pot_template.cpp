@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "start/pot_template.h"
+#include "app/start/pot_template.h"
 
-#include "i18n/message_catalogue.h"
-#include "i18n/translation_setup.h"
-#include "i18n/window_texts.h"
-#include "main_window/main_window.h"
-#include "start/splash_window.h"
+#include "app/i18n/translation_setup.h"
+#include "app/i18n/window_texts.h"
+#include "app/main_window/main_window.h"
+#include "app/start/splash_window.h"
+#include "core/i18n/message_catalogue.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>

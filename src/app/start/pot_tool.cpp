@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tarvelin_pot FOLDER: writes tarvelin.pot and lclstrconsts.pot into FOLDER.
-#include "desktop/tarvelin_application.h"
-#include "start/pot_template.h"
+#include "app/desktop/tarvelin_application.h"
+#include "app/start/pot_template.h"
 
 #include <QFile>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "start/splash_window.h"
+#include "app/start/splash_window.h"
 
-#include "desktop/desktop.h"
+#include "app/desktop/desktop.h"
 #include "ui_splash_window.h"
 
 TFormSplash::TFormSplash(QWidget* parent)

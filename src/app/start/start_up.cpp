@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "start/start_up.h"
+#include "app/start/start_up.h"
 
-#include "desktop/tarvelin_application.h"
-#include "main_window/main_window.h"
-#include "start/splash_window.h"
+#include "app/desktop/tarvelin_application.h"
+#include "app/main_window/main_window.h"
+#include "app/start/splash_window.h"
 
 #include <QThread>
 #include <memory>

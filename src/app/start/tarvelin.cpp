@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "console/headless_download.h"
-#include "desktop/desktop.h"
-#include "desktop/desktop_notice.h"
-#include "desktop/tarvelin_application.h"
-#include "i18n/translation_setup.h"
-#include "platform/process.h"
-#include "start/command_line.h"
-#include "start/forget_copy.h"
-#include "start/start_up.h"
+#include "app/console/headless_download.h"
+#include "app/desktop/desktop.h"
+#include "app/desktop/desktop_notice.h"
+#include "app/desktop/tarvelin_application.h"
+#include "app/i18n/translation_setup.h"
+#include "app/start/command_line.h"
+#include "app/start/forget_copy.h"
+#include "app/start/start_up.h"
+#include "core/platform/process.h"
 
 #include <QFileInfo>
 #include <cstdio>

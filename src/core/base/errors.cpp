@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "base/errors.h"
+#include "core/base/errors.h"
 
 namespace tarvelin {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "base/file_byte_source.h"
+#include "core/base/file_byte_source.h"
 
 namespace tarvelin {
 

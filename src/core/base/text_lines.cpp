@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "base/text_lines.h"
+#include "core/base/text_lines.h"
 
 #include <algorithm>
 

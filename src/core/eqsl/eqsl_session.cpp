@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "eqsl/eqsl_session.h"
+#include "core/eqsl/eqsl_session.h"
 
-#include "base/text_lines.h"
-#include "eqsl/image_check.h"
-#include "http/http_answer.h"
-#include "http/http_send.h"
-#include "http/percent_encoding.h"
-#include "inbox/export_check.h"
+#include "core/base/text_lines.h"
+#include "core/eqsl/image_check.h"
+#include "core/http/http_answer.h"
+#include "core/http/http_send.h"
+#include "core/http/percent_encoding.h"
+#include "core/inbox/export_check.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "http/http_send.h"
-#include "inbox/inbox_reader.h"
+#include "core/http/http_send.h"
+#include "core/inbox/inbox_reader.h"
 
 #include <chrono>
 #include <functional>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "http/connection.h"
+#include "core/http/connection.h"
 
-#include "platform/socket.h"
-#include "platform/trust_store.h"
+#include "core/platform/socket.h"
+#include "core/platform/trust_store.h"
 
 #include <algorithm>
 #include <map>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "base/byte_source.h"
-#include "http/exchange_end.h"
-#include "platform/socket.h"
+#include "core/base/byte_source.h"
+#include "core/http/exchange_end.h"
+#include "core/platform/socket.h"
 
 #include <chrono>
 #include <memory>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "http/http_answer.h"
+#include "core/http/http_answer.h"
 
-#include "base/text_lines.h"
+#include "core/base/text_lines.h"
 
 #include <algorithm>
 #include <array>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "http/http_send.h"
+#include "core/http/http_send.h"
 
-#include "base/text_lines.h"
-#include "http/connection.h"
-#include "http/http_answer.h"
-#include "platform/stop_signal.h"
+#include "core/base/text_lines.h"
+#include "core/http/connection.h"
+#include "core/http/http_answer.h"
+#include "core/platform/stop_signal.h"
 
 #include <algorithm>
 #include <chrono>

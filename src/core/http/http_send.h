@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "http/exchange_end.h"
+#include "core/http/exchange_end.h"
 
 #include <cstdint>
 #include <optional>

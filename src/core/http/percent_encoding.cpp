@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "http/percent_encoding.h"
+#include "core/http/percent_encoding.h"
 
 namespace tarvelin {
 namespace {

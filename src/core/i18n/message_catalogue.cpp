@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "i18n/message_catalogue.h"
+#include "core/i18n/message_catalogue.h"
 
-#include "base/text_lines.h"
+#include "core/base/text_lines.h"
 
 #include <algorithm>
 #include <array>

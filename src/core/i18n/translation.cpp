@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "i18n/translation.h"
+#include "core/i18n/translation.h"
 
-#include "base/text_lines.h"
-#include "i18n/message_catalogue.h"
-#include "platform/charset.h"
-#include "platform/files.h"
+#include "core/base/text_lines.h"
+#include "core/i18n/message_catalogue.h"
+#include "core/platform/charset.h"
+#include "core/platform/files.h"
 
 #include <algorithm>
 #include <cstdint>

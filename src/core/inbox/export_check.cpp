@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "inbox/export_check.h"
+#include "core/inbox/export_check.h"
 
-#include "base/text_lines.h"
+#include "core/base/text_lines.h"
 
 namespace tarvelin {
 namespace {

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "inbox/inbox_reader.h"
+#include "core/inbox/inbox_reader.h"
 
-#include "base/errors.h"
-#include "inbox/is_numeric.h"
-#include "inbox/text_line_reader.h"
+#include "core/base/errors.h"
+#include "core/inbox/is_numeric.h"
+#include "core/inbox/text_line_reader.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "inbox/is_numeric.h"
+#include "core/inbox/is_numeric.h"
 
 #include <cstdint>
 

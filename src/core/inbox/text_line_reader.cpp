@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "inbox/text_line_reader.h"
+#include "core/inbox/text_line_reader.h"
 
-#include "base/errors.h"
-#include "base/file_byte_source.h"
-#include "platform/files.h"
+#include "core/base/errors.h"
+#include "core/base/file_byte_source.h"
+#include "core/platform/files.h"
 
 #include <algorithm>
 

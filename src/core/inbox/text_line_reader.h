@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "base/byte_source.h"
+#include "core/base/byte_source.h"
 
 #include <memory>
 #include <string>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/charset.h"
+#include "core/platform/charset.h"
 
 #include <iconv.h>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/charset.h"
-#include "platform/windows_text.h"
+#include "core/platform/charset.h"
+#include "core/platform/windows_text.h"
 
 #include <array>
 #include <utility>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/file_lock.h"
+#include "core/platform/file_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

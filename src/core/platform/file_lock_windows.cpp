@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/file_lock.h"
-#include "platform/windows_text.h"
+#include "core/platform/file_lock.h"
+#include "core/platform/windows_text.h"
 
 #include <windows.h>
 

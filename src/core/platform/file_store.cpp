@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/file_store.h"
+#include "core/platform/file_store.h"
 
-#include "base/errors.h"
-#include "platform/files.h"
+#include "core/base/errors.h"
+#include "core/platform/files.h"
 
 #include <cstdio>
 #include <random>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/files.h"
+#include "core/platform/files.h"
 
 #include <cstdio>
 #include <dirent.h>

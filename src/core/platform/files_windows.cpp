@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/files.h"
-#include "platform/windows_text.h"
+#include "core/platform/files.h"
+#include "core/platform/windows_text.h"
 
 #include <algorithm>
 #include <cstdio>

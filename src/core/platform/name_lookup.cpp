@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/name_lookup.h"
+#include "core/platform/name_lookup.h"
 
 #include <algorithm>
 #include <ares.h>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/socket.h"
+#include "core/platform/socket.h"
 
 #include <chrono>
 #include <string>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/process.h"
-#include "platform/stop_signal.h"
+#include "core/platform/process.h"
+#include "core/platform/stop_signal.h"
 
 #include <cstdlib>
 #include <io.h>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/name_lookup.h"
-#include "platform/socket.h"
+#include "core/platform/name_lookup.h"
+#include "core/platform/socket.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/name_lookup.h"
-#include "platform/socket.h"
-#include "platform/winsock_start.h"
+#include "core/platform/name_lookup.h"
+#include "core/platform/socket.h"
+#include "core/platform/winsock_start.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/stop_signal.h"
+#include "core/platform/stop_signal.h"
 
-#include "platform/socket.h"
+#include "core/platform/socket.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/stop_signal.h"
+#include "core/platform/stop_signal.h"
 
 #include <stdexcept>
 #include <windows.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/trust_store.h"
+#include "core/platform/trust_store.h"
 
 namespace tarvelin::platform {
 

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/trust_store.h"
+#include "core/platform/trust_store.h"
 
 // wincrypt.h needs windows.h before it.
 // clang-format off
 #include <windows.h>
 #include <wincrypt.h>
 // clang-format on
-#include "platform/windows_text.h"
+#include "core/platform/windows_text.h"
 
 #include <cstddef>
 #include <openssl/x509.h>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "run/asked_wait.h"
+#include "core/run/asked_wait.h"
 
-#include "platform/file_store.h"
-#include "platform/files.h"
-#include "platform/process.h"
+#include "core/platform/file_store.h"
+#include "core/platform/files.h"
+#include "core/platform/process.h"
 
 #include <charconv>
 #include <cstdio>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "run/card_name.h"
+#include "core/run/card_name.h"
 
-#include "base/text_lines.h"
-#include "platform/files.h"
+#include "core/base/text_lines.h"
+#include "core/platform/files.h"
 
 #include <array>
 #include <cctype>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "inbox/inbox_reader.h"
+#include "core/inbox/inbox_reader.h"
 
 #include <optional>
 #include <string>

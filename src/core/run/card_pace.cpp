@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "run/card_pace.h"
+#include "core/run/card_pace.h"
 
 #include <algorithm>
 #include <numeric>

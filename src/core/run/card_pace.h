@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "eqsl/eqsl_session.h"
-#include "run/run_clock.h"
+#include "core/eqsl/eqsl_session.h"
+#include "core/run/run_clock.h"
 
 #include <array>
 #include <deque>

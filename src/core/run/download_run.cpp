@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "run/download_run.h"
+#include "core/run/download_run.h"
 
-#include "base/errors.h"
-#include "inbox/text_line_reader.h"
-#include "platform/file_lock.h"
-#include "platform/file_store.h"
-#include "platform/files.h"
+#include "core/base/errors.h"
+#include "core/inbox/text_line_reader.h"
+#include "core/platform/file_lock.h"
+#include "core/platform/file_store.h"
+#include "core/platform/files.h"
 
 #include <algorithm>
 #include <set>

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "eqsl/eqsl_session.h"
-#include "i18n/message_catalogue.h"
-#include "inbox/inbox_reader.h"
-#include "platform/stop_signal.h"
-#include "run/asked_wait.h"
-#include "run/card_name.h"
-#include "run/card_pace.h"
-#include "run/run_clock.h"
-#include "run/run_report.h"
+#include "core/eqsl/eqsl_session.h"
+#include "core/i18n/message_catalogue.h"
+#include "core/inbox/inbox_reader.h"
+#include "core/platform/stop_signal.h"
+#include "core/run/asked_wait.h"
+#include "core/run/card_name.h"
+#include "core/run/card_pace.h"
+#include "core/run/run_clock.h"
+#include "core/run/run_report.h"
 
 #include <functional>
 #include <memory>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "run/progress_range.h"
+#include "core/run/progress_range.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "settings/ini_file.h"
+#include "core/settings/ini_file.h"
 
-#include "base/errors.h"
-#include "base/file_byte_source.h"
-#include "base/text_lines.h"
-#include "platform/file_store.h"
-#include "platform/files.h"
+#include "core/base/errors.h"
+#include "core/base/file_byte_source.h"
+#include "core/base/text_lines.h"
+#include "core/platform/file_store.h"
+#include "core/platform/files.h"
 
 #include <algorithm>
 #include <filesystem>

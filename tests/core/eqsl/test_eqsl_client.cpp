@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "eqsl/eqsl_session.h"
+#include "core/eqsl/eqsl_session.h"
+#include "core/inbox/inbox_reader.h"
 #include "fake_eqsl.h"
-#include "inbox/inbox_reader.h"
 #include "inbox_builder.h"
 #include "scripted_server.h"
 #include "temp_dir.h"

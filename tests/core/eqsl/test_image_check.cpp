@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "eqsl/image_check.h"
+#include "core/eqsl/image_check.h"
 #include "fake_eqsl.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "http/http_answer.h"
+#include "core/http/http_answer.h"
 #include "memory_byte_source.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "http/connection.h"
-#include "http/http_send.h"
-#include "http/percent_encoding.h"
-#include "platform/name_lookup.h"
-#include "platform/stop_signal.h"
-#include "platform/trust_store.h"
+#include "core/http/connection.h"
+#include "core/http/http_send.h"
+#include "core/http/percent_encoding.h"
+#include "core/platform/name_lookup.h"
+#include "core/platform/stop_signal.h"
+#include "core/platform/trust_store.h"
 #include "raw_socket.h"
 #include "scripted_server.h"
 

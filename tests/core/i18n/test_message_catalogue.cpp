@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "base/text_lines.h"
-#include "i18n/message_catalogue.h"
+#include "core/base/text_lines.h"
+#include "core/i18n/message_catalogue.h"
 
 #include <gtest/gtest.h>
 #include <set>

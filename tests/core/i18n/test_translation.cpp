@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "i18n/message_catalogue.h"
-#include "i18n/translation.h"
+#include "core/i18n/message_catalogue.h"
+#include "core/i18n/translation.h"
+#include "core/platform/charset.h"
+#include "core/platform/files.h"
 #include "msgfmt.h"
-#include "platform/charset.h"
-#include "platform/files.h"
 #include "temp_dir.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "inbox/export_check.h"
+#include "core/inbox/export_check.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "base/errors.h"
-#include "base/text_lines.h"
-#include "inbox/inbox_reader.h"
-#include "inbox/text_line_reader.h"
+#include "core/base/errors.h"
+#include "core/base/text_lines.h"
+#include "core/inbox/inbox_reader.h"
+#include "core/inbox/text_line_reader.h"
 #include "memory_byte_source.h"
 #include "temp_dir.h"
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "base/errors.h"
-#include "platform/file_store.h"
+#include "core/base/errors.h"
+#include "core/platform/file_store.h"
 #include "temp_dir.h"
 
 #include <csignal>
@@ -11,7 +11,7 @@
 #include <memory>
 #include <thread>
 #ifdef _WIN32
-#include "platform/windows_text.h"
+#include "core/platform/windows_text.h"
 #else
 #include <sys/resource.h>
 #endif

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The user's interrupt at the console raises the stop signal of the run that is guarded now (on
 // Windows from a thread the system starts for it), a new run's after an earlier run's guard went.
-#include "platform/process.h"
-#include "platform/stop_signal.h"
+#include "core/platform/process.h"
+#include "core/platform/stop_signal.h"
 
 #include <chrono>
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // The stop signal that every wait of a run watches: it ends a wait on nothing, a wait on sockets
 // that stay silent, and a pause, whether it comes before the wait or during it, from another
 // thread; a socket that is ready is still told apart from the signal.
-#include "platform/socket.h"
-#include "platform/stop_signal.h"
+#include "core/platform/socket.h"
+#include "core/platform/stop_signal.h"
 #include "raw_socket.h"
 
 #include <chrono>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "eqsl/eqsl_session.h"
-#include "platform/files.h"
-#include "run/card_name.h"
+#include "core/eqsl/eqsl_session.h"
+#include "core/platform/files.h"
+#include "core/run/card_name.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "base/errors.h"
+#include "core/base/errors.h"
+#include "core/platform/file_lock.h"
+#include "core/platform/files.h"
+#include "core/run/download_run.h"
 #include "fake_eqsl.h"
 #include "inbox_builder.h"
-#include "platform/file_lock.h"
-#include "platform/files.h"
 #include "recording_report.h"
-#include "run/download_run.h"
 #include "scaled_clock.h"
 #include "scripted_server.h"
 #include "temp_dir.h"
@@ -20,7 +20,7 @@
 #include <mutex>
 #include <thread>
 #ifdef _WIN32
-#include "platform/windows_text.h"
+#include "core/platform/windows_text.h"
 
 #include <windows.h>
 #endif

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Faults at every stage of a run must never cost a card: no partial or empty card file, every
 // stored card intact, and the next run fetches exactly the missing cards.
-#include "base/errors.h"
+#include "core/base/errors.h"
+#include "core/run/download_run.h"
 #include "fake_eqsl.h"
 #include "inbox_builder.h"
 #include "raw_socket.h"
 #include "recording_report.h"
-#include "run/download_run.h"
 #include "scaled_clock.h"
 #include "temp_dir.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "base/errors.h"
+#include "core/base/errors.h"
+#include "core/settings/ini_file.h"
 #include "memory_byte_source.h"
-#include "settings/ini_file.h"
 #include "temp_dir.h"
 
 #include <filesystem>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "settings/keyring_lock.h"
-#include "settings/password_store.h"
+#include "app/settings/keyring_lock.h"
+#include "app/settings/password_store.h"
 
 #include <QEventLoop>
 #include <qt6keychain/keychain.h>

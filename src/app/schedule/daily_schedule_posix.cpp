@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "i18n/window_texts.h"
-#include "schedule/daily_schedule.h"
-#include "schedule/systemd_units.h"
+#include "app/i18n/window_texts.h"
+#include "app/schedule/daily_schedule.h"
+#include "app/schedule/systemd_units.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
