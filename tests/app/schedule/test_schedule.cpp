@@ -461,7 +461,7 @@ TEST_F(Schedule, TheDialogShowsWhatTheManagerReports) {
         // A timer that is the user's is not read for a time.
         EXPECT_EQ(Find<QTimeEdit>(dialog, "ScheduleTime")->time(),
                   c.condition == TScheduleCondition::Foreign ? QTime(2, 30) : QTime(4, 40));
-        shownData << program << QString::fromStdString(UnitFolder().string());
+        shownData << program << QString::fromStdString((UnitFolder() / DailyTimerName).string());
     }
     shownData << QLocale().toString(QDateTime::fromMSecsSinceEpoch(NextElapse / 1000),
                                     QLocale::ShortFormat);
