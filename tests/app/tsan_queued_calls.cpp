@@ -7,7 +7,8 @@
 // read a call object that another thread wrote with nothing in between, and report a race in our
 // own lambda that is none. Here the hand-over is told to the checker, and nothing else: each
 // queued call is wrapped in an object released where the call is queued and acquired where it
-// runs, so a race in what the call does is still reported.
+// runs (and released again after it ran, for the thread that drops the last reference), so a race
+// in what the call does is still reported.
 //
 // Calls from our code to Qt's exported function come here first, being defined in the program;
 // the function forwards to Qt's own. A Qt whose function has another signature never calls this
@@ -43,6 +44,11 @@ class THandOver : public QtPrivate::QSlotObjectBase {
             break;
         default:
             break;
+        }
+        // The last reference may be dropped on the thread that queued the call, after the call
+        // ran on the other one: Qt counts them atomically, out of the checker's sight.
+        if (which != Destroy) {
+            __tsan_release(handOver);
         }
     }
 

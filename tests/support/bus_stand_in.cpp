@@ -9,9 +9,24 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#ifdef __SANITIZE_THREAD__
+#include <sanitizer/tsan_interface.h>
+#endif
 
 namespace tarvelin::testing {
 namespace {
+
+// QThread::wait waits on Qt's own condition, which ThreadSanitizer does not see in a Qt built
+// without it: the end of the stand-in's thread is told to the checker, and nothing else.
+void HandOver([[maybe_unused]] void* what, [[maybe_unused]] bool release) {
+#ifdef __SANITIZE_THREAD__
+    if (release) {
+        __tsan_release(what);
+    } else {
+        __tsan_acquire(what);
+    }
+#endif
+}
 
 // Whether a caller is this test program or a program it started. Test programs run side by side
 // on one session bus, and what another test's program says to the peer is none of this test's
@@ -84,6 +99,7 @@ class TBusStandIn::TThread : public QThread {
             bus.unregisterService(owner_.busName_);
         }
         QDBusConnection::disconnectFromBus(name);
+        HandOver(this, true);
     }
 
   private:
@@ -100,6 +116,7 @@ TBusStandIn::TBusStandIn(QString busName, TAnswering answering)
 TBusStandIn::~TBusStandIn() {
     thread_->quit();
     thread_->wait();
+    HandOver(thread_.get(), false);
 }
 
 TBusStandIn::TAnswer TBusStandIn::Record(const QDBusMessage& message, bool ours) {

@@ -10,12 +10,12 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
-#include <QThread>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 #include <initializer_list>
-#include <memory>
+#include <thread>
 
 namespace {
 
@@ -23,6 +23,13 @@ namespace {
 const QTime FirstOfferedTime(2, 30);
 
 } // namespace
+
+// Hands the scheduler's answer to the dialog, if it is still there.
+class TScheduleDialog::TRelay : public QObject {
+  public:
+    explicit TRelay(TScheduleDialog* dialog) : Dialog(dialog) {}
+    QPointer<TScheduleDialog> Dialog;
+};
 
 TScheduleDialog::TScheduleDialog(QWidget* parent, TDailySchedule schedule, bool savedData)
     : QDialog(parent), schedule_(std::move(schedule)), savedData_(savedData),
@@ -107,21 +114,29 @@ void TScheduleDialog::Ask(std::function<QString(const TDailySchedule&)> change) 
     }
     problem_->setText(Tr(TText::ScheduleAsking));
     problem_->show();
-    // The thread keeps its own copy of the schedule and of the answer, so that a dialog closed
-    // while the scheduler is slow leaves nothing behind for it to touch.
-    auto answer = std::make_shared<TAnswer>();
-    QThread* asking = QThread::create([schedule = schedule_, change = std::move(change), answer] {
-        answer->Reachable = schedule.Reachable();
-        if (answer->Reachable) {
+    // The answer comes back through an object of the window's thread that lives until it has
+    // handed the answer over, so that a dialog closed while the scheduler is slow leaves the
+    // thread nothing of its own to touch.
+    auto* relay = new TRelay(this);
+    std::thread([schedule = schedule_, change = std::move(change), relay] {
+        TAnswer answer;
+        answer.Reachable = schedule.Reachable();
+        if (answer.Reachable) {
             if (change) {
-                answer->Problem = change(schedule);
+                answer.Problem = change(schedule);
             }
-            answer->State = schedule.State();
+            answer.State = schedule.State();
         }
-    });
-    connect(asking, &QThread::finished, this, [this, answer] { Show(*answer); });
-    connect(asking, &QThread::finished, asking, &QObject::deleteLater);
-    asking->start();
+        QMetaObject::invokeMethod(
+            relay,
+            [relay, answer] {
+                if (relay->Dialog) {
+                    relay->Dialog->Show(answer);
+                }
+                relay->deleteLater();
+            },
+            Qt::QueuedConnection);
+    }).detach();
 }
 
 void TScheduleDialog::Show(const TAnswer& answer) {

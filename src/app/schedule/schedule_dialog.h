@@ -28,6 +28,7 @@ class TScheduleDialog : public QDialog {
     void Answered();
 
   private:
+    class TRelay;
     struct TAnswer {
         bool Reachable = false;
         TScheduleState State;

@@ -109,9 +109,10 @@ class TUserFolders {
     std::vector<std::pair<const char*, std::optional<QByteArray>>> saved_;
 };
 
+#endif
+
 TEST(FileFolders, AProgramKeepsItsFilesBesideItselfOnlyWhereItMayWriteAndIsNotInstalled) {
     TTempDir root;
-    const TUserFolders user(root.Path() / "home");
     const fs::path portable = root.Path() / "portable";
     const fs::path readOnly = root.Path() / "read-only";
     const fs::path installedBin = root.Path() / "usr" / "bin";
@@ -119,7 +120,21 @@ TEST(FileFolders, AProgramKeepsItsFilesBesideItselfOnlyWhereItMayWriteAndIsNotIn
     fs::create_directories(readOnly);
     fs::create_directories(installedBin);
     fs::create_directories(root.Path() / "usr" / "share" / "tarvelin" / "languages");
+#ifdef _WIN32
+    // Windows names the user's roaming application data; the variable says the same. A folder
+    // the user may not write in needs rights that Wine, run as root here, does not hold to.
+    const QString userFolder =
+        QDir::toNativeSeparators(QDir::cleanPath(qEnvironmentVariable("APPDATA")) + "/Tarvelin/");
+    const QString userSettings = userFolder;
+    const QString userState = userFolder;
+    const bool readOnlyHeld = false;
+#else
+    const TUserFolders user(root.Path() / "home");
+    const QString userSettings = FolderText(user.Settings());
+    const QString userState = FolderText(user.State());
     const TReadOnlyFolder mount(readOnly);
+    const bool readOnlyHeld = mount.Held();
+#endif
     struct Case {
         const char* what;
         fs::path programFolder;
@@ -127,25 +142,24 @@ TEST(FileFolders, AProgramKeepsItsFilesBesideItselfOnlyWhereItMayWriteAndIsNotIn
     };
     for (const Case& c : {Case{"writable", portable, true}, Case{"read-only", readOnly, false},
                           Case{"installed", installedBin, false}}) {
-        if (c.programFolder == readOnly && !mount.Held()) {
+        if (c.programFolder == readOnly && !readOnlyHeld) {
             continue;
         }
         const TFileFolders folders = FileFoldersFor(FolderText(c.programFolder));
         EXPECT_EQ(folders.BesideProgram, c.beside) << c.what;
-        const QString settings =
-            c.beside ? FolderText(c.programFolder) : FolderText(user.Settings());
-        const QString state = c.beside ? FolderText(c.programFolder) : FolderText(user.State());
-        EXPECT_EQ(folders.Settings, settings) << c.what;
-        EXPECT_EQ(folders.State, state) << c.what;
+        EXPECT_EQ(folders.Settings, c.beside ? FolderText(c.programFolder) : userSettings)
+            << c.what;
+        EXPECT_EQ(folders.State, c.beside ? FolderText(c.programFolder) : userState) << c.what;
         // The probe leaves nothing behind, and makes none of the user's folders.
         EXPECT_EQ(Names(c.programFolder), std::vector<std::string>()) << c.what;
         EXPECT_FALSE(fs::exists(root.Path() / "home" / "config")) << c.what;
     }
-    if (!mount.Held()) {
-        GTEST_SKIP() << "the read-only case needs root for its bind mount";
+    if (!readOnlyHeld) {
+        GTEST_SKIP() << "the read-only case needs root for its bind mount, and Linux";
     }
 }
 
+#ifndef _WIN32
 // Unset, empty or relative XDG variables stand for the defaults under the home folder.
 TEST(FileFolders, WithoutUsableXdgVariablesTheDefaultsUnderHomeServe) {
     TTempDir root;
@@ -244,6 +258,7 @@ TEST_F(ProgramFolderRun, AReadOnlyProgramFolderKeepsSettingsAndStateInTheUsersFo
     EXPECT_EQ(Names(settings), std::vector<std::string>{"config.ini"});
     EXPECT_EQ(Names(programFolder), std::vector<std::string>{ProgramName});
 }
+#endif
 
 // Installed as the package installs it: the program in <prefix>/bin finds its translations in
 // <prefix>/share/tarvelin/languages and its settings in the user's folder, even for root.
@@ -260,10 +275,10 @@ TEST_F(ProgramFolderRun, AnInstalledProgramFindsItsTranslationsInTheDataFolder) 
     QString err;
     // Quiet: the run that cannot start would tell the desktop, on the bus the notice tests share.
     EXPECT_EQ(Run({"--download", "--quiet", "--lang", "es"}, &err), 2);
+    err.remove('\r');
     EXPECT_EQ(err.toStdString(), "No hay indicativo guardado: abre Tarvelin, marca Guardar datos y "
                                  "ciérralo una vez.\n");
     EXPECT_EQ(Names(prefix / "bin"), std::vector<std::string>{ProgramName});
 }
-#endif
 
 } // namespace
