@@ -154,9 +154,11 @@ TEST(FileFolders, AProgramKeepsItsFilesBesideItselfOnlyWhereItMayWriteAndIsNotIn
         EXPECT_EQ(Names(c.programFolder), std::vector<std::string>()) << c.what;
         EXPECT_FALSE(fs::exists(root.Path() / "home" / "config")) << c.what;
     }
+#ifndef _WIN32
     if (!readOnlyHeld) {
-        GTEST_SKIP() << "the read-only case needs root for its bind mount, and Linux";
+        GTEST_SKIP() << "the read-only case needs root for its bind mount";
     }
+#endif
 }
 
 #ifndef _WIN32
