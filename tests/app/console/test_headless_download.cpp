@@ -522,3 +522,31 @@ TEST_F(HeadlessDownload, WithoutANotificationServerTheRunEndsAsItWould) {
     EXPECT_LT(clock.elapsed(), 15000);
 }
 #endif
+
+#ifdef _WIN32
+// The tray's notice after a night with new cards: the run shows it for its reading time and
+// then ends with the night's status, and Wine, checking the heap of the program that showed it,
+// finds nothing to say.
+TEST_F(HeadlessDownload, TheTraysNoticeEndsTheRunInTimeWithACleanHeap) {
+    SaveAsTheWindowDoes();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // The tray is the desktop's: the program gets Windows' own platform, not the tests'
+    // offscreen one, and Wine's heap checks print on its standard error.
+    environment.remove("QT_QPA_PLATFORM");
+    environment.insert("WINEDEBUG", "-all,err+heap,warn+heap");
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(QString::fromStdString((program.Path() / ProgramName).string()), {"--download"});
+    ASSERT_TRUE(process.waitForFinished(90000));
+    const qint64 elapsed = clock.elapsed();
+    const std::string err = Printed(process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), 0) << err;
+    EXPECT_EQ(err.find(":heap:"), std::string::npos) << err;
+    EXPECT_EQ(Files().size(), 3u);
+    // Shown for its eight seconds of reading, then gone: the run does not hang on the tray.
+    EXPECT_GE(elapsed, 8000);
+    EXPECT_LT(elapsed, 60000);
+}
+#endif
