@@ -1,0 +1,148 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/run/inbox_collection.h"
+
+#include "core/base/errors.h"
+#include "core/inbox/inbox_reader.h"
+#include "core/inbox/text_line_reader.h"
+#include "core/run/card_name.h"
+
+#include <ctime>
+#include <optional>
+
+namespace tarvelin {
+namespace {
+
+constexpr std::string_view ProgramId = "<PROGRAMID:8>Tarvelin";
+// How many records the file holds: a file cut between two records is told from a whole one.
+constexpr std::string_view CountField = "<APP_TARVELIN_RECORDS:";
+constexpr std::string_view EndOfHeader = "<EOH>";
+
+// The card name a record stands for, without folder or extension; nothing when the record
+// names no card (a key without its value).
+std::optional<std::string> CardKey(std::string_view record, TQSLFields& fields) {
+    try {
+        ReadQSLFields(record, fields);
+    } catch (const ETarvelinError&) {
+        return std::nullopt;
+    }
+    return CardFileName("", fields, "");
+}
+
+std::string Field(std::string_view name, std::string_view value) {
+    return "<" + std::string(name) + ":" + std::to_string(value.size()) + ">" + std::string(value) +
+           "\r\n";
+}
+
+std::string UtcStamp(std::chrono::system_clock::time_point now) {
+    const std::time_t time = std::chrono::system_clock::to_time_t(now);
+    std::tm utc{};
+#ifdef _WIN32
+    gmtime_s(&utc, &time);
+#else
+    gmtime_r(&time, &utc);
+#endif
+    char text[16];
+    std::strftime(text, sizeof text, "%Y%m%d %H%M%S", &utc);
+    return text;
+}
+
+} // namespace
+
+TInboxCollection::TRead TInboxCollection::Read(const std::string& file) {
+    records_.clear();
+    index_.clear();
+    std::optional<TTextLineReader> reader;
+    try {
+        reader.emplace(file);
+    } catch (const ETarvelinError&) {
+        return TRead::Missing;
+    }
+    bool ours = false;
+    bool header = true;
+    long declared = -1;
+    TQSLFields fields;
+    std::string_view line;
+    while (reader->ReadLine(line)) {
+        if (header) {
+            ours = ours || line == ProgramId;
+            if (line.starts_with(CountField)) {
+                const std::size_t close = line.find('>');
+                try {
+                    declared = std::stol(std::string(line.substr(close + 1)));
+                } catch (const std::exception&) {
+                    declared = -1;
+                }
+            }
+            header = line != EndOfHeader;
+            continue;
+        }
+        if (line.empty()) {
+            continue;
+        }
+        const std::optional<std::string> key =
+            IsRecordLine(line) ? CardKey(line, fields) : std::nullopt;
+        if (!key) {
+            records_.clear();
+            index_.clear();
+            return TRead::Damaged;
+        }
+        Take(line, *key);
+    }
+    if (header || !ours || declared != static_cast<long>(records_.size())) {
+        records_.clear();
+        index_.clear();
+        return TRead::Damaged;
+    }
+    return TRead::Read;
+}
+
+long TInboxCollection::Merge(const std::string& exportFile) {
+    TTextLineReader reader(exportFile);
+    const std::size_t before = records_.size();
+    // As the card loop reads an export: a record takes over what the one before named and it
+    // does not.
+    TQSLFields fields;
+    std::string_view line;
+    while (reader.ReadLine(line)) {
+        if (!IsRecordLine(line)) {
+            continue;
+        }
+        if (const std::optional<std::string> key = CardKey(line, fields)) {
+            Take(line, *key);
+        }
+    }
+    return static_cast<long>(records_.size() - before);
+}
+
+void TInboxCollection::Take(std::string_view record, const std::string& key) {
+    const auto [at, added] = index_.try_emplace(key, records_.size());
+    if (added) {
+        records_.emplace_back(record);
+    } else {
+        records_[at->second].assign(record);
+    }
+}
+
+std::string TInboxCollection::Text(std::string_view user,
+                                   std::chrono::system_clock::time_point now) const {
+    std::size_t size = 512;
+    for (const std::string& record : records_) {
+        size += record.size() + 2;
+    }
+    std::string text;
+    text.reserve(size);
+    text += "Every card record eQSL exported for " + std::string(user) +
+            ", once each, as eQSL sent it: kept by Tarvelin for your logger.\r\n";
+    text += Field("ADIF_VER", "3.1.4");
+    text += std::string(ProgramId) + "\r\n";
+    text += Field("CREATED_TIMESTAMP", UtcStamp(now));
+    text += Field("APP_TARVELIN_RECORDS", std::to_string(records_.size()));
+    text += std::string(EndOfHeader) + "\r\n";
+    for (const std::string& record : records_) {
+        text += record;
+        text += "\r\n";
+    }
+    return text;
+}
+
+} // namespace tarvelin

@@ -1,0 +1,170 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The collection of every card record eQSL exported, and what the nights remember beside it:
+// real files in a temporary folder.
+#include "core/platform/file_store.h"
+#include "core/run/inbox_collection.h"
+#include "core/run/inbox_nights.h"
+#include "temp_dir.h"
+
+#include <fstream>
+#include <gmock/gmock.h>
+
+using namespace tarvelin;
+using namespace tarvelin::testing;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+namespace {
+
+std::string Record(const std::string& call, const std::string& date, const std::string& message) {
+    return "<CALL:" + std::to_string(call.size()) + ">" + call + "<QSO_DATE:8>" + date +
+           "<TIME_ON:4>1230<BAND:3>20M<MODE:3>FT8<QSLMSG:" + std::to_string(message.size()) + ">" +
+           message + "<EOR>";
+}
+
+std::string Export(const std::vector<std::string>& records) {
+    std::string text = "eQSL export\r\n<PROGRAMID:4>eQSL<EOH>\r\n";
+    for (const std::string& record : records) {
+        text += record + "\r\n";
+    }
+    return text;
+}
+
+const TWallTime Night = TWallTime(std::chrono::seconds(1797552000)); // 2026-12-18 00:00 UTC
+
+} // namespace
+
+// Records come in once per card name, a later record replacing an earlier one in its place, each
+// kept byte for byte; the file says what it is and reads back the same.
+TEST(InboxCollection, KeepsEveryRecordOnceAsEQSLSentIt) {
+    TTempDir folder;
+    const std::string first = (folder.Path() / "first.txt").string();
+    const std::string second = (folder.Path() / "second.txt").string();
+    const std::string a = Record("DL1ABC", "20240315", "tnx");
+    const std::string b = Record("EA1XYZ", "20240316", "73 de \xc3\xa9\xe2\x82\xac \xff");
+    const std::string aChanged = Record("DL1ABC", "20240315", "tnx, now with a message");
+    const std::string c = Record("K1ABC", "20240317", "");
+    StoreFileWhole(first, Export({a, b}));
+    StoreFileWhole(second, Export({aChanged, c, b}));
+
+    TInboxCollection collection;
+    EXPECT_EQ(collection.Merge(first), 2);
+    EXPECT_EQ(collection.Merge(second), 1);
+    EXPECT_THAT(collection.Records(), ElementsAre(aChanged, b, c));
+
+    const std::string file = (folder.Path() / TInboxCollection::FileName).string();
+    StoreFileWhole(file, collection.Text("AG5R", Night));
+    const std::string text = ReadWholeFile(file);
+    // Text before the first tag is ADIF's header comment; a logger reads the rest.
+    EXPECT_THAT(text, StartsWith("Every card record eQSL exported for AG5R"));
+    EXPECT_THAT(text, HasSubstr("<PROGRAMID:8>Tarvelin\r\n"));
+    EXPECT_THAT(text, HasSubstr("<CREATED_TIMESTAMP:15>20261218 000000\r\n"));
+    EXPECT_THAT(text, HasSubstr("<EOH>\r\n" + aChanged + "\r\n" + b + "\r\n" + c + "\r\n"));
+
+    TInboxCollection read;
+    EXPECT_EQ(read.Read(file), TInboxCollection::TRead::Read);
+    EXPECT_EQ(read.Records(), collection.Records());
+}
+
+// A file that is not whole is no collection: cut between records or inside one, changed by
+// hand into something else, or another program's export.
+TEST(InboxCollection, AFileThatIsNotWholeIsDamaged) {
+    TTempDir folder;
+    const std::string exportFile = (folder.Path() / "export.txt").string();
+    StoreFileWhole(exportFile,
+                   Export({Record("DL1ABC", "20240315", "a"), Record("EA1XYZ", "20240316", "b"),
+                           Record("K1ABC", "20240317", "c")}));
+    TInboxCollection collection;
+    collection.Merge(exportFile);
+    const std::string whole = collection.Text("AG5R", Night);
+    const std::string file = (folder.Path() / TInboxCollection::FileName).string();
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const std::size_t lastRecord = whole.rfind("<CALL:");
+    for (const Case& c : {
+             Case{"cut between two records", whole.substr(0, lastRecord)},
+             Case{"cut inside a record", whole.substr(0, lastRecord + 3)},
+             Case{"cut inside the header", whole.substr(0, whole.find("<EOH>"))},
+             Case{"a line that is no record", whole + "hello\r\n"},
+             Case{"another program's export", Export({Record("DL1ABC", "20240315", "a")})},
+             Case{"empty", ""},
+         }) {
+        StoreFileWhole(file, c.text);
+        TInboxCollection read;
+        EXPECT_EQ(read.Read(file), TInboxCollection::TRead::Damaged) << c.name;
+        EXPECT_EQ(read.Size(), 0u) << c.name;
+    }
+    TInboxCollection none;
+    EXPECT_EQ(none.Read((folder.Path() / "none.adi").string()), TInboxCollection::TRead::Missing);
+}
+
+// The export asked each night: since the last whole night less a day, or the whole inbox when
+// nothing is remembered, when asked, or a month after the last whole export.
+TEST(InboxNights, AskOnlyForWhatIsNewAndTheWholeInboxMonthly) {
+    TTempDir folder;
+    const std::string file = (folder.Path() / TInboxNights::FileName).string();
+    TInboxNights nights(file);
+    nights.Read();
+    EXPECT_EQ(nights.Since(Night, false), std::nullopt);
+
+    nights.WholeNight(Night + std::chrono::minutes(150), true); // 02:30
+    nights.Write();
+    TInboxNights read(file);
+    read.Read();
+    const TWallTime tomorrow = Night + std::chrono::hours(24 + 2);
+    EXPECT_EQ(read.Since(tomorrow, false), "202612170230");
+    EXPECT_EQ(read.Since(tomorrow, true), std::nullopt);
+    EXPECT_EQ(read.Since(Night + std::chrono::hours(24 * 29), false), "202612170230");
+    EXPECT_EQ(read.Since(Night + std::chrono::hours(24 * 31), false), std::nullopt);
+    // A night that was not whole moves the start; the whole export's month keeps running.
+    read.WholeNight(Night + std::chrono::hours(24 * 10), false);
+    EXPECT_EQ(read.Since(Night + std::chrono::hours(24 * 11), false), "202612270000");
+    EXPECT_EQ(read.Since(Night + std::chrono::hours(24 * 31), false), std::nullopt);
+
+    for (const char* damage :
+         {"whole-night yesterday\n", "whole-night 99999999999999\n",
+          "failing 2 2026121 1797552000 DL1ABC_20240315_1230_20M_FT8\n", "something else\n"}) {
+        StoreFileWhole(file,
+                       std::string("whole-night 1797552000\nwhole-export 1797552000\n") + damage);
+        TInboxNights damaged(file);
+        damaged.Read();
+        EXPECT_EQ(damaged.Since(tomorrow, false), std::nullopt) << damage;
+    }
+}
+
+// A card given up on three different nights is set aside and asked again a week later; several
+// tries on one night count once; a stored card is forgotten; the whole inbox asks them all.
+TEST(InboxNights, ACardEQSLKeepsFailingIsSetAsideForAWeek) {
+    TTempDir folder;
+    const std::string file = (folder.Path() / TInboxNights::FileName).string();
+    const std::string card = "DL1ABC_20240315_1230_20M_FT8";
+    const std::string other = "EA1XYZ_20240316_1230_20M_FT8";
+    TInboxNights nights(file);
+    const auto day = [](int n) { return Night + std::chrono::hours(24 * n + 2); };
+    EXPECT_FALSE(nights.GivenUp(card, day(0)));
+    EXPECT_FALSE(nights.GivenUp(card, day(0) + std::chrono::hours(1)));
+    EXPECT_FALSE(nights.GivenUp(card, day(1)));
+    EXPECT_FALSE(nights.SetAside(card, day(2), false));
+    EXPECT_FALSE(nights.GivenUp(other, day(2)));
+    EXPECT_TRUE(nights.GivenUp(card, day(2)));
+    nights.Write();
+
+    TInboxNights read(file);
+    read.Read();
+    EXPECT_TRUE(read.SetAside(card, day(3), false));
+    EXPECT_FALSE(read.SetAside(card, day(3), true));
+    EXPECT_TRUE(read.SetAside(card, day(8), false));
+    EXPECT_FALSE(read.SetAside(card, day(9), false));
+    EXPECT_FALSE(read.SetAside(other, day(3), false));
+    EXPECT_EQ(read.SetAsideCount(day(3)), 1);
+    EXPECT_EQ(read.NextAsk(day(3)), day(9));
+    // Asked again and failed again: another week.
+    EXPECT_TRUE(read.GivenUp(card, day(9)));
+    EXPECT_TRUE(read.SetAside(card, day(10), false));
+    read.Stored(card);
+    EXPECT_FALSE(read.SetAside(card, day(10), false));
+    EXPECT_EQ(read.SetAsideCount(day(10)), 0);
+}
