@@ -124,6 +124,39 @@ void TFakeEQSL::SetInbox(std::string adif) {
     inbox_ = std::move(adif);
 }
 
+void TFakeEQSL::SetEntered(std::vector<std::string> entered) {
+    const std::lock_guard<std::mutex> guard(lock_);
+    entered_ = std::move(entered);
+}
+
+namespace {
+
+// The inbox's lines, each with its end, and how many of them are records taken in since.
+std::string ExportSince(const std::string& inbox, const std::vector<std::string>& entered,
+                        const std::string& since, long& records) {
+    std::string text;
+    std::size_t record = 0;
+    records = 0;
+    for (std::size_t at = 0; at < inbox.size();) {
+        const std::size_t end = std::min(inbox.find('\n', at), inbox.size() - 1) + 1;
+        const std::string line = inbox.substr(at, end - at);
+        at = end;
+        if (!line.starts_with("<CALL:")) {
+            text += line;
+            continue;
+        }
+        const std::string when = record < entered.size() ? entered[record] : "000000000000";
+        ++record;
+        if (when >= since) {
+            text += line;
+            ++records;
+        }
+    }
+    return text;
+}
+
+} // namespace
+
 std::string TFakeEQSL::AddCard(TCard card, int imageLines) {
     const std::lock_guard<std::mutex> guard(lock_);
     const std::string key = CardKey(card.Callsign, card.QSODate, card.Band, card.Mode);
@@ -360,11 +393,19 @@ void TFakeEQSL::Routes() {
                  [this](const httplib::Request& request, httplib::Response& response) {
                      const std::lock_guard<std::mutex> guard(lock_);
                      std::string page = "<html>\r\n<body>\r\n";
-                     if (LoggedIn(request.get_header_value("Cookie"))) {
+                     long records = 0;
+                     exportSince_.reset();
+                     if (request.has_param("RcvdSince")) {
+                         exportSince_ = request.get_param_value("RcvdSince");
+                         ExportSince(inbox_, entered_, *exportSince_, records);
+                     }
+                     if (!LoggedIn(request.get_header_value("Cookie"))) {
+                         page += "<P>Please log in</P>\r\n";
+                     } else if (exportSince_ && records == 0) {
+                         page += "<P>You have no log entries in this span</P>\r\n";
+                     } else {
                          page += "<P>Your file is ready</P>\r\n  <LI><A HREF=\"" +
                                  ExportPath.substr(9) + "\">.TXT file</A>\r\n";
-                     } else {
-                         page += "<P>Please log in</P>\r\n";
                      }
                      response.set_content(page + "</body>\r\n</html>\r\n", "text/html");
                  });
@@ -376,7 +417,10 @@ void TFakeEQSL::Routes() {
             response.set_content("Forbidden", "text/plain");
             return;
         }
-        response.set_content(inbox_, "text/plain");
+        long records = 0;
+        response.set_content(exportSince_ ? ExportSince(inbox_, entered_, *exportSince_, records)
+                                          : inbox_,
+                             "text/plain");
     });
 
     server_->Get("/qslcard/DisplayeQSL.cfm", [this](const httplib::Request& request,

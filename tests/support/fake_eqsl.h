@@ -72,6 +72,10 @@ class TFakeEQSL {
     // Account and content; set them before the client asks.
     void SetAccount(std::string user, std::string password, bool jpg);
     void SetInbox(std::string adif);
+    // When eQSL took in each record of the inbox, in its order, as YYYYMMDDHHMM; a record past
+    // the list's end came in at the start of time. An export page asked with RcvdSince exports
+    // only the records taken in on or after it, or says that there are none.
+    void SetEntered(std::vector<std::string> entered);
     // Adds a card and returns the path its image is served under.
     std::string AddCard(TCard card, int imageLines = 1);
     void SetFault(const std::string& path, TFault fault);
@@ -147,6 +151,8 @@ class TFakeEQSL {
     std::string password_ = "secret";
     bool jpg_ = true;
     std::string inbox_;
+    std::vector<std::string> entered_;
+    std::optional<std::string> exportSince_; // what the last export page was asked for
     std::map<std::string, std::vector<std::string>> cardPages_; // card key -> image paths
     std::map<std::string, std::string> images_;                 // image path -> bytes
     std::map<std::string, TFault> faults_;

@@ -152,16 +152,19 @@ TEQSLResult TEQSLSession::eQSLLogin(std::string_view FUser, std::string_view FPa
     return Outcome(TEQSLResult::Done, login.http.ResultCode);
 }
 
-TEQSLResult TEQSLSession::eQSLGenerateInbox() {
+TEQSLResult TEQSLSession::eQSLGenerateInbox(const std::optional<std::string>& rcvdSince) {
+    const std::string query = rcvdSince ? "?RcvdSince=" + PercentEncode(*rcvdSince) : "";
     const TExchange page =
-        Get(ServiceRoot + "/qslcard/DownloadInBox.cfm", true, MaxPageSize, TBody::Page);
+        Get(ServiceRoot + "/qslcard/DownloadInBox.cfm" + query, true, MaxPageSize, TBody::Page);
     if (!page.completed() || page.refusal() || !IsSuccess(page.result.Status)) {
         return page.Judged(TEQSLResult::HttpStatus);
     }
     TEQSLResult result = Outcome(TEQSLResult::Done, page.http.ResultCode);
     result.Link = ExportLinkFromPage(ServiceRoot, page.http.DocumentLines());
     if (result.Link.empty()) {
-        result.Outcome = TEQSLResult::NoLink;
+        result.Outcome = rcvdSince && SaysNothingCame(page.http.DocumentLines())
+                             ? TEQSLResult::NothingNew
+                             : TEQSLResult::NoLink;
     }
     return result;
 }
@@ -228,6 +231,18 @@ std::string TEQSLSession::CardURL(const std::string& User, const TQSLFields& fie
            "-" + PercentEncode(fields.Month) + "-" + PercentEncode(fields.Day) + "%20" +
            PercentEncode(fields.Hour) + ":" + PercentEncode(fields.Min) +
            ":00.0&Band=" + PercentEncode(fields.Band) + "&Mode=" + PercentEncode(fields.Mode);
+}
+
+bool SaysNothingCame(const std::vector<std::string>& Page) {
+    for (std::string line : Page) {
+        std::transform(line.begin(), line.end(), line.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (line.find("no log entries") != std::string::npos ||
+            line.find("no records") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::string ExportLinkFromPage(const std::string& ServiceRoot,

@@ -26,6 +26,7 @@ struct TEQSLResult {
         HttpStatus,  // an answer with a status other than success; Status holds it
         LoginFailed, // the login's answer does not name the user
         NoLink,      // the export page holds no export link
+        NothingNew,  // asked for what came in since a time, the export page says nothing did
         NoInbox,     // the export came, but its ADIF is not whole
         Refused,     // the service asked to be asked less often (its slow-down page, 429 or 503)
         NoCard,      // the service answered, but has no image for this card
@@ -60,8 +61,9 @@ struct TEQSLSession {
     TEQSLResult eQSLLogin(std::string_view FUser, std::string_view FPassword);
     bool eQSLUseJPG() const { return UseJPG; }
 
-    // The export file's full address in Link.
-    TEQSLResult eQSLGenerateInbox();
+    // The export file's full address in Link. rcvdSince (YYYYMMDDHHMM) asks only for the records
+    // eQSL took in on or after that time; a page that says there are none is NothingNew.
+    TEQSLResult eQSLGenerateInbox(const std::optional<std::string>& rcvdSince = std::nullopt);
 
     // The inbox export at URL in Body, when it came whole with success and its ADIF is whole;
     // nothing is stored here.
@@ -94,6 +96,8 @@ bool IsSlowDownPage(const THTTPSend& http);
 std::string ExportLinkFromPage(const std::string& ServiceRoot,
                                const std::vector<std::string>& Page);
 
+// Whether an export page says that the span asked for holds no record.
+bool SaysNothingCame(const std::vector<std::string>& Page);
 // The image paths on a card display page, one per line with the image tag, each beginning "/".
 std::vector<std::string> ImageLinksFromPage(const std::vector<std::string>& Page);
 

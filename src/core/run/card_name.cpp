@@ -116,4 +116,10 @@ std::string CardFileName(const std::string& Path, const TQSLFields& fields,
                                         "." + FileFormat);
 }
 
+std::string CardKey(const TQSLFields& fields) {
+    const std::string name = CardFileName("", fields, "");
+    // Past the separator before it and short of the dot after it.
+    return name.substr(1, name.size() - 2);
+}
+
 } // namespace tarvelin

@@ -22,6 +22,8 @@ TAccountFiles AccountFiles(const std::string& Path, const std::string& User);
 // system refuses become "-" in the name only.
 std::string CardFileName(const std::string& Path, const TQSLFields& fields,
                          const std::string& FileFormat);
+// The card's name without folder or extension: the collection and the nights know cards by it.
+std::string CardKey(const TQSLFields& fields);
 
 // What a card file's name tells of its contact: CALL_YYYYMMDD_HHMM_BAND_MODE.ext, as runs name
 // the cards they store. Date and time keep their digits.

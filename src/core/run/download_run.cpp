@@ -86,6 +86,8 @@ TRunEnd TDownloadRun::Run(const TRunInputs& inputs) {
     RemoveLeftoverTemporaries(programFolder_, LeftoverAge);
     RemoveLeftoverTemporaries(Path, LeftoverAge);
     session_.Stop = &stop_;
+    fileFormat_.clear();
+    OpenCollection();
     askedWait_ = std::make_unique<TAskedWait>(account.Wait);
     // Where an earlier version kept the wait: it still holds.
     const TAskedWait earlier(programFolder_ + AskedWaitFileName);
@@ -122,8 +124,7 @@ bool TDownloadRun::AskedWaitOver() {
         return false;
     }
     end_ = TRunEnd::AskedToWait;
-    report_.ShowMessage(
-        AskedToWaitMessage(ClockText(until, now), MissingCards(programFolder_ + "inbox.tmp")));
+    report_.ShowMessage(AskedToWaitMessage(ClockText(until, now), MissingCards()));
     return false;
 }
 
@@ -159,7 +160,7 @@ void TDownloadRun::EndAskedToWait(TTime until, long missing) {
 std::optional<TEQSLResult> TDownloadRun::StageRequest(const std::string& status,
                                                       TDuration outageLimit,
                                                       const std::function<TEQSLResult()>& request) {
-    const auto missing = [&] { return MissingCards(programFolder_ + "inbox.tmp"); };
+    const auto missing = [&] { return MissingCards(); };
     // The first of the faults, and of the refusals, in a row; none while the one before passed.
     TTime firstFault = TTime::max();
     TTime refusingSince = TTime::max();
@@ -241,12 +242,17 @@ TRunEnd TDownloadRun::Stages() {
     report_.Messages(Msg(TMsg::LoggedIn));
     const std::string generating = Msg(TMsg::GeneratingInbox);
     report_.Messages(generating);
-    const std::optional<TEQSLResult> exported =
-        StageRequest(generating, Pace.OutageLimit, [&] { return session_.eQSLGenerateInbox(); });
+    // Only what came in since the last whole night, with a day of overlap, unless the whole
+    // inbox is due: the first night, a month on, when asked, or without a collection to add to.
+    nightStart_ = WallClock();
+    since_ = collectionWhole_ ? nights_->Since(nightStart_, WholeInbox) : std::nullopt;
+    const std::optional<TEQSLResult> exported = StageRequest(
+        generating, Pace.OutageLimit, [&] { return session_.eQSLGenerateInbox(since_); });
     if (!exported) {
         return end_;
     }
-    if (!exported->Succeeded()) {
+    const bool nothingNew = exported->Outcome == TEQSLResult::NothingNew;
+    if (!exported->Succeeded() && !nothingNew) {
         return FailedStage(*exported, TMsg::InboxNotGenerated);
     }
     const std::string URLInbox = exported->Link;
@@ -254,22 +260,28 @@ TRunEnd TDownloadRun::Stages() {
     InboxFile = programFolder_ + "inbox.tmp";
     const std::string starting = Msg(TMsg::StartingDownload);
     report_.Messages(starting);
-    // Only a whole export replaces the inbox: the earlier one stays when this one is not.
-    const std::optional<TEQSLResult> exportFile =
-        StageRequest(starting, Pace.OutageLimit, [&] { return session_.eQSLDownload(URLInbox); });
-    if (!exportFile) {
-        return end_;
+    if (nothingNew) {
+        StoreFileWhole(InboxFile, "<EOH>\r\n"); // an export of nothing
+    } else {
+        // Only a whole export replaces the inbox: the earlier one stays when this one is not.
+        const std::optional<TEQSLResult> exportFile = StageRequest(
+            starting, Pace.OutageLimit, [&] { return session_.eQSLDownload(URLInbox); });
+        if (!exportFile) {
+            return end_;
+        }
+        if (!exportFile->Succeeded()) {
+            return FailedStage(*exportFile, TMsg::InboxNotDownloaded);
+        }
+        StoreFileWhole(InboxFile, exportFile->Body);
     }
-    if (!exportFile->Succeeded()) {
-        return FailedStage(*exportFile, TMsg::InboxNotDownloaded);
-    }
-    StoreFileWhole(InboxFile, exportFile->Body);
     report_.Messages(Msg(TMsg::InboxDownloaded));
-    QSLCount = eQSLCountInbox(InboxFile);
+    TakeExport();
+    QSLCount = static_cast<int>(toFetch_.size());
     if (Stopped()) {
         return TRunEnd::Stopped;
     }
     if (QSLCount < 1) {
+        CloseNight();
         return TRunEnd::Done;
     }
     report_.Messages(CardCountStatus(QSLCount));
@@ -278,23 +290,20 @@ TRunEnd TDownloadRun::Stages() {
     return GetMyQSL();
 }
 
+// The card loop goes over the collection's cards that are not in the folder, so that a card
+// left out on an earlier night is asked again without a whole export.
 TRunEnd TDownloadRun::GetMyQSL() {
     int Count = 1;
-    fileFormat_ = session_.eQSLUseJPG() ? "jpg" : "png";
     end_ = TRunEnd::Done;
     stored_ = 0;
     failed_ = 0;
-    alreadyThere_ = 0;
     handled_.clear();
-    missing_ = MissingCards(&present_);
+    missing_ = static_cast<long>(toFetch_.size());
     TCardPace pace(Pace);
     ShowTimeLeft(pace);
-    TQSLFields fields;
-    TTextLineReader inbox(InboxFile);
-    std::string_view line;
     quietFailure_.clear();
-    while (inbox.ReadLine(line)) {
-        if (IsRecordLine(line) && !HandleRecord(line, fields, Count++, fileFormat_, pace)) {
+    for (const TMissingCard& card : toFetch_) {
+        if (!HandleRecord(card, Count++, fileFormat_, pace)) {
             break;
         }
     }
@@ -303,13 +312,79 @@ TRunEnd TDownloadRun::GetMyQSL() {
         ReportQuietFailure();
     }
     report_.TimeLeft(std::nullopt);
+    CloseNight();
     return end_ == TRunEnd::Done && failed_ > 0 ? TRunEnd::CardsFailed : end_;
 }
 
+void TDownloadRun::OpenCollection() {
+    collectionFile_ = Path + platform::PathSeparator + TInboxCollection::FileName;
+    nights_ =
+        std::make_unique<TInboxNights>(Path + platform::PathSeparator + TInboxNights::FileName);
+    nights_->Read();
+    const TInboxCollection::TRead read = collection_.Read(collectionFile_);
+    collectionWhole_ = read == TInboxCollection::TRead::Read;
+    // Kept for the user, who may want what it held; the whole inbox makes a new one.
+    if (read == TInboxCollection::TRead::Damaged) {
+        platform::RenameOver(collectionFile_, Path + platform::PathSeparator +
+                                                  "eqsl-inbox-damaged-" +
+                                                  RcvdSinceText(WallClock()) + ".adi");
+    }
+}
+
+void TDownloadRun::TakeExport() {
+    collection_.Merge(InboxFile);
+    StoreFileWhole(collectionFile_, collection_.Text(User, nightStart_));
+    fileFormat_ = session_.eQSLUseJPG() ? "jpg" : "png";
+    toFetch_.clear();
+    cardOfURL_.clear();
+    storedCards_.clear();
+    givenUpCards_.clear();
+    alreadyThere_ = 0;
+    TQSLFields fields;
+    for (const std::string& record : collection_.Records()) {
+        try {
+            ReadQSLFields(record, fields);
+        } catch (const ETarvelinError&) {
+            // A record that names no card: the card loop stops there, as it always did.
+            toFetch_.push_back({record, fields, std::string()});
+            continue;
+        }
+        if (platform::IsFile(CardFileName(Path, fields, fileFormat_))) {
+            ++alreadyThere_;
+            continue;
+        }
+        std::string name = CardKey(fields);
+        if (!nights_->SetAside(name, nightStart_, WholeInbox)) {
+            toFetch_.push_back({record, fields, std::move(name)});
+        }
+    }
+}
+
+void TDownloadRun::CloseNight() {
+    const TWallTime now = WallClock();
+    for (const std::string& card : storedCards_) {
+        nights_->Stored(card);
+    }
+    bool allSetAside = true;
+    for (const std::string& card : givenUpCards_) {
+        allSetAside = nights_->GivenUp(card, now) && allSetAside;
+    }
+    if (end_ == TRunEnd::Done && allSetAside) {
+        nights_->WholeNight(nightStart_, !since_);
+    }
+    nights_->Write();
+    setAside_ = nights_->SetAsideCount(now);
+    nextAsk_ = nights_->NextAsk(now);
+}
+
 // False when the run ends here.
-bool TDownloadRun::HandleRecord(std::string_view line, TQSLFields& fields, int Count,
-                                const std::string& FileFormat, TCardPace& pace) {
-    ReadQSLFields(line, fields);
+bool TDownloadRun::HandleRecord(const TMissingCard& card, int Count, const std::string& FileFormat,
+                                TCardPace& pace) {
+    if (card.Name.empty()) {
+        TQSLFields named = card.Fields;
+        ReadQSLFields(card.Record, named); // throws: the record names no card
+    }
+    const TQSLFields& fields = card.Fields;
     const std::string FileName = CardFileName(Path, fields, FileFormat);
     const std::string status = CardProgressStatus(fields.Callsign, Count, QSLCount);
     // Records that share a card name are one card: it is asked for, counted and reported once,
@@ -319,10 +394,8 @@ bool TDownloadRun::HandleRecord(std::string_view line, TQSLFields& fields, int C
         report_.ProgressStepBy(1);
         return true;
     }
-    // A card found at the start is not looked for again: in a folder of thousands of cards each
-    // look costs as much as all the rest of a record.
-    const auto record = static_cast<std::size_t>(Count - 1);
-    const bool there = (record < present_.size() && present_[record]) || platform::IsFile(FileName);
+    // Another copy of the program, or the user, may have put it there meanwhile.
+    const bool there = platform::IsFile(FileName);
     report_.Messages(status, there ? TStatusKind::CardThere : TStatusKind::Stage);
     report_.ProgressStepBy(1);
     if (there) {
@@ -330,7 +403,9 @@ bool TDownloadRun::HandleRecord(std::string_view line, TQSLFields& fields, int C
         report_.Messages(CardExistsStatus(fields.Callsign), TStatusKind::CardThere);
         return true;
     }
-    return FetchCard(session_.CardURL(User, fields), FileName, fields.Callsign, status, pace);
+    const std::string URL = session_.CardURL(User, fields);
+    cardOfURL_[URL] = card.Name;
+    return FetchCard(URL, FileName, fields.Callsign, status, pace);
 }
 
 // One card, asked for again while the service asks us to slow down or a fault may pass. eQSL's
@@ -386,6 +461,7 @@ bool TDownloadRun::FetchCard(const std::string& URL, const std::string& FileName
         case TPaceDecision::NextCard:
             ++stored_;
             --missing_;
+            storedCards_.insert(cardOfURL_[URL]);
             ShowTimeLeft(pace);
             return true;
         case TPaceDecision::LogInAgain:
@@ -443,6 +519,9 @@ bool TDownloadRun::PaceExtraRequest(TCardPace& pace) {
 
 void TDownloadRun::ReportFailedCard(const std::string& URL) {
     ++failed_;
+    if (const auto card = cardOfURL_.find(URL); card != cardOfURL_.end()) {
+        givenUpCards_.insert(card->second);
+    }
     report_.CardFailed(CardFailedMessage(URL));
 }
 
@@ -455,7 +534,7 @@ void TDownloadRun::ReportQuietFailure() {
 TRunTally TDownloadRun::Tally() const {
     // A failed card is counted once, as failed; still to fetch are the cards the run did not get
     // to.
-    return {stored_, alreadyThere_, failed_, std::max(0L, missing_ - failed_)};
+    return {stored_, alreadyThere_, failed_, std::max(0L, missing_ - failed_), setAside_, nextAsk_};
 }
 
 // Counts down in the status line, a second at a time; false when stopped.
@@ -479,42 +558,26 @@ void TDownloadRun::ShowTimeLeft(const TCardPace& pace) {
     report_.TimeLeft(left.count() > 0 || missing_ == 0 ? std::optional(left) : std::nullopt);
 }
 
-long TDownloadRun::MissingCards(std::vector<bool>* present) const {
-    return MissingCards(InboxFile, present);
+long TDownloadRun::MissingCards() const {
+    return MissingCards(collection_);
 }
 
-// The cards of the inbox that are not in the folder, each name once. Before a login tells the
-// card format, a card counts as there in either.
-long TDownloadRun::MissingCards(const std::string& inboxFile, std::vector<bool>* present) const {
-    std::set<std::string> missing;
-    if (present != nullptr) {
-        present->clear();
-    }
+long TDownloadRun::MissingCards(const TInboxCollection& collection) const {
+    long missing = 0;
     TQSLFields fields;
-    try {
-        TTextLineReader inbox(inboxFile);
-        std::string_view line;
-        while (inbox.ReadLine(line)) {
-            if (!IsRecordLine(line)) {
-                continue;
-            }
-            ReadQSLFields(line, fields);
-            std::string name =
-                CardFileName(Path, fields, fileFormat_.empty() ? "jpg" : fileFormat_);
-            const bool found =
-                platform::IsFile(name) ||
-                (fileFormat_.empty() && platform::IsFile(CardFileName(Path, fields, "png")));
-            if (!found) {
-                missing.insert(std::move(name));
-            }
-            if (present != nullptr) {
-                present->push_back(found);
-            }
+    for (const std::string& record : collection.Records()) {
+        try {
+            ReadQSLFields(record, fields);
+        } catch (const ETarvelinError&) {
+            continue;
         }
-    } catch (const ETarvelinError&) {
-        // A line the card loop will stop at: the count goes as far as the loop can.
+        const bool found =
+            platform::IsFile(
+                CardFileName(Path, fields, fileFormat_.empty() ? "jpg" : fileFormat_)) ||
+            (fileFormat_.empty() && platform::IsFile(CardFileName(Path, fields, "png")));
+        missing += found ? 0 : 1;
     }
-    return static_cast<long>(missing.size());
+    return missing;
 }
 
 } // namespace tarvelin

@@ -8,10 +8,13 @@
 #include "core/run/asked_wait.h"
 #include "core/run/card_name.h"
 #include "core/run/card_pace.h"
+#include "core/run/inbox_collection.h"
+#include "core/run/inbox_nights.h"
 #include "core/run/run_clock.h"
 #include "core/run/run_report.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -62,6 +65,8 @@ struct TRunTally {
     long AlreadyThere = 0; // in the folder before the run
     long Failed = 0;       // reported as not fetched
     long StillToFetch = 0; // not in the folder when the run ended, and not tried by the run
+    long SetAside = 0;     // eQSL could not deliver them on several nights: asked again later
+    std::optional<TWallTime> NextAsk; // when the first of those is asked again
 };
 
 // The Download command: checks the inputs, logs in, has the inbox exported and downloaded,
@@ -82,6 +87,11 @@ class TDownloadRun {
     TRunTally Tally() const;
 
     TPaceRules Pace;
+    // The whole inbox is asked for, whatever the nights remember, and the cards set aside are
+    // asked at once ("Check the whole inbox again", --download --full).
+    bool WholeInbox = false;
+    // The wall clock the nights go by; tests give one of their own.
+    std::function<TWallTime()> WallClock = [] { return std::chrono::system_clock::now(); };
 
     // The values of the last run that got far enough to set them.
     std::string User;
@@ -92,8 +102,20 @@ class TDownloadRun {
 
   private:
     void Fail(TMsg message, TEditBox focus);
-    bool HandleRecord(std::string_view line, TQSLFields& fields, int Count,
-                      const std::string& FileFormat, TCardPace& pace);
+    // A card of the collection that is not in the folder.
+    struct TMissingCard {
+        std::string Record;
+        TQSLFields Fields;
+        std::string Name; // its card name, as the nights know it
+    };
+    bool HandleRecord(const TMissingCard& card, int Count, const std::string& FileFormat,
+                      TCardPace& pace);
+    // Reads the collection and the nights; a damaged collection is set aside for the user.
+    void OpenCollection();
+    // Takes the night's export into the collection and lists the cards to fetch.
+    void TakeExport();
+    // What the night leaves for the next: the cards stored and given up, and whether it was whole.
+    void CloseNight();
     bool FetchCard(const std::string& URL, const std::string& FileName, const std::string& call,
                    const std::string& status, TCardPace& pace);
     bool WaitWithCountdown(TTime until, bool refused);
@@ -118,9 +140,10 @@ class TDownloadRun {
                                             const std::function<TEQSLResult()>& request);
     // Ends the run because eQSL asked not to be asked before until (on the run's clock).
     void EndAskedToWait(TTime until, long missing);
-    // The cards not in the folder, each name once; notes which records found their card.
-    long MissingCards(std::vector<bool>* present = nullptr) const;
-    long MissingCards(const std::string& inboxFile, std::vector<bool>* present = nullptr) const;
+    // The cards of the collection not in the folder. Before a login tells the card format, a
+    // card counts as there in either.
+    long MissingCards() const;
+    long MissingCards(const TInboxCollection& collection) const;
     void ShowTimeLeft(const TCardPace& pace);
 
     TRunReport& report_;
@@ -134,9 +157,20 @@ class TDownloadRun {
     long stored_ = 0; // cards stored by this run
     long alreadyThere_ = 0;
     long missing_ = 0; // cards not in the folder when the card loop started, less those stored
-    std::vector<bool> present_;     // by record: its card was in the folder when the loop started
     std::set<std::string> handled_; // the cards the loop has been at, by name
-    std::string quietFailure_;      // the address of a card that got no byte, not reported yet
+    TInboxCollection collection_;
+    std::string collectionFile_;
+    bool collectionWhole_ = false; // read whole from its file: an export since a time adds to it
+    std::unique_ptr<TInboxNights> nights_;
+    TWallTime nightStart_{};
+    std::optional<std::string> since_; // tonight's export asked only for what came since
+    std::vector<TMissingCard> toFetch_;
+    std::map<std::string, std::string> cardOfURL_; // card page address to card name
+    std::set<std::string> storedCards_;            // by card name, tonight
+    std::set<std::string> givenUpCards_;           // by card name, tonight
+    long setAside_ = 0;
+    std::optional<TWallTime> nextAsk_;
+    std::string quietFailure_; // the address of a card that got no byte, not reported yet
     std::unique_ptr<TAskedWait> askedWait_;
 };
 

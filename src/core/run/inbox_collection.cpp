@@ -17,15 +17,16 @@ constexpr std::string_view ProgramId = "<PROGRAMID:8>Tarvelin";
 constexpr std::string_view CountField = "<APP_TARVELIN_RECORDS:";
 constexpr std::string_view EndOfHeader = "<EOH>";
 
-// The card name a record stands for, without folder or extension; nothing when the record
-// names no card (a key without its value).
-std::optional<std::string> CardKey(std::string_view record, TQSLFields& fields) {
+// The card name a record stands for, without folder or extension. A record that names no card
+// (a key without its value) is kept under its own bytes: the card loop stops there, as it stops
+// at such a record of an export.
+std::string RecordKey(std::string_view record, TQSLFields& fields) {
     try {
         ReadQSLFields(record, fields);
     } catch (const ETarvelinError&) {
-        return std::nullopt;
+        return "\x01" + std::string(record);
     }
-    return CardFileName("", fields, "");
+    return CardKey(fields);
 }
 
 std::string Field(std::string_view name, std::string_view value) {
@@ -79,14 +80,12 @@ TInboxCollection::TRead TInboxCollection::Read(const std::string& file) {
         if (line.empty()) {
             continue;
         }
-        const std::optional<std::string> key =
-            IsRecordLine(line) ? CardKey(line, fields) : std::nullopt;
-        if (!key) {
+        if (!IsRecordLine(line)) {
             records_.clear();
             index_.clear();
             return TRead::Damaged;
         }
-        Take(line, *key);
+        Take(line, RecordKey(line, fields));
     }
     if (header || !ours || declared != static_cast<long>(records_.size())) {
         records_.clear();
@@ -107,9 +106,7 @@ long TInboxCollection::Merge(const std::string& exportFile) {
         if (!IsRecordLine(line)) {
             continue;
         }
-        if (const std::optional<std::string> key = CardKey(line, fields)) {
-            Take(line, *key);
-        }
+        Take(line, RecordKey(line, fields));
     }
     return static_cast<long>(records_.size() - before);
 }

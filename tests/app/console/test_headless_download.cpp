@@ -100,12 +100,12 @@ class HeadlessDownload : public ::testing::Test {
                 Printed(process.readAllStandardError())};
     }
 
-    // The folder's files but the account's lock and kept wait, which lie beside the cards.
+    // The folder's cards: not the account's lock, kept wait, collection and nights beside them.
     std::vector<std::string> Files() const {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(cards)) {
             std::string name = entry.path().filename().string();
-            if (name != "tarvelin-AG5R.lock" && name != "eqsl-wait-AG5R.txt") {
+            if (!name.starts_with("tarvelin-") && !name.starts_with("eqsl-")) {
                 names.push_back(std::move(name));
             }
         }
@@ -200,11 +200,11 @@ TEST_F(HeadlessDownload, ALogGetsOneLinePerStepAndASummary) {
                 ElementsAre("Login to eQSL site...", "Login to eQSL site...[OK]",
                             "Generating your Inbox file...", "Generating your Inbox file...[OK]",
                             "Starting download QSLs...", "Starting download QSLs...",
-                            "Starting download 3 QSLs...", "Download QSL from OH2TAR  (2/3)...",
-                            "Download QSL from OH3TAR  (3/3)...",
+                            "Starting download 2 QSLs...", "Download QSL from OH2TAR  (1/2)...",
+                            "Download QSL from OH3TAR  (2/2)...",
                             AllOf(StartsWith("eQSL asked to slow down. Next QSL in 0:0"),
                                   Not(HasSubstr("0:00")), EndsWith("...")),
-                            "Download QSL from OH3TAR  (3/3)...",
+                            "Download QSL from OH3TAR  (2/2)...",
                             "1 QSLs stored, 1 already there, 1 could not be fetched, 0 still to "
                             "fetch."));
     EXPECT_THAT(Lines(result.err),
@@ -393,7 +393,10 @@ TEST_F(HeadlessDownload, NewCardsAreToldOnceAndARunWithoutNewCardsTellsNothing) 
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(server.Calls().size(), 1u);
 
+    // A card eQSL took in after the last night: the night's export, asked for what came since,
+    // holds it alone.
     Serve(service, {Contact(1), Contact(2), Contact(3), Contact(4)});
+    service.SetEntered({"", "", "", "999912312359"});
     result = Run();
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_THAT(NoticeBodies(server), ElementsAre(::testing::_, "1 new QSL card from OH4TAR"));

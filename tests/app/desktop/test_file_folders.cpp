@@ -224,8 +224,10 @@ class ProgramFolderRun : public ::testing::Test {
     fs::path home = root.Path() / "home";
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     std::vector<std::string> runFiles = {"inbox.tmp", "tarvelin.lock"};
-    // Beside the card: the account's lock and eQSL's wait, which every copy of the program keeps.
+    // Beside the card: the account's lock, eQSL's wait, the collection of eQSL's records and what
+    // the nights remember, which every copy of the program keeps.
     std::vector<std::string> cardFolder = {CardName(NumberedContact("OH#FLD", 1)),
+                                           "eqsl-inbox-nights.txt", "eqsl-inbox.adi",
                                            "eqsl-wait-AG5R.txt", "tarvelin-AG5R.lock"};
 };
 

@@ -137,7 +137,9 @@ TEST_F(DownloadWindowTest, TheDownloadButtonFetchesTheMissingCards) {
         }
     }
     EXPECT_EQ(cardPages, std::vector<std::string>{Contact(2).Call});
-    EXPECT_EQ(Widgets(form).StatusLine->text(), "QSL from EA3XYZ already exists. No download.");
+    // The run goes over the missing card alone, and counts it alone.
+    EXPECT_EQ(Widgets(form).StatusLine->text(), "Download QSL from EA2XYZ  (1/1)...");
+    EXPECT_EQ(Widgets(form).ProgressBar->maximum(), 1);
 }
 
 // While eQSL's kept wait holds, Download says until when and asks first: keeping to the wait asks
@@ -261,10 +263,10 @@ TEST_F(DownloadWindowTest, TheWindowStaysAliveDuringARunAndStopEndsIt) {
                 Widgets(form).OpenProgramFolderAction->isEnabled() &&
                 Widgets(form).ScheduleAction->isEnabled() &&
                 Widgets(form).SaveDataCheckBox->isEnabled());
-    // No card and no half of one: only the account's lock.
+    // No card and no half of one: only the account's lock, collection and nights.
     EXPECT_EQ(QDir(QString::fromStdString(folder.Path().string()))
                   .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{"tarvelin-AG5R.lock"});
+              (QStringList{"eqsl-inbox-nights.txt", "eqsl-inbox.adi", "tarvelin-AG5R.lock"}));
     EXPECT_TRUE(dialogs.Shown.isEmpty());
 
     service.ClearFault("/qslcard/DisplayeQSL.cfm");
@@ -336,10 +338,10 @@ TEST_F(DownloadWindowTest, ClosingTheWindowUnderAFailedCardsBoxStopsTheRun) {
     EXPECT_FALSE(form.IsRunning());
     EXPECT_EQ(dialogs.OpenNotices(), 0);
     EXPECT_EQ(dialogs.Shown.size(), 1);
-    // No card and no half of one: only the account's lock.
+    // No card and no half of one: only the account's lock, collection and nights.
     EXPECT_EQ(QDir(QString::fromStdString(folder.Path().string()))
                   .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{"tarvelin-AG5R.lock"});
+              (QStringList{"eqsl-inbox-nights.txt", "eqsl-inbox.adi", "tarvelin-AG5R.lock"}));
 }
 
 namespace {

@@ -227,10 +227,10 @@ TEST_F(RunController, AControllerGoingAwayStopsItsRun) {
               std::nullopt);
     ASSERT_TRUE(service.WaitForRequests("/qslcard/DisplayeQSL.cfm", 1, 10000));
     owned.reset();
-    // No card and no half of one: only the account's lock.
+    // No card and no half of one: only the account's lock, collection and nights.
     EXPECT_EQ(QDir(QString::fromStdString(cards.Path().string()))
                   .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{"tarvelin-AG5R.lock"});
+              (QStringList{"eqsl-inbox-nights.txt", "eqsl-inbox.adi", "tarvelin-AG5R.lock"}));
 }
 
 // Unlike the status, no stored card is left out for a later one: each comes, in order, before the

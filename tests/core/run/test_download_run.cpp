@@ -36,8 +36,8 @@ bool NoCardIn(const fs::path& folder) {
     return std::none_of(fs::directory_iterator(folder), fs::directory_iterator(),
                         [](const fs::directory_entry& entry) {
                             const std::string name = entry.path().filename().string();
-                            return !name.starts_with("tarvelin-") &&
-                                   !name.starts_with("eqsl-wait-");
+                            // The account's lock, kept wait, collection and nights.
+                            return !name.starts_with("tarvelin-") && !name.starts_with("eqsl-");
                         });
 }
 
@@ -326,15 +326,15 @@ TEST_F(DownloadRun, TwelveCardsThenTenOfTwelvePresent) {
     EXPECT_EQ(run.QSLCount, 12);
     EXPECT_EQ(CardRequests(), 12);
 
-    // Ten of them kept, two gone: a second run in the same program start fetches only those two,
-    // and the bar starts where the first run left it, held to the new range.
+    // Ten of them kept, two gone: a second run in the same program start goes over those two
+    // alone, the status line and the bar counting them, and the bar starts where the first run
+    // left it, held to the new range.
     fs::remove(cards / CardName(contacts[3]));
     fs::remove(cards / CardName(contacts[11]));
     window.Progress.SetMax(10);
-    std::vector<bool> kept(12, true);
-    kept[3] = kept[11] = false;
-    EXPECT_EQ(Run(), ExpectedRun(contacts, 10, kept));
-    EXPECT_EQ(window.Progress.Position(), 12);
+    EXPECT_EQ(Run(), ExpectedRun({contacts[3], contacts[11]}, 10, {false, false}));
+    EXPECT_EQ(window.Progress.Position(), 2);
+    EXPECT_EQ(run.Tally().AlreadyThere, 10);
     EXPECT_EQ(CardRequests(), 14);
     EXPECT_TRUE(fs::exists(cards / CardName(contacts[3])));
 }
@@ -356,7 +356,7 @@ TEST_F(DownloadRun, OddRecordsSameNamesAndFailedCards) {
         "/qslcard/DisplayeQSL.cfm?Callsign=NOCARD&VisitorCallsign=AG5R&QSODate=2020-01-01%2000:00:"
         "00.0&Band=10M&Mode=CW";
     EXPECT_EQ(std::count(events.begin(), events.end(), failed), 1);
-    EXPECT_EQ(window.Progress.Position(), 5);
+    EXPECT_EQ(window.Progress.Position(), 3);
     // The page without the card's image is asked again after a new login, once, and the second
     // record of that card asks nothing.
     EXPECT_EQ(CardRequests(), 4);
@@ -701,6 +701,7 @@ TEST_F(DownloadRun, ACardThatIsAlwaysCutIsOneFailedCardAndTheRunGoesOn) {
 // no card is asked for. (An answer that breaks off before its announced length is a cut exchange,
 // tried again: see the stages' faults.)
 TEST_F(DownloadRun, ExportsThatAreNoWholeInbox) {
+    run.WholeInbox = true; // every run asks for the export these cases break
     const auto contacts = GeneratedContacts(5);
     Serve(contacts);
     const std::string whole = InboxExport(contacts);

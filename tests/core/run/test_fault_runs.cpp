@@ -56,8 +56,8 @@ class FaultRun : public ::testing::Test {
         std::vector<int> stored;
         for (const auto& entry : fs::directory_iterator(folder)) {
             const std::string name = entry.path().filename().string();
-            if (name.starts_with("tarvelin-") || name.starts_with("eqsl-wait-")) {
-                continue; // the account's lock and kept wait
+            if (name.starts_with("tarvelin-") || name.starts_with("eqsl-")) {
+                continue; // the account's lock, kept wait, collection and nights
             }
             int index = -1;
             for (int i = 0; i < Cards; ++i) {
