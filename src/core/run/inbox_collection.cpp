@@ -13,8 +13,20 @@ namespace tarvelin {
 namespace {
 
 constexpr std::string_view ProgramId = "<PROGRAMID:8>Tarvelin";
-// How many records the file holds: a file cut between two records is told from a whole one.
+// How many records the file holds and their bytes: a file cut between two records or inside
+// one is told from a whole one.
 constexpr std::string_view CountField = "<APP_TARVELIN_RECORDS:";
+constexpr std::string_view BytesField = "<APP_TARVELIN_BYTES:";
+
+// The value of a header field of ours on its line; -1 when it holds no number.
+long long FieldNumber(std::string_view line) {
+    const std::size_t close = line.find('>');
+    try {
+        return std::stoll(std::string(line.substr(close + 1)));
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
 constexpr std::string_view EndOfHeader = "<EOH>";
 
 // The card name a record stands for, without folder or extension. A record that names no card
@@ -60,19 +72,18 @@ TInboxCollection::TRead TInboxCollection::Read(const std::string& file) {
     }
     bool ours = false;
     bool header = true;
-    long declared = -1;
+    long long declared = -1;
+    long long declaredBytes = -1;
+    long long bytes = 0;
     TQSLFields fields;
     std::string_view line;
     while (reader->ReadLine(line)) {
         if (header) {
             ours = ours || line == ProgramId;
             if (line.starts_with(CountField)) {
-                const std::size_t close = line.find('>');
-                try {
-                    declared = std::stol(std::string(line.substr(close + 1)));
-                } catch (const std::exception&) {
-                    declared = -1;
-                }
+                declared = FieldNumber(line);
+            } else if (line.starts_with(BytesField)) {
+                declaredBytes = FieldNumber(line);
             }
             header = line != EndOfHeader;
             continue;
@@ -86,8 +97,10 @@ TInboxCollection::TRead TInboxCollection::Read(const std::string& file) {
             return TRead::Damaged;
         }
         Take(line, RecordKey(line, fields));
+        bytes += static_cast<long long>(line.size());
     }
-    if (header || !ours || declared != static_cast<long>(records_.size())) {
+    if (header || !ours || declared != static_cast<long long>(records_.size()) ||
+        declaredBytes != bytes) {
         records_.clear();
         index_.clear();
         return TRead::Damaged;
@@ -133,7 +146,12 @@ std::string TInboxCollection::Text(std::string_view user,
     text += Field("ADIF_VER", "3.1.4");
     text += std::string(ProgramId) + "\r\n";
     text += Field("CREATED_TIMESTAMP", UtcStamp(now));
+    long long bytes = 0;
+    for (const std::string& record : records_) {
+        bytes += static_cast<long long>(record.size());
+    }
     text += Field("APP_TARVELIN_RECORDS", std::to_string(records_.size()));
+    text += Field("APP_TARVELIN_BYTES", std::to_string(bytes));
     text += std::string(EndOfHeader) + "\r\n";
     for (const std::string& record : records_) {
         text += record;

@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -1148,4 +1149,185 @@ TEST_F(DownloadRun, AKeptWaitWithinThePatienceDelaysTheFirstRequest) {
     ASSERT_FALSE(requests.empty());
     EXPECT_GE(requests.front().Time - TTime{}, std::chrono::minutes(39));
     EXPECT_LE(requests.front().Time - TTime{}, std::chrono::minutes(40) + std::chrono::seconds(1));
+}
+
+namespace {
+
+// Nights on a wall clock of the test's, the first at 02:30 UTC on 18 December 2026.
+class DownloadNights : public DownloadRun {
+  protected:
+    void SetUp() override {
+        DownloadRun::SetUp();
+        run.WallClock = [this] { return wall; };
+    }
+
+    // The export pages asked for from request from on: RcvdSince's value, or "whole".
+    std::vector<std::string> ExportsAsked(std::size_t from) const {
+        std::vector<std::string> asked;
+        const auto requests = service.Requests();
+        for (std::size_t i = from; i < requests.size(); ++i) {
+            if (requests[i].Path == "/qslcard/DownloadInBox.cfm") {
+                const auto since = requests[i].Query.find("RcvdSince");
+                asked.push_back(since == requests[i].Query.end() ? "whole" : since->second);
+            }
+        }
+        return asked;
+    }
+    std::vector<std::string> PathsAsked(std::size_t from) const {
+        std::vector<std::string> paths;
+        const auto requests = service.Requests();
+        for (std::size_t i = from; i < requests.size(); ++i) {
+            paths.push_back(requests[i].Path);
+        }
+        return paths;
+    }
+    std::vector<std::string> Collected() const {
+        TInboxCollection collection;
+        EXPECT_EQ(collection.Read((cards / TInboxCollection::FileName).string()),
+                  TInboxCollection::TRead::Read);
+        return collection.Records();
+    }
+
+    TWallTime wall = TWallTime(std::chrono::seconds(1797561000));
+    const std::chrono::hours day{24};
+};
+
+} // namespace
+
+// The first night exports the whole inbox; the next asks only for what eQSL took in since the
+// first began, less a day, and stores the new cards with nothing asked besides the login, the
+// export page and file, and each new card's page and image. Every record stays in the collection.
+TEST_F(DownloadNights, TheSecondNightAsksOnlyForWhatIsNew) {
+    const auto contacts = GeneratedContacts(7);
+    const std::vector<TContact> first(contacts.begin(), contacts.begin() + 5);
+    Serve(first);
+    service.SetEntered(std::vector<std::string>(5, "202612100000"));
+    EXPECT_EQ(run.Run(window.Inputs()), TRunEnd::Done);
+    EXPECT_EQ(ExportsAsked(0), std::vector<std::string>{"whole"});
+    EXPECT_EQ(Collected().size(), 5u);
+
+    wall += day;
+    Serve(contacts);
+    service.SetEntered({"202612100000", "202612100000", "202612100000", "202612100000",
+                        "202612100000", "202612182200", "202612182210"});
+    const std::size_t before = service.Requests().size();
+    EXPECT_EQ(run.Run(window.Inputs()), TRunEnd::Done);
+    EXPECT_EQ(ExportsAsked(before), std::vector<std::string>{"202612170230"});
+    EXPECT_EQ(PathsAsked(before).size(), 3u + 2 * 2);
+    EXPECT_EQ(run.QSLCount, 2);
+    for (const TContact& c : contacts) {
+        EXPECT_EQ(ReadWholeFile(cards / CardName(c)), FakeJpeg(c.Call)) << c.Call;
+    }
+    EXPECT_EQ(ReadWholeFile(program.Path() / "inbox.tmp"), InboxExport({contacts[5], contacts[6]}));
+    std::vector<std::string> records;
+    for (const TContact& c : contacts) {
+        records.push_back(RecordLine(c));
+    }
+    EXPECT_EQ(Collected(), records);
+}
+
+// A card that went from the folder after a whole night is in no export since, but in the
+// collection: the next night, whose export page says nothing new came, fetches it all the same.
+TEST_F(DownloadNights, ACardLeftOutIsAskedFromTheCollection) {
+    const auto contacts = GeneratedContacts(3);
+    Serve(contacts);
+    EXPECT_EQ(run.Run(window.Inputs()), TRunEnd::Done);
+    fs::remove(cards / CardName(contacts[1]));
+
+    wall += day;
+    const std::size_t before = service.Requests().size();
+    EXPECT_EQ(run.Run(window.Inputs()), TRunEnd::Done);
+    EXPECT_EQ(ExportsAsked(before), std::vector<std::string>{"202612170230"});
+    const auto paths = PathsAsked(before);
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), TFakeEQSL::ExportPath), 0);
+    EXPECT_EQ(ReadWholeFile(cards / CardName(contacts[1])), FakeJpeg(contacts[1].Call));
+    EXPECT_EQ(ReadWholeFile(program.Path() / "inbox.tmp"), "<EOH>\r\n");
+    EXPECT_EQ(Collected().size(), 3u);
+}
+
+// The whole inbox is asked a month after the last whole export, when the user asks, without a
+// collection, and when the collection is damaged, which is kept aside for the user.
+TEST_F(DownloadNights, TheWholeInboxComesBackWhenDueOrAsked) {
+    const auto contacts = GeneratedContacts(2);
+    Serve(contacts);
+    EXPECT_EQ(run.Run(window.Inputs()), TRunEnd::Done);
+    struct Case {
+        const char* name;
+        std::function<void()> before;
+        const char* asked;
+    };
+    const fs::path collection = cards / TInboxCollection::FileName;
+    for (const Case& c : {
+             Case{"a day on", [&] { wall += day; }, "202612170230"},
+             Case{"29 days on", [&] { wall += day * 28; }, "202612180230"},
+             Case{"31 days after the whole export", [&] { wall += day * 2; }, "whole"},
+             Case{"asked", [&] { run.WholeInbox = true; }, "whole"},
+             Case{"no collection", [&] { fs::remove(collection); }, "whole"},
+             Case{"a cut collection",
+                  [&] {
+                      const std::string text = ReadWholeFile(collection);
+                      std::ofstream(collection, std::ios::binary | std::ios::trunc)
+                          << text.substr(0, text.size() - 30);
+                  },
+                  "whole"},
+         }) {
+        run.WholeInbox = false;
+        c.before();
+        const std::size_t before = service.Requests().size();
+        EXPECT_EQ(run.Run(window.Inputs()), TRunEnd::Done) << c.name;
+        EXPECT_EQ(ExportsAsked(before), std::vector<std::string>{c.asked}) << c.name;
+        EXPECT_EQ(Collected().size(), 2u) << c.name;
+    }
+    // The cut collection is kept for the user, under a name of its own.
+    int damaged = 0;
+    for (const auto& entry : fs::directory_iterator(cards)) {
+        damaged += entry.path().filename().string().starts_with("eqsl-inbox-damaged-") ? 1 : 0;
+    }
+    EXPECT_EQ(damaged, 1);
+}
+
+// A card eQSL never delivers costs its tries on three nights, then is set aside: the nights after
+// do not ask for it, and end as whole nights, until a week has gone by, or the user asks for the
+// whole inbox again.
+TEST_F(DownloadNights, ACardEQSLNeverDeliversIsSetAsideForAWeek) {
+    const auto contacts = GeneratedContacts(3);
+    const auto images = tarvelin::testing::Serve(service, contacts);
+    service.SetFault(images[1], {.Status = 404, .Body = "gone"});
+    const auto askedFor = [&](std::size_t from) {
+        const auto paths = PathsAsked(from);
+        return std::count(paths.begin(), paths.end(), images[1]);
+    };
+    for (int night = 0; night < 3; ++night) {
+        const std::size_t before = service.Requests().size();
+        EXPECT_EQ(run.Run(window.Inputs()), TRunEnd::CardsFailed) << night;
+        EXPECT_GT(askedFor(before), 0) << night;
+        // Not whole while the card is not set aside: the whole inbox again.
+        EXPECT_EQ(ExportsAsked(before), std::vector<std::string>{"whole"}) << night;
+        wall += day;
+    }
+    EXPECT_EQ(run.Tally().SetAside, 1);
+    EXPECT_EQ(run.Tally().NextAsk, wall - day + day * 7);
+
+    std::size_t before = service.Requests().size();
+    EXPECT_EQ(run.Run(window.Inputs()), TRunEnd::Done);
+    EXPECT_EQ(askedFor(before), 0);
+    EXPECT_EQ(ExportsAsked(before), std::vector<std::string>{"202612190230"});
+    EXPECT_EQ(run.Tally().SetAside, 1);
+
+    wall += day * 6;
+    before = service.Requests().size();
+    EXPECT_EQ(run.Run(window.Inputs()), TRunEnd::CardsFailed);
+    EXPECT_GT(askedFor(before), 0);
+
+    wall += day;
+    before = service.Requests().size();
+    EXPECT_EQ(run.Run(window.Inputs()), TRunEnd::Done);
+    EXPECT_EQ(askedFor(before), 0);
+    run.WholeInbox = true;
+    service.ClearFault(images[1]);
+    before = service.Requests().size();
+    EXPECT_EQ(run.Run(window.Inputs()), TRunEnd::Done);
+    EXPECT_GT(askedFor(before), 0);
+    EXPECT_EQ(ReadWholeFile(cards / CardName(contacts[1])), FakeJpeg(contacts[1].Call));
+    EXPECT_EQ(run.Tally().SetAside, 0);
 }

@@ -87,6 +87,7 @@ TEST(InboxCollection, AFileThatIsNotWholeIsDamaged) {
     for (const Case& c : {
              Case{"cut between two records", whole.substr(0, lastRecord)},
              Case{"cut inside a record", whole.substr(0, lastRecord + 3)},
+             Case{"cut inside a record's fields", whole.substr(0, whole.size() - 12)},
              Case{"cut inside the header", whole.substr(0, whole.find("<EOH>"))},
              Case{"a line that is no record", whole + "hello\r\n"},
              Case{"another program's export", Export({Record("DL1ABC", "20240315", "a")})},
