@@ -35,6 +35,7 @@ struct TMainWindowWidgets {
           OpenCardFolderAction(Find<QAction>(form, "OpenCardFolderAction")),
           OpenProgramFolderAction(Find<QAction>(form, "OpenProgramFolderAction")),
           ScheduleAction(Find<QAction>(form, "ScheduleAction")),
+          WholeInboxAction(Find<QAction>(form, "WholeInboxAction")),
           AboutAction(Find<QAction>(form, "AboutAction")) {}
 
     QLineEdit* txtUser;
@@ -55,6 +56,7 @@ struct TMainWindowWidgets {
     QAction* OpenCardFolderAction;
     QAction* OpenProgramFolderAction;
     QAction* ScheduleAction;
+    QAction* WholeInboxAction;
     QAction* AboutAction;
 
   private:

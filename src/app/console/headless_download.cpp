@@ -8,6 +8,8 @@
 #include "core/platform/process.h"
 #include "core/run/download_run.h"
 
+#include <QDateTime>
+#include <QLocale>
 #include <QStringList>
 #include <chrono>
 #include <cstdio>
@@ -48,6 +50,15 @@ bool TallyTellsSomething(tarvelin::TRunEnd end, const tarvelin::TRunTally& tally
            tally.Failed > 0 || tally.StillToFetch > 0;
 }
 
+// The day the cards set aside are asked again, as the user writes a date.
+std::string DayText(tarvelin::TWallTime time) {
+    const auto msecs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
+    return QLocale()
+        .toString(QDateTime::fromMSecsSinceEpoch(msecs).date(), QLocale::ShortFormat)
+        .toStdString();
+}
+
 // What a run without a window tells the desktop: the new cards and those that could not be
 // fetched, and why it could not run or ended early. Nothing when the run brought nothing and went
 // as it should.
@@ -63,7 +74,7 @@ TRunOutcome CannotStart(const std::string& message) {
     return {.Status = 2, .NewCalls = {}, .Reason = message};
 }
 
-TRunOutcome Download(TSavedRun& start, bool quiet) {
+TRunOutcome Download(TSavedRun& start, bool quiet, bool wholeInbox) {
     if (start.Inputs.User.empty()) {
         return CannotStart(Msg(TMsg::NoSavedUser));
     }
@@ -80,6 +91,7 @@ TRunOutcome Download(TSavedRun& start, bool quiet) {
     tarvelin::TDownloadRun run(report, start.Setup.Session, MadeStateFolder().toStdString(), clock,
                                stop);
     run.Pace = start.Setup.Pace;
+    run.WholeInbox = wholeInbox;
     // A night's run may start at log-in or at wake-up, before the network is up.
     run.Pace.NetworkWait = std::chrono::minutes(10);
     const tarvelin::platform::TStopOnInterrupt stopOnInterrupt(stop);
@@ -96,6 +108,9 @@ TRunOutcome Download(TSavedRun& start, bool quiet) {
     if (TallyTellsSomething(end, tally)) {
         report.Line(tarvelin::RunSummaryText(tally.Stored, tally.AlreadyThere, tally.Failed,
                                              tally.StillToFetch));
+    }
+    if (tally.SetAside > 0 && tally.NextAsk) {
+        report.Line(tarvelin::SetAsideText(tally.SetAside, DayText(*tally.NextAsk)));
     }
     const int status = ExitStatus(end);
     return {.Status = status,
@@ -118,10 +133,10 @@ QString NoticeText(const TRunOutcome& outcome) {
 
 } // namespace
 
-int RunHeadlessDownload(bool quiet) {
+int RunHeadlessDownload(bool quiet, bool wholeInbox) {
     // The same start as the window's, a password kept from before the keyring included.
     TSavedRun start = SavedRun(SettingsFileName(), TPasswordUse::Saved);
-    const TRunOutcome outcome = Download(start, quiet);
+    const TRunOutcome outcome = Download(start, quiet, wholeInbox);
     if (const QString text = NoticeText(outcome); !quiet && start.Setup.Notify && !text.isEmpty()) {
         ShowDesktopNotice(text);
     }

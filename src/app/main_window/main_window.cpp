@@ -88,6 +88,12 @@ TFormMain::TFormMain(QWidget* parent)
             &TFormMain::OnOpenProgramFolderClicked);
     connect(ui->ShowCardsAction, &QAction::triggered, this, &TFormMain::OnShowCardsClicked);
     connect(ui->ScheduleAction, &QAction::triggered, this, &TFormMain::OnScheduleClicked);
+    // Asks eQSL for every record, not only what is new, and for the cards set aside.
+    connect(ui->WholeInboxAction, &QAction::triggered, this, [this] {
+        if (!run_->IsRunning()) {
+            TTarvelinApplication::Guarded([this] { StartRun(true); });
+        }
+    });
     // The folder in the path box may come into being at any time: looked at when the menu opens.
     connect(ui->ToolsMenu, &QMenu::aboutToShow, this, &TFormMain::UpdateToolsMenu);
     UpdateToolsMenu();
@@ -213,7 +219,7 @@ void TFormMain::OnDownloadClicked() {
     TTarvelinApplication::Guarded([this] { StartRun(); });
 }
 
-void TFormMain::StartRun() {
+void TFormMain::StartRun(bool wholeInbox) {
     const tarvelin::TRunInputs inputs{ui->txtUser->text().toStdString(),
                                       ui->txtPassword->text().toStdString(),
                                       ui->txtPath->text().toStdString()};
@@ -223,7 +229,9 @@ void TFormMain::StartRun() {
         if (!AskedWaitAllowsRun(inputs)) {
             return;
         }
-        fault = run_->Start(runSetup_, inputs);
+        TRunSetup setup = runSetup_;
+        setup.WholeInbox = wholeInbox;
+        fault = run_->Start(setup, inputs);
     }
     if (fault) {
         ShowBox(Text(fault->Message));
@@ -339,6 +347,7 @@ void TFormMain::UpdateToolsMenu() {
     const bool idle = !run_->IsRunning();
     const bool folder = !ui->txtPath->text().isEmpty() && QFileInfo(ui->txtPath->text()).isDir();
     ui->OpenCardFolderAction->setEnabled(idle && folder);
+    ui->WholeInboxAction->setEnabled(idle);
     ui->OpenProgramFolderAction->setEnabled(idle);
     ui->ScheduleAction->setEnabled(idle);
     ui->ShowCardsAction->setEnabled(folder);

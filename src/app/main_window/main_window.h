@@ -75,7 +75,8 @@ class TFormMain : public QMainWindow {
     void UpdateToolsMenu();
     void OpenFolder(const QString& path);
 
-    void StartRun();
+    // wholeInbox: every record of eQSL's inbox, and the cards set aside, not only what is new.
+    void StartRun(bool wholeInbox = false);
     // While eQSL's kept wait holds, tells until when and asks whether to ask eQSL anyway; false
     // when the user keeps to the wait.
     bool AskedWaitAllowsRun(const tarvelin::TRunInputs& inputs);

@@ -33,6 +33,7 @@ std::optional<tarvelin::TInputFault> TRunController::Start(const TRunSetup& setu
     session_ = std::move(next);
     MadeStateFolder();
     run_.Pace = setup.Pace;
+    run_.WholeInbox = setup.WholeInbox;
     stop_.Reset();
     worker_ = std::thread([this, inputs] {
         std::exception_ptr error;

@@ -19,6 +19,8 @@ struct TRunSetup {
     tarvelin::TPaceRules Pace;
     // Whether a run without a window tells the desktop what it brought.
     bool Notify = true;
+    // The whole inbox is asked for, and the cards set aside at once.
+    bool WholeInbox = false;
 };
 
 // The saved settings: config.ini in the program's settings folder and the password in the system

@@ -7,6 +7,8 @@ TCommandLine TCommandLine::Parse(const QStringList& arguments) {
         const QString& argument = arguments[i];
         if (argument == "--download" || argument == "-d") {
             line.Download = true;
+        } else if (argument == "--full") {
+            line.WholeInbox = true;
         } else if (argument == "--quiet" || argument == "-q") {
             line.Quiet = true;
         } else if (argument == "--help" || argument == "-h") {
@@ -27,12 +29,14 @@ TCommandLine TCommandLine::Parse(const QStringList& arguments) {
 QString HelpText() {
     return QStringLiteral(
         "Usage: tarvelin [--lang CODE]\n"
-        "       tarvelin --download [--quiet] [--lang CODE]\n"
+        "       tarvelin --download [--full] [--quiet] [--lang CODE]\n"
         "\n"
         "Collects your eQSL cards in one folder. Without options it opens its window.\n"
         "\n"
         "  -d, --download   fetch the new cards without a window, with the call sign, folder\n"
         "                   and password that the window saved (\"Save my data\")\n"
+        "      --full       ask eQSL for the whole inbox, not only what is new, and ask again\n"
+        "                   for the cards set aside\n"
         "  -q, --quiet      print only cards that could not be fetched, and errors\n"
         "  -l, --lang CODE  speak this language: es, de, fr, it, ...\n"
         "  -h, --help       show this text\n"

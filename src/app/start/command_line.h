@@ -8,6 +8,7 @@
 struct TCommandLine {
     bool Download = false;
     bool Quiet = false;
+    bool WholeInbox = false; // --full: the whole inbox, and the cards set aside, at once
     bool Help = false;
     bool Version = false;
     bool Uninstall = false;

@@ -111,6 +111,8 @@ constexpr std::array Entries = {
                    "wait until it ends."),
     TARVELIN_ENTRY(AccountLockNotCreated, "AccountLockNotCreatedMsg",
                    "Tarvelin cannot write in the QSL folder (%1): choose a folder you own."),
+    TARVELIN_ENTRY(SetAsideCards, "SetAsideCardsMsg",
+                   "%1 set aside: eQSL could not deliver them on 3 nights; asked again on %2"),
 };
 
 #undef TARVELIN_ENTRY
@@ -122,7 +124,7 @@ constexpr bool TableFollowsEnum() {
             return false;
         }
     }
-    return Entries.size() == static_cast<std::size_t>(TMsg::AccountLockNotCreated) + 1;
+    return Entries.size() == static_cast<std::size_t>(TMsg::SetAsideCards) + 1;
 }
 static_assert(TableFollowsEnum());
 
@@ -259,6 +261,10 @@ std::string KeepsFailingMessage(long missing) {
 std::string RunSummaryText(long stored, long alreadyThere, long failed, long missing) {
     return Fill(Msg(TMsg::RunSummary), {std::to_string(stored), std::to_string(alreadyThere),
                                         std::to_string(failed), std::to_string(missing)});
+}
+
+std::string SetAsideText(long count, const std::string& askedAgain) {
+    return Fill(Msg(TMsg::SetAsideCards), {std::to_string(count), askedAgain});
 }
 
 std::string NewCardsText(std::span<const std::string> calls) {

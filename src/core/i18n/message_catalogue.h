@@ -82,6 +82,7 @@ enum class TMsg {
     WaitButton,
     AnotherRunOfAccount,
     AccountLockNotCreated,
+    SetAsideCards,
 };
 
 struct TCatalogueEntry {
@@ -130,6 +131,9 @@ std::string KeptRefusingMessage(long missing);
 std::string AskedToWaitMessage(std::string_view until, long missing);
 std::string KeepsFailingMessage(long missing);
 std::string RunSummaryText(long stored, long alreadyThere, long failed, long missing);
+// The cards set aside after the nights eQSL could not deliver them, and when they are asked
+// again.
+std::string SetAsideText(long count, const std::string& askedAgain);
 // The new cards of a run by the calls of the first two, then the count of the rest: "12 new QSL
 // cards from EA1XYZ, DL2ABC and 10 more". calls holds the run's new cards in the order stored.
 std::string NewCardsText(std::span<const std::string> calls);

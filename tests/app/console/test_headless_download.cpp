@@ -12,9 +12,11 @@
 #include "core/settings/ini_file.h"
 #include "temp_dir.h"
 
+#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocale>
 #include <QProcess>
 #include <cstdio>
 #include <filesystem>
@@ -185,6 +187,40 @@ TEST_F(HeadlessDownload, CardsAreStoredWholeUnderTheNamesThisSystemAllows) {
     ASSERT_EQ(Files(), names);
     EXPECT_EQ(ReadWholeFile(cards / names[0]), FakeJpeg("EA1XYZ"));
     EXPECT_EQ(ReadWholeFile(cards / names[1]), FakeJpeg("NUL."));
+}
+
+// A card eQSL failed to deliver on two earlier nights and fails again is set aside, and the
+// last line says until when; the next night does not ask for it, and --full asks at once.
+TEST_F(HeadlessDownload, ACardSetAsideIsToldAndFullAsksForItAgain) {
+    SaveAsTheWindowDoes();
+    service.SetFault(images[1], {.Status = 404, .Body = "gone"});
+    std::string card = CardName(Contact(2));
+    card.resize(card.size() - 4); // the name without its extension
+    std::ofstream(cards / "eqsl-inbox-nights.txt")
+        << "failing 2 20261201 1796083200 " << card << "\n";
+    const auto askedFor = [&] {
+        const auto requests = service.Requests();
+        return std::count_if(requests.begin(), requests.end(),
+                             [&](const auto& r) { return r.Path == images[1]; });
+    };
+    TResult result = Run();
+    EXPECT_EQ(result.status, 1) << result.err;
+    const QString day = QLocale().toString(QDate::currentDate().addDays(7), QLocale::ShortFormat);
+    EXPECT_EQ(Lines(result.out).back(),
+              "1 set aside: eQSL could not deliver them on 3 nights; asked again on " +
+                  day.toStdString());
+    const auto asked = askedFor();
+    EXPECT_GT(asked, 0);
+
+    result = Run();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(askedFor(), asked);
+
+    service.ClearFault(images[1]);
+    result = Run({"--full"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_GT(askedFor(), asked);
+    EXPECT_EQ(Files().size(), 3u);
 }
 
 // In a log (standard output not a terminal) each step is one line: a card already in the folder

@@ -142,6 +142,37 @@ TEST_F(DownloadWindowTest, TheDownloadButtonFetchesTheMissingCards) {
     EXPECT_EQ(Widgets(form).ProgressBar->maximum(), 1);
 }
 
+// Download asks eQSL for what came in since the last whole night; Tools, "Check the whole inbox
+// again" for every record, and stays off while a run is on.
+TEST_F(DownloadWindowTest, CheckTheWholeInboxAgainAsksForEveryRecord) {
+    const auto exportsAsked = [&](std::size_t from) {
+        QStringList asked;
+        const auto requests = service.Requests();
+        for (std::size_t i = from; i < requests.size(); ++i) {
+            if (requests[i].Path == "/qslcard/DownloadInBox.cfm") {
+                asked << (requests[i].Query.count("RcvdSince") > 0 ? "since" : "whole");
+            }
+        }
+        return asked;
+    };
+    QTest::mouseClick(Widgets(form).DownloadButton, Qt::LeftButton);
+    ASSERT_TRUE(RunEnds());
+    std::size_t before = service.Requests().size();
+    QTest::mouseClick(Widgets(form).DownloadButton, Qt::LeftButton);
+    ASSERT_TRUE(RunEnds());
+    EXPECT_EQ(exportsAsked(before), QStringList{"since"});
+
+    fs::remove(folder.Path() / CardName(Contact(3)));
+    before = service.Requests().size();
+    Widgets(form).ToolsMenu->aboutToShow();
+    ASSERT_TRUE(Widgets(form).WholeInboxAction->isEnabled());
+    Widgets(form).WholeInboxAction->trigger();
+    EXPECT_FALSE(Widgets(form).WholeInboxAction->isEnabled());
+    ASSERT_TRUE(RunEnds());
+    EXPECT_EQ(exportsAsked(before), QStringList{"whole"});
+    EXPECT_EQ(ReadWholeFile(folder.Path() / CardName(Contact(3))), FakeJpeg(Contact(3).Call));
+}
+
 // While eQSL's kept wait holds, Download says until when and asks first: keeping to the wait asks
 // eQSL nothing; asking now forgets the wait and fetches the cards.
 TEST_F(DownloadWindowTest, AKeptWaitIsToldAndMayBeOverruled) {

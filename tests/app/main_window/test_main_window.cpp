@@ -101,9 +101,9 @@ TEST_F(FormMain, FixedGeometryAndControlPlaces) {
     EXPECT_EQ(ui.MenuBar->actions().size(), 2);
     EXPECT_EQ(ui.MenuBar->actions()[0]->text(), "Tools");
     EXPECT_EQ(ui.MenuBar->actions()[1]->text(), "About");
-    EXPECT_EQ(ui.ToolsMenu->actions(),
-              QList<QAction*>({ui.ShowCardsAction, ui.OpenCardFolderAction,
-                               ui.OpenProgramFolderAction, ui.ScheduleAction}));
+    EXPECT_EQ(ui.ToolsMenu->actions(), QList<QAction*>({ui.ShowCardsAction, ui.OpenCardFolderAction,
+                                                        ui.OpenProgramFolderAction,
+                                                        ui.ScheduleAction, ui.WholeInboxAction}));
     EXPECT_EQ(ui.ShowCardsAction->text(), "Show cards");
     EXPECT_EQ(ui.ScheduleAction->text(), "Fetch new cards every day…");
 }
