@@ -70,6 +70,17 @@ TInboxCollection::TRead TInboxCollection::Read(const std::string& file) {
     } catch (const ETarvelinError&) {
         return TRead::Missing;
     }
+    return ReadLines(*reader);
+}
+
+TInboxCollection::TRead TInboxCollection::Read(TByteSource& source) {
+    records_.clear();
+    index_.clear();
+    TTextLineReader reader(source);
+    return ReadLines(reader);
+}
+
+TInboxCollection::TRead TInboxCollection::ReadLines(TTextLineReader& reader) {
     bool ours = false;
     bool header = true;
     long long declared = -1;
@@ -77,7 +88,7 @@ TInboxCollection::TRead TInboxCollection::Read(const std::string& file) {
     long long bytes = 0;
     TQSLFields fields;
     std::string_view line;
-    while (reader->ReadLine(line)) {
+    while (reader.ReadLine(line)) {
         if (header) {
             ours = ours || line == ProgramId;
             if (line.starts_with(CountField)) {

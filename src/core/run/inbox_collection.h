@@ -10,6 +10,9 @@
 
 namespace tarvelin {
 
+class TByteSource;
+class TTextLineReader;
+
 // Every card record eQSL has exported for one account into one card folder, once each: one
 // record per card name (call, date, time, band and mode), a later record replacing an earlier
 // one, each record's bytes as eQSL sent them. It lives in the card folder as an ADIF file that a
@@ -26,6 +29,8 @@ class TInboxCollection {
     };
     // Replaces what the collection holds with the file's records.
     TRead Read(const std::string& file);
+    // The same from any source, such as bytes in memory.
+    TRead Read(TByteSource& source);
 
     // Takes in the card records of an export file, in order; returns how many card names were
     // new to the collection. Throws EInOutError when the file cannot be opened.
@@ -40,6 +45,7 @@ class TInboxCollection {
     const std::vector<std::string>& Records() const { return records_; }
 
   private:
+    TRead ReadLines(TTextLineReader& reader);
     void Take(std::string_view record, const std::string& key);
 
     std::vector<std::string> records_;
