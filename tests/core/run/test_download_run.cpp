@@ -1331,3 +1331,30 @@ TEST_F(DownloadNights, ACardEQSLNeverDeliversIsSetAsideForAWeek) {
     EXPECT_EQ(ReadWholeFile(cards / CardName(contacts[1])), FakeJpeg(contacts[1].Call));
     EXPECT_EQ(run.Tally().SetAside, 0);
 }
+
+// A night cut short (eQSL asked to wait hours) is no whole night: the next asks again for what
+// came in since the last whole one, and fetches what the cut night left out, without a whole
+// export.
+TEST_F(DownloadNights, ANightCutShortIsMadeUpWithoutAWholeExport) {
+    const auto contacts = GeneratedContacts(4);
+    auto images = tarvelin::testing::Serve(service, {contacts[0], contacts[1]});
+    service.SetEntered({"202612100000", "202612100000"});
+    EXPECT_EQ(run.Run(window.Inputs()), TRunEnd::Done);
+
+    wall += day;
+    images = tarvelin::testing::Serve(service, contacts);
+    service.SetEntered({"202612100000", "202612100000", "202612182200", "202612182210"});
+    service.SetFault(images[3], {.Status = 429, .Body = "wait", .RetryAfter = "7200"});
+    EXPECT_EQ(run.Run(window.Inputs()), TRunEnd::AskedToWait);
+    EXPECT_TRUE(fs::exists(cards / CardName(contacts[2])));
+    EXPECT_FALSE(fs::exists(cards / CardName(contacts[3])));
+
+    wall += day;
+    service.ClearFault(images[3]);
+    fs::remove(WaitFile());
+    const std::size_t before = service.Requests().size();
+    EXPECT_EQ(run.Run(window.Inputs()), TRunEnd::Done);
+    EXPECT_EQ(ExportsAsked(before), std::vector<std::string>{"202612170230"});
+    EXPECT_EQ(ReadWholeFile(cards / CardName(contacts[3])), FakeJpeg(contacts[3].Call));
+    EXPECT_EQ(Collected().size(), 4u);
+}
