@@ -339,6 +339,10 @@ void TDownloadRun::TakeExport() {
     cardOfURL_.clear();
     storedCards_.clear();
     givenUpCards_.clear();
+    // A night with nothing to fetch tells its own counts, not those of the run before.
+    stored_ = 0;
+    failed_ = 0;
+    missing_ = 0;
     alreadyThere_ = 0;
     TQSLFields fields;
     for (const std::string& record : collection_.Records()) {

@@ -152,7 +152,14 @@ std::string TInboxCollection::Text(std::string_view user,
     }
     std::string text;
     text.reserve(size);
-    text += "Every card record eQSL exported for " + std::string(user) +
+    // The header's comment ends at the first tag: the call sign says nothing else.
+    std::string call;
+    for (const char c : user) {
+        if (c != '<' && c != '>' && static_cast<unsigned char>(c) >= 0x20) {
+            call += c;
+        }
+    }
+    text += "Every card record eQSL exported for " + call +
             ", once each, as eQSL sent it: kept by Tarvelin for your logger.\r\n";
     text += Field("ADIF_VER", "3.1.4");
     text += std::string(ProgramId) + "\r\n";
