@@ -5,8 +5,8 @@
 #include "core/inbox/inbox_reader.h"
 #include "core/inbox/text_line_reader.h"
 #include "core/run/card_name.h"
+#include "core/run/inbox_nights.h"
 
-#include <ctime>
 #include <optional>
 
 namespace tarvelin {
@@ -44,19 +44,6 @@ std::string RecordKey(std::string_view record, TQSLFields& fields) {
 std::string Field(std::string_view name, std::string_view value) {
     return "<" + std::string(name) + ":" + std::to_string(value.size()) + ">" + std::string(value) +
            "\r\n";
-}
-
-std::string UtcStamp(std::chrono::system_clock::time_point now) {
-    const std::time_t time = std::chrono::system_clock::to_time_t(now);
-    std::tm utc{};
-#ifdef _WIN32
-    gmtime_s(&utc, &time);
-#else
-    gmtime_r(&time, &utc);
-#endif
-    char text[16];
-    std::strftime(text, sizeof text, "%Y%m%d %H%M%S", &utc);
-    return text;
 }
 
 } // namespace
@@ -163,7 +150,7 @@ std::string TInboxCollection::Text(std::string_view user,
             ", once each, as eQSL sent it: kept by Tarvelin for your logger.\r\n";
     text += Field("ADIF_VER", "3.1.4");
     text += std::string(ProgramId) + "\r\n";
-    text += Field("CREATED_TIMESTAMP", UtcStamp(now));
+    text += Field("CREATED_TIMESTAMP", UtcText(now, "%Y%m%d %H%M%S"));
     long long bytes = 0;
     for (const std::string& record : records_) {
         bytes += static_cast<long long>(record.size());

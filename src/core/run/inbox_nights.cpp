@@ -15,24 +15,6 @@ namespace {
 constexpr std::string_view Heading =
     "# What Tarvelin's nights left for the next ones, beside eqsl-inbox.adi.";
 
-std::tm Utc(TWallTime time) {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
-    std::tm utc{};
-#ifdef _WIN32
-    gmtime_s(&utc, &seconds);
-#else
-    gmtime_r(&seconds, &utc);
-#endif
-    return utc;
-}
-
-std::string UtcText(TWallTime time, const char* format) {
-    const std::tm utc = Utc(time);
-    char text[32];
-    std::strftime(text, sizeof text, format, &utc);
-    return text;
-}
-
 std::string Seconds(TWallTime time) {
     return std::to_string(
         std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch()).count());
@@ -65,6 +47,18 @@ std::optional<TWallTime> Time(std::string_view text) {
 }
 
 } // namespace
+
+std::string UtcText(TWallTime time, const char* format) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+    std::tm utc{};
+#ifdef _WIN32
+    gmtime_s(&utc, &seconds);
+#else
+    gmtime_r(&seconds, &utc);
+#endif
+    char text[64];
+    return std::strftime(text, sizeof text, format, &utc) > 0 ? text : "";
+}
 
 std::string RcvdSinceText(TWallTime time) {
     return UtcText(time, "%Y%m%d%H%M");

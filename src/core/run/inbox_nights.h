@@ -65,5 +65,7 @@ class TInboxNights {
 
 // YYYYMMDDHHMM in UTC, as eQSL takes RcvdSince.
 std::string RcvdSinceText(TWallTime time);
+// The time in UTC, in strftime's format.
+std::string UtcText(TWallTime time, const char* format);
 
 } // namespace tarvelin
