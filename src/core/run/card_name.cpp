@@ -117,9 +117,10 @@ std::string CardFileName(const std::string& Path, const TQSLFields& fields,
 }
 
 std::string CardKey(const TQSLFields& fields) {
-    const std::string name = CardFileName("", fields, "");
-    // Past the separator before it and short of the dot after it.
-    return name.substr(1, name.size() - 2);
+    // With an extension, so that no system's rule for a name's last character (Windows drops a
+    // trailing dot) touches the card's own name; then past the separator and short of ".x".
+    const std::string name = CardFileName("", fields, "x");
+    return name.substr(1, name.size() - 3);
 }
 
 } // namespace tarvelin

@@ -135,3 +135,14 @@ TEST(CardNaming, FileNameAndAddressOfARecord) {
               "http://h/qslcard/DisplayeQSL.cfm?Callsign=A%2FB%5CC&VisitorCallsign="
               "a%20g&QSODate=--%2009:30:00.0&Band=2%2FM&Mode=SS%01B");
 }
+
+// The collection and the nights know a card by its file's name without folder or extension, on
+// every system: the last character of the mode stays, though Windows drops a name's final dot.
+TEST(CardName, AKeyIsTheCardFilesNameWithoutFolderOrExtension) {
+    TQSLFields fields;
+    ReadQSLFields("<CALL:6>DL1ABC<QSO_DATE:8>20240315<TIME_ON:4>1230<BAND:3>20M<MODE:3>FT8<EOR>",
+                  fields);
+    EXPECT_EQ(CardKey(fields), "DL1ABC_20240315_1230_20M_FT8");
+    const std::string file = CardFileName("folder", fields, "jpg");
+    EXPECT_EQ(file.substr(7), CardKey(fields) + ".jpg");
+}
