@@ -332,7 +332,8 @@ void TDownloadRun::OpenCollection() {
 }
 
 void TDownloadRun::TakeExport() {
-    collection_.Merge(InboxFile);
+    std::set<std::string> unnamed;
+    collection_.Merge(InboxFile, &unnamed);
     StoreFileWhole(collectionFile_, collection_.Text(User, nightStart_));
     fileFormat_ = session_.eQSLUseJPG() ? "jpg" : "png";
     toFetch_.clear();
@@ -349,8 +350,11 @@ void TDownloadRun::TakeExport() {
         try {
             ReadQSLFields(record, fields);
         } catch (const ETarvelinError&) {
-            // A record that names no card: the card loop stops there, as it always did.
-            toFetch_.push_back({record, fields, std::string()});
+            // A record of tonight's export that names no card: the card loop stops there, as it
+            // always did. One of an earlier night that eQSL has since put right costs nothing.
+            if (unnamed.contains(record)) {
+                toFetch_.push_back({record, fields, std::string()});
+            }
             continue;
         }
         if (platform::IsFile(CardFileName(Path, fields, fileFormat_))) {

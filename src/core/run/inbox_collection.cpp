@@ -29,6 +29,8 @@ long long FieldNumber(std::string_view line) {
 }
 constexpr std::string_view EndOfHeader = "<EOH>";
 
+constexpr std::string_view UnnamedMark = "\x01";
+
 // The card name a record stands for, without folder or extension. A record that names no card
 // (a key without its value) is kept under its own bytes: the card loop stops there, as it stops
 // at such a record of an export.
@@ -36,7 +38,7 @@ std::string RecordKey(std::string_view record, TQSLFields& fields) {
     try {
         ReadQSLFields(record, fields);
     } catch (const ETarvelinError&) {
-        return "\x01" + std::string(record);
+        return std::string(UnnamedMark) + std::string(record);
     }
     return CardKey(fields);
 }
@@ -106,7 +108,7 @@ TInboxCollection::TRead TInboxCollection::ReadLines(TTextLineReader& reader) {
     return TRead::Read;
 }
 
-long TInboxCollection::Merge(const std::string& exportFile) {
+long TInboxCollection::Merge(const std::string& exportFile, std::set<std::string>* unnamed) {
     TTextLineReader reader(exportFile);
     const std::size_t before = records_.size();
     // As the card loop reads an export: a record takes over what the one before named and it
@@ -117,7 +119,11 @@ long TInboxCollection::Merge(const std::string& exportFile) {
         if (!IsRecordLine(line)) {
             continue;
         }
-        Take(line, RecordKey(line, fields));
+        const std::string key = RecordKey(line, fields);
+        if (unnamed != nullptr && key.starts_with(UnnamedMark)) {
+            unnamed->emplace(line);
+        }
+        Take(line, key);
     }
     return static_cast<long>(records_.size() - before);
 }

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -33,8 +34,10 @@ class TInboxCollection {
     TRead Read(TByteSource& source);
 
     // Takes in the card records of an export file, in order; returns how many card names were
-    // new to the collection. Throws EInOutError when the file cannot be opened.
-    long Merge(const std::string& exportFile);
+    // new to the collection. The export's records that name no card (a key without its value)
+    // are kept under their own bytes and listed in unnamed. Throws EInOutError when the file
+    // cannot be opened.
+    long Merge(const std::string& exportFile, std::set<std::string>* unnamed = nullptr);
 
     // The whole file: an ADIF header naming the program, the account and the time of this update,
     // then every record on a line of its own.

@@ -505,7 +505,8 @@ TEST_F(Schedule, RepairAndRemoveTouchOnlyWhatIsOurs) {
     EXPECT_EQ(Unit(DailyTimerName), mine);
     EXPECT_FALSE(fs::exists(UnitFolder() / DailyServiceName));
     EXPECT_EQ(manager.Members().mid(static_cast<qsizetype>(before)), QStringList({"Reload"}));
-    shownData << QString::fromStdString(program) << QString::fromStdString(UnitFolder().string());
+    shownData << QString::fromStdString(program)
+              << QString::fromStdString((UnitFolder() / DailyTimerName).string());
 }
 
 // The uninstaller's `tarvelin --uninstall` takes the daily run only when it starts the copy

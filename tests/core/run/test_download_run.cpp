@@ -387,6 +387,11 @@ TEST_F(DownloadRun, ListIndexErrorEndsTheRunAndKeepsEarlierCards) {
     EXPECT_TRUE(fs::exists(cards / CardName(contacts[0])));
     EXPECT_TRUE(fs::exists(cards / CardName(contacts[1])));
     EXPECT_FALSE(fs::exists(cards / CardName(contacts[2])));
+
+    // eQSL put the record right: the bad one kept from the night before stops nothing.
+    service.SetInbox(InboxExport(contacts));
+    EXPECT_EQ(run.Run(window.Inputs()), TRunEnd::Done);
+    EXPECT_TRUE(fs::exists(cards / CardName(contacts[2])));
 }
 
 TEST_F(DownloadRun, CardFileThatCannotBeCreatedEndsTheRun) {
