@@ -77,6 +77,8 @@ TRunEnd TDownloadRun::Run(const TRunInputs& inputs) {
         report_.ShowMessage(Msg(TMsg::AnotherRunOfAccount));
         return TRunEnd::Busy;
     }
+    // A run of this object before may have ended otherwise; this one has not ended yet.
+    end_ = TRunEnd::Done;
     User = inputs.User;
     Password = inputs.Password;
     Path = inputs.Path;

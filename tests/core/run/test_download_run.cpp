@@ -1363,3 +1363,21 @@ TEST_F(DownloadNights, ANightCutShortIsMadeUpWithoutAWholeExport) {
     EXPECT_EQ(ReadWholeFile(cards / CardName(contacts[3])), FakeJpeg(contacts[3].Call));
     EXPECT_EQ(Collected().size(), 4u);
 }
+
+// A night with nothing to fetch after a night cut short is a whole night of its own.
+TEST_F(DownloadNights, ANightWithNothingToFetchAfterACutOneIsWhole) {
+    Serve(GeneratedContacts(2));
+    EXPECT_EQ(run.Run(window.Inputs()), TRunEnd::Done);
+    wall += day;
+    service.SetFault("/qslcard/DownloadInBox.cfm",
+                     {.Status = 503, .Body = "busy", .RetryAfter = "7200"});
+    EXPECT_EQ(run.Run(window.Inputs()), TRunEnd::AskedToWait);
+    service.ClearFault("/qslcard/DownloadInBox.cfm");
+    fs::remove(WaitFile());
+    wall += day;
+    EXPECT_EQ(run.Run(window.Inputs()), TRunEnd::Done);
+    wall += day;
+    const std::size_t before = service.Requests().size();
+    EXPECT_EQ(run.Run(window.Inputs()), TRunEnd::Done);
+    EXPECT_EQ(ExportsAsked(before), std::vector<std::string>{"202612190230"});
+}
