@@ -9,11 +9,16 @@
 #include "core/run/download_run.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QStringList>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,7 +79,17 @@ TRunOutcome CannotStart(const std::string& message) {
     return {.Status = 2, .NewCalls = {}, .Reason = message};
 }
 
-TRunOutcome Download(TSavedRun& start, bool quiet, bool wholeInbox) {
+// What the runs of one night share: one pace, as eQSL counts the requests of a computer, one
+// stop, and the clock.
+struct TNight {
+    tarvelin::TSteadyClock Clock;
+    tarvelin::TStopSignal Stop;
+    std::optional<tarvelin::TCardPace> Pace;
+    bool Quiet = false;
+    bool WholeInbox = false;
+};
+
+TRunOutcome Download(const TSavedRun& start, TNight& night) {
     if (start.Inputs.User.empty()) {
         return CannotStart(Msg(TMsg::NoSavedUser));
     }
@@ -85,16 +100,18 @@ TRunOutcome Download(TSavedRun& start, bool quiet, bool wholeInbox) {
         return CannotStart(start.PasswordMissing.toStdString());
     }
 
-    tarvelin::TSteadyClock clock;
-    tarvelin::TStopSignal stop;
-    TConsoleReport report(stdout, stderr, tarvelin::platform::IsTerminal(stdout), quiet);
-    tarvelin::TDownloadRun run(report, start.Setup.Session, MadeStateFolder().toStdString(), clock,
-                               stop);
+    TConsoleReport report(stdout, stderr, tarvelin::platform::IsTerminal(stdout), night.Quiet);
+    tarvelin::TEQSLSession session = start.Setup.Session;
+    tarvelin::TDownloadRun run(report, session, MadeStateFolder().toStdString(), night.Clock,
+                               night.Stop);
     run.Pace = start.Setup.Pace;
-    run.WholeInbox = wholeInbox;
+    run.WholeInbox = night.WholeInbox;
     // A night's run may start at log-in or at wake-up, before the network is up.
     run.Pace.NetworkWait = std::chrono::minutes(10);
-    const tarvelin::platform::TStopOnInterrupt stopOnInterrupt(stop);
+    if (!night.Pace) {
+        night.Pace.emplace(run.Pace);
+    }
+    run.SharedPace = &*night.Pace;
     tarvelin::TRunEnd end = tarvelin::TRunEnd::Stopped;
     try {
         end = run.Run(start.Inputs);
@@ -131,14 +148,78 @@ QString NoticeText(const TRunOutcome& outcome) {
     return lines.join('\n');
 }
 
+// The accounts a night fetches: all of them, or those with the call sign asked for (two accounts
+// may share one).
+std::vector<TSavedAccount> Chosen(const std::vector<TSavedAccount>& accounts, const QString& call) {
+    if (call.isEmpty()) {
+        return accounts;
+    }
+    std::vector<TSavedAccount> chosen;
+    std::copy_if(accounts.begin(), accounts.end(), std::back_inserter(chosen),
+                 [&](const TSavedAccount& account) {
+                     return account.User.trimmed().compare(call.trimmed(), Qt::CaseInsensitive) ==
+                            0;
+                 });
+    return chosen;
+}
+
 } // namespace
 
-int RunHeadlessDownload(bool quiet, bool wholeInbox) {
+int RunHeadlessDownload(bool quiet, bool wholeInbox, const QString& call) {
     // The same start as the window's, a password kept from before the keyring included.
-    TSavedRun start = SavedRun(SettingsFileName(), TPasswordUse::Saved);
-    const TRunOutcome outcome = Download(start, quiet, wholeInbox);
-    if (const QString text = NoticeText(outcome); !quiet && start.Setup.Notify && !text.isEmpty()) {
+    const QString fileName = SettingsFileName();
+    const TSavedSettings settings =
+        QFileInfo::exists(fileName) ? TSavedSettings::Read(fileName) : TSavedSettings();
+    const std::vector<TSavedAccount> accounts = TSavedAccounts::Read(fileName);
+    const std::vector<TSavedAccount> chosen = Chosen(accounts, call);
+    TNight night;
+    night.Quiet = quiet;
+    night.WholeInbox = wholeInbox;
+    const tarvelin::platform::TStopOnInterrupt stopOnInterrupt(night.Stop);
+    int status = 0;
+    QStringList notice;
+    if (chosen.empty()) {
+        const TRunOutcome outcome =
+            CannotStart(accounts.empty() || call.isEmpty()
+                            ? Msg(TMsg::NoSavedUser)
+                            : tarvelin::Fill(Msg(TMsg::NoSuchAccount), {call.toStdString()}));
+        status = outcome.Status;
+        notice << NoticeText(outcome);
+    }
+    // One account's night speaks as it always did; with several, each is named before its lines
+    // and in the notice.
+    const bool several = chosen.size() > 1;
+    std::vector<TSavedAccount> fetched;
+    for (const TSavedAccount& account : chosen) {
+        if (night.Stop.IsRaised()) {
+            break;
+        }
+        if (several) {
+            std::printf("%s\n",
+                        tarvelin::Fill(Msg(TMsg::AccountHeading),
+                                       {account.User.toStdString(),
+                                        QDir::toNativeSeparators(account.Path).toStdString()})
+                            .c_str());
+            std::fflush(stdout);
+        }
+        TRunOutcome outcome;
+        if (const std::optional<TSavedAccount> owner =
+                TSavedAccounts::FolderOwner(fetched, account.Section, account.Path)) {
+            // Each account keeps its collection, nights and locks in its own folder.
+            outcome = CannotStart(tarvelin::Fill(
+                Msg(TMsg::FolderOfAnotherAccount),
+                {QDir::toNativeSeparators(account.Path).toStdString(), owner->User.toStdString()}));
+        } else {
+            fetched.push_back(account);
+            outcome = Download(SavedRun(fileName, settings, account, TPasswordUse::Saved), night);
+        }
+        status = std::max(status, outcome.Status);
+        if (const QString text = NoticeText(outcome); !text.isEmpty()) {
+            notice << (several ? account.User + QStringLiteral(": ") + text : text);
+        }
+    }
+    if (const QString text = notice.join('\n'); !quiet && settings.Notify && !text.isEmpty()) {
         ShowDesktopNotice(text);
     }
-    return outcome.Status;
+    return status;
 }

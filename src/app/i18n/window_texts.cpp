@@ -155,11 +155,27 @@ constexpr TWindowText Row(TText text) {
         return {Schedule, "Repair", "SCHEDULE.REPAIR"};
     case TText::ScheduleRemove:
         return {Schedule, "Remove", "SCHEDULE.REMOVE"};
+    case TText::AccountFolderTaken:
+        return {Main,
+                "The folder %1 holds the cards of %2 already. Each account keeps its cards in a "
+                "folder of its own: choose another folder for %3.",
+                "ACCOUNT.FOLDERTAKEN", "%1 is a folder, %2 and %3 are call signs"};
+    case TText::ForgetAccountQuestion:
+        return {Main,
+                "Forget the account %1? Its call sign and folder leave the saved data and its "
+                "password leaves the keyring; the cards stay in %2.",
+                "ACCOUNT.FORGETQUESTION", "%1 is a call sign, %2 a folder"};
+    case TText::ForgetAccountYes:
+        return {Main, "Forget", "ACCOUNT.FORGETYES"};
+    case TText::ForgetAccountNo:
+        return {Main, "Keep", "ACCOUNT.FORGETNO"};
+    case TText::CardsAllAccounts:
+        return {Cards, "All accounts", "CARDS.ALLACCOUNTS"};
     }
     return {};
 }
 
-constexpr std::size_t Count = static_cast<std::size_t>(TText::ScheduleRemove) + 1;
+constexpr std::size_t Count = static_cast<std::size_t>(TText::CardsAllAccounts) + 1;
 
 // Built from the switch, which the compiler checks for a role without its row.
 constexpr std::array<TWindowText, Count> Rows = [] {

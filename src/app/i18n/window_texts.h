@@ -64,7 +64,13 @@ enum class TText {
     ScheduleHalfMade,
     ScheduleProgramMissing,
     ScheduleRepair,
-    ScheduleRemove, // the last: window_texts.cpp counts the rows up to it
+    ScheduleRemove,
+    // Several accounts.
+    AccountFolderTaken,
+    ForgetAccountQuestion,
+    ForgetAccountYes,
+    ForgetAccountNo,
+    CardsAllAccounts, // the last: window_texts.cpp counts the rows up to it
 };
 
 struct TWindowText {

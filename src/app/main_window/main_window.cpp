@@ -14,12 +14,17 @@
 #include "core/run/asked_wait.h"
 #include "ui_main_window.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
 #include <QProxyStyle>
+#include <QSignalBlocker>
+#include <QStyledItemDelegate>
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -45,12 +50,35 @@ class TStarPasswordStyle : public QProxyStyle {
     }
 };
 
+// What the call sign box's list knows of each saved account.
+constexpr int SectionRole = Qt::UserRole;
+constexpr int FolderRole = Qt::UserRole + 1;
+
+// Two accounts may share a call sign: the list names each one's folder beside it.
+class TAccountDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+  protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (const QString folder = index.data(FolderRole).toString(); !folder.isEmpty()) {
+            option->text += QStringLiteral("  \u2014  ") + folder;
+        }
+    }
+};
+
 } // namespace
 
 TFormMain::TFormMain(QWidget* parent)
-    : QMainWindow(parent), ui(new Ui::TFormMain), run_(new TRunController(this)),
-      runSetup_(TSavedSettings().RunSetup()) {
+    : QMainWindow(parent), ui(new Ui::TFormMain), txtUser_(new QLineEdit),
+      run_(new TRunController(this)), runSetup_(TSavedSettings().RunSetup()) {
     ui->setupUi(this);
+    txtUser_->setObjectName(QStringLiteral("txtUser"));
+    ui->AccountBox->setLineEdit(txtUser_);
+    // A call sign is typed whole: a saved one that begins alike is not put in its place.
+    ui->AccountBox->setCompleter(nullptr);
+    ui->AccountBox->setItemDelegate(new TAccountDelegate(ui->AccountBox));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
@@ -64,7 +92,7 @@ TFormMain::TFormMain(QWidget* parent)
     ui->ExitButton->setIcon(QIcon(QStringLiteral(":/images/exit.png")));
     ui->DownloadButton->setIcon(QIcon(QStringLiteral(":/images/download.png")));
     ui->FolderButton->setIcon(QIcon(QStringLiteral(":/images/folder.png")));
-    ui->UserLabel->setBuddy(ui->txtUser);
+    ui->UserLabel->setBuddy(txtUser_);
     ui->PasswordLabel->setBuddy(ui->txtPassword);
     ui->PathLabel->setBuddy(ui->txtPath);
     for (QWidget* passive :
@@ -74,10 +102,13 @@ TFormMain::TFormMain(QWidget* parent)
     move(CentredOnDesktop(size()));
 
     // Connected only now: building the window from its resource raises no change events.
-    connect(ui->txtUser, &QLineEdit::textChanged, this, &TFormMain::OnUserEdited);
+    connect(txtUser_, &QLineEdit::textChanged, this, &TFormMain::OnUserEdited);
     connect(ui->txtPassword, &QLineEdit::textChanged, this, &TFormMain::OnPasswordEdited);
     connect(ui->txtPath, &QLineEdit::textChanged, this, &TFormMain::OnPathEdited);
     connect(ui->SaveDataCheckBox, &QCheckBox::toggled, this, &TFormMain::OnSaveDataToggled);
+    connect(ui->SaveDataCheckBox, &QCheckBox::clicked, this, &TFormMain::OnSaveDataClicked);
+    connect(ui->AccountBox, &QComboBox::activated, this, &TFormMain::OnAccountPicked);
+    connect(ui->ForgetAccountAction, &QAction::triggered, this, &TFormMain::OnForgetAccountClicked);
     connect(ui->ExitButton, &QPushButton::clicked, this, &TFormMain::OnExitClicked);
     connect(ui->DownloadButton, &QPushButton::clicked, this, &TFormMain::OnDownloadClicked);
     connect(ui->FolderButton, &QPushButton::clicked, this, &TFormMain::OnFolderClicked);
@@ -140,16 +171,143 @@ void TFormMain::FormCreate() {
 // "Save my data" locks the boxes only over a saved call sign whose password could be had: the user
 // could not type it into locked boxes. Otherwise they stay open and the status line says why.
 void TFormMain::ReadConfFile(const QString& fileName) {
-    const TSavedRun saved = SavedRun(fileName, TPasswordUse::Typed);
-    runSetup_ = saved.Setup;
-    ui->txtUser->setText(QString::fromStdString(saved.Inputs.User));
-    ui->txtPath->setText(QString::fromStdString(saved.Inputs.Path));
-    if (!saved.PasswordMissing.isEmpty()) {
-        ui->StatusLine->ShowText(saved.PasswordMissing);
-    } else if (!saved.Inputs.User.empty()) {
-        ui->txtPassword->setText(QString::fromStdString(saved.Inputs.Password));
-        ui->SaveDataCheckBox->setChecked(true);
+    const TSavedSettings settings = TSavedSettings::Read(fileName);
+    runSetup_ = settings.RunSetup();
+    accounts_ = TSavedAccounts::Read(fileName);
+    FillAccountBox();
+    if (accounts_.empty()) {
+        ui->txtPath->setText(settings.Path);
+        return;
     }
+    ShowAccount(accounts_.front());
+}
+
+void TFormMain::FillAccountBox() {
+    const QSignalBlocker quiet(ui->AccountBox);
+    const QString typed = txtUser_->text();
+    ui->AccountBox->clear();
+    int widest = ui->AccountBox->width();
+    const QFontMetrics metrics = ui->AccountBox->view()->fontMetrics();
+    for (const TSavedAccount& account : accounts_) {
+        const QString folder = QDir::toNativeSeparators(account.Path);
+        ui->AccountBox->addItem(account.User);
+        const int row = ui->AccountBox->count() - 1;
+        ui->AccountBox->setItemData(row, account.Section, SectionRole);
+        ui->AccountBox->setItemData(row, folder, FolderRole);
+        ui->AccountBox->setItemData(row, folder, Qt::ToolTipRole);
+        widest = std::max(widest, metrics.horizontalAdvance(account.User +
+                                                            QStringLiteral("  \u2014  ") + folder) +
+                                      4 * metrics.averageCharWidth());
+    }
+    // The list may be wider than the box, so that every folder shows whole.
+    ui->AccountBox->view()->setMinimumWidth(std::min(widest, 3 * width()));
+    ui->AccountBox->setCurrentIndex(-1);
+    txtUser_->setText(typed);
+}
+
+void TFormMain::ShowAccount(const TSavedAccount& account) {
+    shownSection_ = account.Section;
+    txtUser_->setText(account.User);
+    ui->txtPath->setText(account.Path);
+    const TPasswordStore::TResult password = TSavedAccounts::Password(SettingsFileName(), account);
+    if (password.Password && !password.Password->isEmpty()) {
+        ui->txtPassword->setText(*password.Password);
+        ui->SaveDataCheckBox->setChecked(true);
+    } else {
+        ui->txtPassword->clear();
+        ui->SaveDataCheckBox->setChecked(false);
+        ui->StatusLine->ShowText(PasswordMissingText(password, TPasswordUse::Typed));
+    }
+    OnSaveDataToggled();
+    UpdateToolsMenu();
+}
+
+std::optional<TSavedAccount> TFormMain::ShownAccount() const {
+    for (const TSavedAccount& account : accounts_) {
+        if (shownSection_ && account.Section == *shownSection_ &&
+            account.User.trimmed().compare(txtUser_->text().trimmed(), Qt::CaseInsensitive) == 0) {
+            return account;
+        }
+    }
+    return std::nullopt;
+}
+
+// While the data is saved, the only change the locked boxes allow is another folder: it is kept
+// before another account takes the boxes. Typed data that is not saved is left, as when closing
+// without "Save my data".
+void TFormMain::OnAccountPicked(int index) {
+    const QString section = ui->AccountBox->itemData(index, SectionRole).toString();
+    const auto picked = std::find_if(accounts_.begin(), accounts_.end(),
+                                     [&](const TSavedAccount& a) { return a.Section == section; });
+    if (picked == accounts_.end()) {
+        return;
+    }
+    const TSavedAccount account = *picked;
+    if (shownSection_ && *shownSection_ != section && ui->SaveDataCheckBox->isChecked()) {
+        const auto shown = std::find_if(accounts_.begin(), accounts_.end(),
+                                        [&](const auto& a) { return a.Section == *shownSection_; });
+        if (shown != accounts_.end()) {
+            const QString user = shown->User;
+            TTarvelinApplication::Guarded([&] {
+                TSavedAccounts::Save(SettingsFileName(), shownSection_, user,
+                                     ui->txtPassword->text(), ui->txtPath->text());
+            });
+        }
+    }
+    TTarvelinApplication::Guarded([&] { accounts_ = TSavedAccounts::Read(SettingsFileName()); });
+    FillAccountBox();
+    ui->StatusLine->ShowText(QString());
+    ShowAccount(account);
+}
+
+QString TFormMain::FolderTakenText(const TSavedAccount& owner) const {
+    return Tr(TText::AccountFolderTaken)
+        .arg(QDir::toNativeSeparators(owner.Path), owner.User, txtUser_->text());
+}
+
+// Each account keeps its collection, nights and locks in its folder: a folder that holds another
+// account's cards is refused when the data is to be saved, not only at closing.
+void TFormMain::OnSaveDataClicked(bool ticked) {
+    if (!ticked) {
+        return;
+    }
+    if (const std::optional<TSavedAccount> owner = TSavedAccounts::FolderTakenBy(
+            accounts_, shownSection_, txtUser_->text(), ui->txtPath->text())) {
+        ui->SaveDataCheckBox->setChecked(false);
+        Dialogs().ShowMessage(this, ApplicationTitle(), FolderTakenText(*owner));
+    }
+}
+
+void TFormMain::OnForgetAccountClicked() {
+    const std::optional<TSavedAccount> shown = ShownAccount();
+    if (!shown || run_->IsRunning()) {
+        return;
+    }
+    if (!Dialogs().Ask(this, ApplicationTitle(),
+                       Tr(TText::ForgetAccountQuestion)
+                           .arg(shown->User, QDir::toNativeSeparators(shown->Path)),
+                       Tr(TText::ForgetAccountYes), Tr(TText::ForgetAccountNo))) {
+        return;
+    }
+    TTarvelinApplication::Guarded([&] {
+        try {
+            TSavedAccounts::Forget(SettingsFileName(), shown->Section);
+        } catch (const ESettingsFileStays&) {
+            Dialogs().ShowMessage(this, ApplicationTitle(), QStringLiteral("Error"));
+        }
+        accounts_ = TSavedAccounts::Read(SettingsFileName());
+    });
+    shownSection_.reset();
+    ui->SaveDataCheckBox->setChecked(false);
+    txtUser_->clear();
+    ui->txtPassword->clear();
+    ui->txtPath->clear();
+    FillAccountBox();
+    if (!accounts_.empty()) {
+        ShowAccount(accounts_.front());
+    }
+    OnSaveDataToggled();
+    UpdateToolsMenu();
 }
 
 QString TFormMain::KeyringErrorText(const QString& reason) {
@@ -169,8 +327,13 @@ QString TFormMain::UnsavedValueText(const QString& label, tarvelin::TValueFault 
 
 // A value that could not be saved is told; the others are saved all the same.
 void TFormMain::WriteConfFile(const QString& fileName) {
-    const TSavedSettings::TSaveResult saved = TSavedSettings::Save(
-        fileName, ui->txtUser->text(), ui->txtPassword->text(), ui->txtPath->text());
+    const TSavedAccounts::TSaveResult saved = TSavedAccounts::Save(
+        fileName, shownSection_, txtUser_->text(), ui->txtPassword->text(), ui->txtPath->text());
+    if (saved.FolderTakenBy) {
+        Dialogs().ShowMessage(this, ApplicationTitle(), FolderTakenText(*saved.FolderTakenBy));
+        return;
+    }
+    shownSection_ = saved.Section;
     for (const auto& [fault, label] : {std::pair{saved.user, ui->UserLabel->text()},
                                        std::pair{saved.path, ui->PathLabel->text()}}) {
         if (fault != tarvelin::TValueFault::None) {
@@ -183,16 +346,21 @@ void TFormMain::WriteConfFile(const QString& fileName) {
 }
 
 void TFormMain::UpdateSaveDataEnabled() {
-    ui->SaveDataCheckBox->setEnabled(!ui->txtUser->text().isEmpty() &&
+    ui->SaveDataCheckBox->setEnabled(!txtUser_->text().isEmpty() &&
                                      !ui->txtPassword->text().isEmpty() &&
                                      !ui->txtPath->text().isEmpty());
 }
 
+// Locked boxes hold the saved data; with several accounts saved, another one is still picked
+// from the call sign box's list, whose line then takes no typing.
 void TFormMain::OnSaveDataToggled() {
     const bool unlocked = !ui->SaveDataCheckBox->isChecked();
-    ui->txtUser->setEnabled(unlocked);
+    const bool picking = accounts_.size() > 1 && !run_->IsRunning();
+    ui->AccountBox->setEnabled(unlocked || picking);
+    txtUser_->setReadOnly(!unlocked);
     ui->txtPassword->setEnabled(unlocked);
     ui->txtPath->setEnabled(unlocked);
+    UpdateToolsMenu();
 }
 
 void TFormMain::OnUserEdited() {
@@ -220,7 +388,7 @@ void TFormMain::OnDownloadClicked() {
 }
 
 void TFormMain::StartRun(bool wholeInbox) {
-    const tarvelin::TRunInputs inputs{ui->txtUser->text().toStdString(),
+    const tarvelin::TRunInputs inputs{txtUser_->text().toStdString(),
                                       ui->txtPassword->text().toStdString(),
                                       ui->txtPath->text().toStdString()};
     // A fault of the texts is told before a run starts, and the focus goes to its box at once.
@@ -242,7 +410,9 @@ void TFormMain::StartRun(bool wholeInbox) {
 }
 
 bool TFormMain::AskedWaitAllowsRun(const tarvelin::TRunInputs& inputs) {
-    const tarvelin::TAskedWait kept(tarvelin::AccountFiles(inputs.Path, inputs.User).Wait);
+    const tarvelin::TAskedWait kept(
+        tarvelin::AccountFiles(inputs.Path, inputs.User).Wait,
+        (FileFolders().State + tarvelin::AskedWaitFileName).toStdString());
     const tarvelin::TWallTime now = std::chrono::system_clock::now();
     const tarvelin::TAskedWait::TKept wait = kept.Read(now);
     if (wait.State != tarvelin::TAskedWait::TKept::Waiting) {
@@ -281,7 +451,7 @@ void TFormMain::ShowRunning(bool running) {
     UpdateToolsMenu();
     if (running) {
         for (QWidget* input :
-             {static_cast<QWidget*>(ui->txtUser), static_cast<QWidget*>(ui->txtPassword),
+             {static_cast<QWidget*>(ui->AccountBox), static_cast<QWidget*>(ui->txtPassword),
               static_cast<QWidget*>(ui->txtPath), static_cast<QWidget*>(ui->SaveDataCheckBox)}) {
             input->setEnabled(false);
         }
@@ -351,6 +521,7 @@ void TFormMain::UpdateToolsMenu() {
     ui->OpenProgramFolderAction->setEnabled(idle);
     ui->ScheduleAction->setEnabled(idle);
     ui->ShowCardsAction->setEnabled(folder);
+    ui->ForgetAccountAction->setEnabled(idle && ShownAccount().has_value());
 }
 
 void TFormMain::OnScheduleClicked() {
@@ -359,8 +530,9 @@ void TFormMain::OnScheduleClicked() {
     bool saved = false;
     if (ui->SaveDataCheckBox->isChecked()) {
         try {
-            const TSavedSettings settings = TSavedSettings::Read(SettingsFileName());
-            saved = !settings.User.isEmpty() && !settings.Path.isEmpty();
+            const std::vector<TSavedAccount> accounts = TSavedAccounts::Read(SettingsFileName());
+            saved = std::any_of(accounts.begin(), accounts.end(),
+                                [](const TSavedAccount& a) { return !a.Path.isEmpty(); });
         } catch (const std::exception&) {
             saved = false; // an unreadable file holds nothing a run could use
         }
@@ -416,8 +588,13 @@ void TFormMain::FormClose() {
         WriteConfFile(fileName);
         return;
     }
+    // Only the account shown goes: the others were not in the boxes to be unticked.
+    const std::optional<TSavedAccount> shown = ShownAccount();
+    if (!shown) {
+        return;
+    }
     try {
-        TSavedSettings::Remove(fileName);
+        TSavedAccounts::Forget(fileName, shown->Section);
     } catch (const ESettingsFileStays&) {
         Dialogs().ShowMessage(this, ApplicationTitle(), QStringLiteral("Error"));
     }
@@ -426,7 +603,7 @@ void TFormMain::FormClose() {
 QLineEdit* TFormMain::Edit(TEditBox box) const {
     switch (box) {
     case TEditBox::txtUser:
-        return ui->txtUser;
+        return txtUser_;
     case TEditBox::txtPassword:
         return ui->txtPassword;
     case TEditBox::txtPath:
@@ -483,7 +660,7 @@ void TFormMain::DropFailedCards() {
 
 void TFormMain::MoveFocus(TEditBox box) {
     QLineEdit* edit = Edit(box);
-    if (edit->isEnabled()) {
+    if (edit->isEnabled() && !edit->isReadOnly()) {
         edit->setFocus(Qt::OtherFocusReason);
     }
 }

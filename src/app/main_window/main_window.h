@@ -3,6 +3,7 @@
 
 #include "app/desktop/desktop.h"
 #include "app/settings/password_store.h"
+#include "app/settings/saved_accounts.h"
 #include "app/settings/saved_settings.h"
 #include "core/run/run_report.h"
 #include "core/settings/ini_file.h"
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace Ui {
 class TFormMain;
@@ -54,6 +56,16 @@ class TFormMain : public QMainWindow {
     void ReadConfFile(const QString& fileName);
     void WriteConfFile(const QString& fileName);
     void FormClose();
+
+    // The saved accounts in the call sign box; the shown account is the one picked or read at
+    // start, while the box holds its call sign.
+    void FillAccountBox();
+    void ShowAccount(const TSavedAccount& account);
+    std::optional<TSavedAccount> ShownAccount() const;
+    void OnAccountPicked(int index);
+    void OnSaveDataClicked(bool ticked);
+    void OnForgetAccountClicked();
+    QString FolderTakenText(const TSavedAccount& owner) const;
 
     void UpdateSaveDataEnabled();
     void OnSaveDataToggled();
@@ -96,6 +108,10 @@ class TFormMain : public QMainWindow {
     QLineEdit* Edit(tarvelin::TEditBox box) const;
 
     std::unique_ptr<Ui::TFormMain> ui;
+    // The call sign box's own line: a saved account is picked from its list.
+    QLineEdit* txtUser_;
+    std::vector<TSavedAccount> accounts_;
+    std::optional<QString> shownSection_;
     TRunController* run_;
     // The session and pace of the runs: the built-in ones, or those the settings file sets.
     TRunSetup runSetup_;

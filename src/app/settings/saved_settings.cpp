@@ -83,61 +83,37 @@ TRunSetup TSavedSettings::RunSetup() const {
 
 TPasswordStore::TResult TSavedSettings::Password(const QString& fileName,
                                                  const TSavedSettings& saved) {
-    TPasswordStore::TResult lookup = TPasswordStore(fileName).Lookup();
-    if (lookup.State != TPasswordStore::TResult::Done && !saved.LegacyPassword.isEmpty()) {
-        return {TPasswordStore::TResult::Done, saved.LegacyPassword, QString()};
-    }
-    return lookup;
+    return TSavedAccounts::Password(
+        fileName, {QStringLiteral("eQSL_User"), saved.User, saved.Path, saved.LegacyPassword});
 }
 
-TSavedSettings::TSaveResult TSavedSettings::Save(const QString& fileName, const QString& user,
+TSavedAccounts::TSaveResult TSavedSettings::Save(const QString& fileName, const QString& user,
                                                  const QString& password, const QString& path) {
-    // An installed program's settings folder may not exist yet; a portable one's always does.
-    QDir().mkpath(QFileInfo(fileName).absolutePath());
-    tarvelin::TIniFile ini(fileName.toStdString());
-    TSaveResult result;
-    const auto write = [&](const char* section, const char* key, const QString& value) {
-        const std::string text = value.toStdString();
-        ini.WriteString(section, key, text);
-        return tarvelin::TIniFile::FaultOf(text);
-    };
-    result.user = write("eQSL_User", "User", user);
-    ini.DeleteKey("eQSL_User", "Password");
-    result.path = write("Preferences", "Path", path);
-    const TPasswordStore::TResult kept = TPasswordStore(fileName).Write(password);
-    result.passwordSaved = kept.Succeeded();
-    result.keyringError = kept.Error;
-    return result;
+    return TSavedAccounts::Save(fileName, std::nullopt, user, password, path);
 }
 
-void TSavedSettings::Remove(const QString& fileName) {
-    TPasswordStore(fileName).Remove();
-    if (!QFileInfo::exists(fileName)) {
-        return;
-    }
-    tarvelin::TIniFile ini(fileName.toStdString());
-    ini.DeleteKey("eQSL_User", "User");
-    ini.DeleteKey("eQSL_User", "Password");
-    ini.DeleteKey("Preferences", "Path");
-    if (ini.IsEmpty() && !QFile::remove(fileName)) {
-        throw ESettingsFileStays();
-    }
-}
-
-TSavedRun SavedRun(const QString& fileName, TPasswordUse use) {
-    const TSavedSettings saved =
-        QFileInfo::exists(fileName) ? TSavedSettings::Read(fileName) : TSavedSettings();
-    TSavedRun start{saved.RunSetup(), {saved.User.toStdString(), {}, saved.Path.toStdString()}, {}};
-    if (saved.User.isEmpty()) {
+TSavedRun SavedRun(const QString& fileName, const TSavedSettings& settings,
+                   const TSavedAccount& account, TPasswordUse use) {
+    TSavedRun start{
+        settings.RunSetup(), {account.User.toStdString(), {}, account.Path.toStdString()}, {}};
+    if (account.User.isEmpty()) {
         return start;
     }
-    const TPasswordStore::TResult password = TSavedSettings::Password(fileName, saved);
+    const TPasswordStore::TResult password = TSavedAccounts::Password(fileName, account);
     if (password.Password && !password.Password->isEmpty()) {
         start.Inputs.Password = password.Password->toStdString();
     } else {
         start.PasswordMissing = PasswordMissingText(password, use);
     }
     return start;
+}
+
+TSavedRun SavedRun(const QString& fileName, TPasswordUse use) {
+    const TSavedSettings saved =
+        QFileInfo::exists(fileName) ? TSavedSettings::Read(fileName) : TSavedSettings();
+    return SavedRun(fileName, saved,
+                    {QStringLiteral("eQSL_User"), saved.User, saved.Path, saved.LegacyPassword},
+                    use);
 }
 
 QString PasswordMissingText(const TPasswordStore::TResult& lookup, TPasswordUse use) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/settings/password_store.h"
+#include "app/settings/saved_accounts.h"
 #include "core/eqsl/eqsl_session.h"
 #include "core/run/card_pace.h"
 #include "core/run/download_run.h"
@@ -44,31 +45,14 @@ struct TSavedSettings {
     // built-in service address and pause unless this file sets others.
     TRunSetup RunSetup() const;
 
-    // The saved password: the keyring's entry for this settings file, else the legacy value; when
-    // neither is there, why.
+    // The first account's saved password: its keyring entry, else the legacy value; when neither
+    // is there, why.
     static TPasswordStore::TResult Password(const QString& fileName, const TSavedSettings& saved);
 
-    // What "Save my data" keeps: user and folder in the file, the password in the keyring and
-    // nowhere else. A value that would not come back as it is keeps its earlier saved value.
-    struct TSaveResult {
-        tarvelin::TValueFault user = tarvelin::TValueFault::None;
-        tarvelin::TValueFault path = tarvelin::TValueFault::None;
-        bool passwordSaved = true;
-        QString keyringError; // why the keyring refused the password
-    };
-    static TSaveResult Save(const QString& fileName, const QString& user, const QString& password,
-                            const QString& path);
-
-    // Forgets what "Save my data" kept: user, folder and password, in the file and the keyring.
-    // The file's other settings stay; the file goes when nothing is left in it. Throws
-    // EFOpenError or EFCreateError when it cannot be read or written, ESettingsFileStays when it
-    // stays although it should go.
-    static void Remove(const QString& fileName);
-};
-
-// The settings file was emptied but could not be deleted.
-struct ESettingsFileStays : std::runtime_error {
-    ESettingsFileStays() : std::runtime_error("the emptied settings file could not be deleted") {}
+    // Saves user, folder and password as the first account of an empty file, or beside the
+    // accounts saved before, as the window's "Save my data" does.
+    static TSavedAccounts::TSaveResult Save(const QString& fileName, const QString& user,
+                                            const QString& password, const QString& path);
 };
 
 // Who needs the saved password: the window, where the user may type it instead, or a run without
@@ -89,6 +73,9 @@ struct TSavedRun {
 };
 // Throws EFOpenError when the file exists but cannot be read.
 TSavedRun SavedRun(const QString& fileName, TPasswordUse use);
+// The run of one saved account, with the session and pace the file sets for every account.
+TSavedRun SavedRun(const QString& fileName, const TSavedSettings& settings,
+                   const TSavedAccount& account, TPasswordUse use);
 
 // The settings file of this program start: config.ini in its settings folder.
 QString SettingsFileName();

@@ -17,6 +17,8 @@ TCommandLine TCommandLine::Parse(const QStringList& arguments) {
             line.Uninstall = true;
         } else if (argument == "--version") {
             line.Version = true;
+        } else if (argument == "--account" && i + 1 < arguments.size()) {
+            line.Account = arguments[++i];
         } else if (argument == "--lang" || argument == "--LANG" || argument == "-l") {
             ++i; // the language's code: the translation set-up reads it
         } else if (line.Unknown.isEmpty()) {
@@ -29,12 +31,15 @@ TCommandLine TCommandLine::Parse(const QStringList& arguments) {
 QString HelpText() {
     return QStringLiteral(
         "Usage: tarvelin [--lang CODE]\n"
-        "       tarvelin --download [--full] [--quiet] [--lang CODE]\n"
+        "       tarvelin --download [--account CALL] [--full] [--quiet] [--lang CODE]\n"
         "\n"
         "Collects your eQSL cards in one folder. Without options it opens its window.\n"
         "\n"
-        "  -d, --download   fetch the new cards without a window, with the call sign, folder\n"
-        "                   and password that the window saved (\"Save my data\")\n"
+        "  -d, --download   fetch the new cards without a window, with the call signs, folders\n"
+        "                   and passwords that the window saved (\"Save my data\"): every\n"
+        "                   saved account in turn\n"
+        "      --account CALL  only the saved account with this call sign (or the accounts,\n"
+        "                   when two share it)\n"
         "      --full       ask eQSL for the whole inbox, not only what is new, and ask again\n"
         "                   for the cards set aside\n"
         "  -q, --quiet      print only cards that could not be fetched, and errors\n"
@@ -42,8 +47,8 @@ QString HelpText() {
         "  -h, --help       show this text\n"
         "      --version    show the version\n"
         "      --uninstall  remove the daily run when it starts this copy, and the saved\n"
-        "                   account's kept wait (the uninstaller does this)\n"
+        "                   accounts' passwords and kept waits (the uninstaller does this)\n"
         "\n"
-        "Exit status of --download: 0 every card is in the folder, 1 some cards could not be\n"
-        "fetched, 2 the run could not start or was cut short.\n");
+        "Exit status of --download, the worst of the accounts': 0 every card is in the folder,\n"
+        "1 some cards could not be fetched, 2 a run could not start or was cut short.\n");
 }

@@ -2,6 +2,8 @@
 #include "app/start/forget_copy.h"
 
 #include "app/schedule/daily_schedule.h"
+#include "app/settings/password_store.h"
+#include "app/settings/saved_accounts.h"
 #include "app/settings/saved_settings.h"
 #include "core/run/card_name.h"
 
@@ -20,11 +22,16 @@ int ForgetThisCopy() {
     }
     try {
         const QString settings = SettingsFileName();
-        const TSavedSettings saved =
-            QFileInfo::exists(settings) ? TSavedSettings::Read(settings) : TSavedSettings();
-        if (!saved.User.isEmpty() && !saved.Path.isEmpty()) {
-            QFile::remove(QString::fromStdString(
-                tarvelin::AccountFiles(saved.Path.toStdString(), saved.User.toStdString()).Wait));
+        for (const TSavedAccount& account : TSavedAccounts::Read(settings)) {
+            // The first account's password is the uninstaller's to remove, as it always was.
+            if (!account.IsFirst()) {
+                TPasswordStore(account.PasswordKey(settings)).Remove();
+            }
+            if (!account.Path.isEmpty()) {
+                QFile::remove(QString::fromStdString(
+                    tarvelin::AccountFiles(account.Path.toStdString(), account.User.toStdString())
+                        .Wait));
+            }
         }
     } catch (const std::exception& error) {
         // Unreadable settings name no account: there is no wait of this copy's to remove.

@@ -31,7 +31,7 @@ int DownloadWithoutWindow(int argc, char* argv[], const TCommandLine& line) {
     }
     try {
         SetUpTranslationOfThisProgram();
-        return RunHeadlessDownload(line.Quiet, line.WholeInbox);
+        return RunHeadlessDownload(line.Quiet, line.WholeInbox, line.Account);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 2;

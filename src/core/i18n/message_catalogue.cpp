@@ -113,6 +113,13 @@ constexpr std::array Entries = {
                    "Tarvelin cannot write in the QSL folder (%1): choose a folder you own."),
     TARVELIN_ENTRY(SetAsideCards, "SetAsideCardsMsg",
                    "%1 set aside: eQSL could not deliver them on 3 nights; asked again on %2"),
+    TARVELIN_ENTRY(AccountHeading, "AccountHeadingMsg", "eQSL account %1, cards in %2:"),
+    TARVELIN_ENTRY(NoSuchAccount, "NoSuchAccountMsg",
+                   "No saved account has the call sign %1: open Tarvelin, tick Save my data for "
+                   "it and close it once."),
+    TARVELIN_ENTRY(FolderOfAnotherAccount, "FolderOfAnotherAccountMsg",
+                   "Not fetched: the folder %1 holds the cards of %2 already. Each account keeps "
+                   "its cards in a folder of its own: open Tarvelin and choose another folder."),
 };
 
 #undef TARVELIN_ENTRY
@@ -124,7 +131,7 @@ constexpr bool TableFollowsEnum() {
             return false;
         }
     }
-    return Entries.size() == static_cast<std::size_t>(TMsg::SetAsideCards) + 1;
+    return Entries.size() == static_cast<std::size_t>(TMsg::FolderOfAnotherAccount) + 1;
 }
 static_assert(TableFollowsEnum());
 

@@ -83,6 +83,9 @@ enum class TMsg {
     AnotherRunOfAccount,
     AccountLockNotCreated,
     SetAsideCards,
+    AccountHeading,
+    NoSuchAccount,
+    FolderOfAnotherAccount,
 };
 
 struct TCatalogueEntry {

@@ -5,6 +5,7 @@
 #include "core/platform/files.h"
 #include "core/platform/process.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -42,40 +43,69 @@ TFileSays ReadFile(const std::string& file, TWallTime& time) {
     return TFileSays::Time;
 }
 
-} // namespace
+void ForgetFile(const std::string& file) {
+    std::error_code ignored;
+    std::filesystem::remove(platform::Utf8Path(file), ignored);
+}
 
-TAskedWait::TKept TAskedWait::Read(TWallTime now) const {
+// One file's wait; a file that holds none that can be goes.
+TAskedWait::TKept ReadKept(const std::string& file, TWallTime now) {
     TWallTime until{};
-    switch (ReadFile(file_, until)) {
+    switch (ReadFile(file, until)) {
     case TFileSays::Nothing:
         return {};
     case TFileSays::Time:
         if (until <= now) {
             return {};
         }
-        if (until - now <= Longest) {
-            return {TKept::Waiting, until};
+        if (until - now <= TAskedWait::Longest) {
+            return {TAskedWait::TKept::Waiting, until};
         }
         break;
     case TFileSays::Damaged:
         break;
     }
-    Forget();
-    return {TKept::Dropped, {}};
+    ForgetFile(file);
+    return {TAskedWait::TKept::Dropped, {}};
 }
 
-void TAskedWait::Keep(TWallTime until) const {
+void KeepIn(const std::string& file, TWallTime until) {
     TWallTime kept{};
-    if (ReadFile(file_, kept) == TFileSays::Time && kept >= until) {
+    if (ReadFile(file, kept) == TFileSays::Time && kept >= until) {
         return;
     }
     const auto seconds = std::chrono::ceil<std::chrono::seconds>(until.time_since_epoch());
-    StoreFileWhole(file_, std::to_string(seconds.count()) + "\n");
+    StoreFileWhole(file, std::to_string(seconds.count()) + "\n");
+}
+
+} // namespace
+
+TAskedWait::TKept TAskedWait::Read(TWallTime now) const {
+    const TKept account = ReadKept(file_, now);
+    if (computerFile_.empty()) {
+        return account;
+    }
+    const TKept computer = ReadKept(computerFile_, now);
+    if (account.State == TKept::Waiting || computer.State == TKept::Waiting) {
+        return {TKept::Waiting,
+                std::max(account.State == TKept::Waiting ? account.Until : TWallTime{},
+                         computer.State == TKept::Waiting ? computer.Until : TWallTime{})};
+    }
+    return account.State == TKept::Dropped ? account : computer;
+}
+
+void TAskedWait::Keep(TWallTime until) const {
+    KeepIn(file_, until);
+    if (!computerFile_.empty()) {
+        KeepIn(computerFile_, until);
+    }
 }
 
 void TAskedWait::Forget() const {
-    std::error_code ignored;
-    std::filesystem::remove(platform::Utf8Path(file_), ignored);
+    ForgetFile(file_);
+    if (!computerFile_.empty()) {
+        ForgetFile(computerFile_);
+    }
 }
 
 std::string ClockText(TWallTime time, TWallTime now) {

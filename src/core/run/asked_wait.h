@@ -9,14 +9,17 @@ namespace tarvelin {
 
 using TWallTime = std::chrono::system_clock::time_point;
 
-// Where the kept wait was before it was kept per account: in the folder of the run's own files.
+// The computer's kept wait, in the folder of the run's own files: eQSL counts the requests of a
+// computer, not of an account, so a wait it asked for holds for every account fetched here.
 inline constexpr const char* AskedWaitFileName = "eqsl-wait.txt";
 
 // The time eQSL asked not to be asked before, kept in a file, so that a Download started again
-// before that time asks nothing either.
+// before that time asks nothing either. Kept for the account in its card folder, where every copy
+// of the program finds it, and, when a second file is given, for the computer too.
 class TAskedWait {
   public:
-    explicit TAskedWait(std::string file) : file_(std::move(file)) {}
+    explicit TAskedWait(std::string file, std::string computerFile = {})
+        : file_(std::move(file)), computerFile_(std::move(computerFile)) {}
 
     // The longest wait a kept time may still be from now: the longest Retry-After this program
     // keeps.
@@ -32,7 +35,8 @@ class TAskedWait {
         TState State = None;
         TWallTime Until{};
     };
-    // The time kept, checked against now, so that a damaged file never blocks every later run.
+    // The later time kept, checked against now, so that a damaged file never blocks every later
+    // run.
     TKept Read(TWallTime now) const;
     // Keeps the later of the time kept and until.
     void Keep(TWallTime until) const;
@@ -40,6 +44,7 @@ class TAskedWait {
 
   private:
     std::string file_;
+    std::string computerFile_; // none when empty
 };
 
 // The time as the user reads it on their clock: "23:40" today, "2026-12-18 06:15" on another day.

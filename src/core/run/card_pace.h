@@ -77,6 +77,10 @@ class TCardPace {
   public:
     explicit TCardPace(TPaceRules rules);
 
+    // Another run goes on at this pace: the time of the last request, a Retry-After and the limit
+    // learnt stay; the counts of one run's cards start again.
+    void NextRun();
+
     // The earliest start of the next request.
     TTime NextStart() const;
     // A card page is asked for.

@@ -90,14 +90,7 @@ TRunEnd TDownloadRun::Run(const TRunInputs& inputs) {
     session_.Stop = &stop_;
     fileFormat_.clear();
     OpenCollection();
-    askedWait_ = std::make_unique<TAskedWait>(account.Wait);
-    // Where an earlier version kept the wait: it still holds.
-    const TAskedWait earlier(programFolder_ + AskedWaitFileName);
-    if (const TAskedWait::TKept kept = earlier.Read(std::chrono::system_clock::now());
-        kept.State == TAskedWait::TKept::Waiting) {
-        askedWait_->Keep(kept.Until);
-    }
-    earlier.Forget();
+    askedWait_ = std::make_unique<TAskedWait>(account.Wait, programFolder_ + AskedWaitFileName);
     if (!AskedWaitOver()) {
         return end_;
     }
@@ -301,7 +294,9 @@ TRunEnd TDownloadRun::GetMyQSL() {
     failed_ = 0;
     handled_.clear();
     missing_ = static_cast<long>(toFetch_.size());
-    TCardPace pace(Pace);
+    std::optional<TCardPace> own;
+    TCardPace& pace = SharedPace != nullptr ? *SharedPace : own.emplace(Pace);
+    pace.NextRun();
     ShowTimeLeft(pace);
     quietFailure_.clear();
     for (const TMissingCard& card : toFetch_) {

@@ -87,6 +87,10 @@ class TDownloadRun {
     TRunTally Tally() const;
 
     TPaceRules Pace;
+    // The pace of runs that follow one another, several accounts in one night: eQSL counts the
+    // requests of a computer, so what one run learnt and was asked holds for the next. None: the
+    // run's own, from Pace.
+    TCardPace* SharedPace = nullptr;
     // The whole inbox is asked for, whatever the nights remember, and the cards set aside are
     // asked at once ("Check the whole inbox again", --download --full).
     bool WholeInbox = false;

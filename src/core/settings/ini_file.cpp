@@ -126,6 +126,19 @@ bool TIniFile::IsEmpty() const {
     });
 }
 
+std::vector<std::string> TIniFile::Sections() const {
+    std::vector<std::string> names;
+    for (const TSection& section : sections_) {
+        if (!section.commentBlock &&
+            std::none_of(names.begin(), names.end(), [&](const std::string& name) {
+                return NameMatches(name, section.name);
+            })) {
+            names.push_back(section.name);
+        }
+    }
+    return names;
+}
+
 bool TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
     if (FaultOf(value) != TValueFault::None) {
         return false;

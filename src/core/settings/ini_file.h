@@ -44,6 +44,9 @@ class TIniFile {
 
     // True when no key and no comment is left: the file would tell nothing.
     bool IsEmpty() const;
+    // The names of the sections, in file order; a name written twice is listed once, as only its
+    // first section is ever read.
+    std::vector<std::string> Sections() const;
 
     // The text the file holds after the last change.
     std::string Text() const;

@@ -1,0 +1,204 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/settings/saved_accounts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace {
+
+const QString FirstSection = QStringLiteral("eQSL_User");
+const char* const UserKey = "User";
+const char* const PathKey = "Path";
+const char* const FirstPathSection = "Preferences";
+
+QString Value(const tarvelin::TIniFile& ini, const QString& section, const char* key) {
+    return QString::fromStdString(ini.ReadString(section.toStdString(), key));
+}
+
+// The number of a further account's section: eQSL_User2 is 2; nothing for any other name.
+std::optional<int> FurtherNumber(const QString& section) {
+    static const QRegularExpression further(QStringLiteral("^eqsl_user([1-9][0-9]{0,5})$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = further.match(section);
+    if (!match.hasMatch() || match.captured(1) == QStringLiteral("1")) {
+        return std::nullopt;
+    }
+    return match.captured(1).toInt();
+}
+
+std::string PathSectionOf(const QString& section) {
+    return section.compare(FirstSection, Qt::CaseInsensitive) == 0 ? FirstPathSection
+                                                                   : section.toStdString();
+}
+
+// A section for a new account: the first one while it is free, else the lowest free number.
+QString FreeSection(const std::vector<TSavedAccount>& accounts, const tarvelin::TIniFile& ini) {
+    if (Value(ini, FirstSection, UserKey).isEmpty()) {
+        return FirstSection;
+    }
+    std::vector<int> taken;
+    for (const std::string& name : ini.Sections()) {
+        if (const std::optional<int> number = FurtherNumber(QString::fromStdString(name))) {
+            taken.push_back(*number);
+        }
+    }
+    for (const TSavedAccount& account : accounts) {
+        if (const std::optional<int> number = FurtherNumber(account.Section)) {
+            taken.push_back(*number);
+        }
+    }
+    int number = 2;
+    while (std::find(taken.begin(), taken.end(), number) != taken.end()) {
+        ++number;
+    }
+    return FirstSection + QString::number(number);
+}
+
+bool SameCall(const QString& one, const QString& other) {
+    return one.trimmed().compare(other.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+std::vector<TSavedAccount> ReadAccounts(const tarvelin::TIniFile& ini) {
+    std::vector<TSavedAccount> accounts;
+    if (const QString user = Value(ini, FirstSection, UserKey); !user.isEmpty()) {
+        accounts.push_back({FirstSection, user,
+                            QString::fromStdString(ini.ReadString(FirstPathSection, PathKey)),
+                            Value(ini, FirstSection, "Password")});
+    }
+    for (const std::string& name : ini.Sections()) {
+        const QString section = QString::fromStdString(name);
+        if (!FurtherNumber(section)) {
+            continue;
+        }
+        const QString user = Value(ini, section, UserKey);
+        const QString path = Value(ini, section, PathKey);
+        if (!user.isEmpty() && !path.isEmpty()) {
+            accounts.push_back({section, user, path, QString()});
+        }
+    }
+    return accounts;
+}
+
+} // namespace
+
+bool TSavedAccount::IsFirst() const {
+    return Section.compare(FirstSection, Qt::CaseInsensitive) == 0;
+}
+
+QString TSavedAccount::PasswordKey(const QString& fileName) const {
+    return IsFirst() ? fileName : fileName + QLatin1Char('#') + Section;
+}
+
+bool SameFolder(const QString& one, const QString& other) {
+    const QFileInfo first(one);
+    const QFileInfo second(other);
+    if (first.exists() && second.exists()) {
+        return first == second;
+    }
+    return QDir::cleanPath(first.absoluteFilePath()) == QDir::cleanPath(second.absoluteFilePath());
+}
+
+std::vector<TSavedAccount> TSavedAccounts::Read(const QString& fileName) {
+    if (!QFileInfo::exists(fileName)) {
+        return {};
+    }
+    return ReadAccounts(tarvelin::TIniFile(fileName.toStdString()));
+}
+
+TPasswordStore::TResult TSavedAccounts::Password(const QString& fileName,
+                                                 const TSavedAccount& account) {
+    TPasswordStore::TResult lookup = TPasswordStore(account.PasswordKey(fileName)).Lookup();
+    if (lookup.State != TPasswordStore::TResult::Done && !account.LegacyPassword.isEmpty()) {
+        return {TPasswordStore::TResult::Done, account.LegacyPassword, QString()};
+    }
+    return lookup;
+}
+
+std::optional<TSavedAccount>
+TSavedAccounts::FolderOwner(const std::vector<TSavedAccount>& accounts, const QString& section,
+                            const QString& path) {
+    for (const TSavedAccount& account : accounts) {
+        if (account.Section.compare(section, Qt::CaseInsensitive) != 0 && !path.isEmpty() &&
+            !account.Path.isEmpty() && SameFolder(account.Path, path)) {
+            return account;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> TSavedAccounts::SavedSection(const std::vector<TSavedAccount>& accounts,
+                                                    const std::optional<QString>& shown,
+                                                    const QString& user, const QString& path) {
+    const auto found = [&](const auto& matches) {
+        const auto at = std::find_if(accounts.begin(), accounts.end(), matches);
+        return at != accounts.end() ? std::optional<QString>(at->Section) : std::nullopt;
+    };
+    // The shown account stays itself while it keeps its call sign, whatever its folder.
+    if (std::optional<QString> section = found([&](const TSavedAccount& account) {
+            return shown && account.Section.compare(*shown, Qt::CaseInsensitive) == 0 &&
+                   SameCall(account.User, user);
+        })) {
+        return section;
+    }
+    // A call sign typed again for its own folder is that account, not a second one.
+    return found([&](const TSavedAccount& account) {
+        return SameCall(account.User, user) && SameFolder(account.Path, path);
+    });
+}
+
+std::optional<TSavedAccount>
+TSavedAccounts::FolderTakenBy(const std::vector<TSavedAccount>& accounts,
+                              const std::optional<QString>& shown, const QString& user,
+                              const QString& path) {
+    return FolderOwner(accounts, SavedSection(accounts, shown, user, path).value_or(QString()),
+                       path);
+}
+
+TSavedAccounts::TSaveResult TSavedAccounts::Save(const QString& fileName,
+                                                 const std::optional<QString>& shown,
+                                                 const QString& user, const QString& password,
+                                                 const QString& path) {
+    // An installed program's settings folder may not exist yet; a portable one's always does.
+    QDir().mkpath(QFileInfo(fileName).absolutePath());
+    tarvelin::TIniFile ini(fileName.toStdString());
+    const std::vector<TSavedAccount> accounts = ReadAccounts(ini);
+    const std::optional<QString> section = SavedSection(accounts, shown, user, path);
+    const QString target = section.value_or(FreeSection(accounts, ini));
+    TSaveResult result;
+    if ((result.FolderTakenBy = FolderOwner(accounts, target, path))) {
+        return result;
+    }
+    result.Section = target;
+    const auto write = [&](const std::string& name, const char* key, const QString& value) {
+        const std::string text = value.toStdString();
+        ini.WriteString(name, key, text);
+        return tarvelin::TIniFile::FaultOf(text);
+    };
+    result.user = write(target.toStdString(), UserKey, user);
+    ini.DeleteKey(target.toStdString(), "Password");
+    result.path = write(PathSectionOf(target), PathKey, path);
+    const TSavedAccount saved{target, user, path, QString()};
+    const TPasswordStore::TResult kept =
+        TPasswordStore(saved.PasswordKey(fileName)).Write(password);
+    result.passwordSaved = kept.Succeeded();
+    result.keyringError = kept.Error;
+    return result;
+}
+
+void TSavedAccounts::Forget(const QString& fileName, const QString& section) {
+    const TSavedAccount account{section, QString(), QString(), QString()};
+    TPasswordStore(account.PasswordKey(fileName)).Remove();
+    if (!QFileInfo::exists(fileName)) {
+        return;
+    }
+    tarvelin::TIniFile ini(fileName.toStdString());
+    ini.DeleteKey(section.toStdString(), UserKey);
+    ini.DeleteKey(section.toStdString(), "Password");
+    ini.DeleteKey(PathSectionOf(section), PathKey);
+    if (ini.IsEmpty() && !QFile::remove(fileName)) {
+        throw ESettingsFileStays();
+    }
+}

@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "app/settings/password_store.h"
+#include "core/settings/ini_file.h"
+
+#include <QString>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+// One eQSL account that "Save my data" kept: a call sign and its card folder in the settings
+// file, its password in the keyring. Accounts are told apart by the section that holds them, not
+// by their call sign: eQSL lets two accounts share one, told apart by their passwords.
+struct TSavedAccount {
+    // "eQSL_User" for the first account, whose folder stands under [Preferences] as it always
+    // did; "eQSL_User2", "eQSL_User3", ... for the others, each with User and Path.
+    QString Section;
+    QString User;
+    QString Path;
+    QString LegacyPassword; // the first account's, from before the keyring
+
+    bool IsFirst() const;
+    // The keyring's entry for its password: the settings file's own for the first account, so
+    // that a password saved before there were several accounts is found.
+    QString PasswordKey(const QString& fileName) const;
+};
+
+// The accounts of one settings file.
+struct TSavedAccounts {
+    // The saved accounts in their order: the first account when it has a call sign (its folder may
+    // be empty, which the window and the run tell), then every further section that names both a
+    // call sign and a folder; a section short of either is no account and costs only itself.
+    // Throws EFOpenError when the file exists but cannot be read.
+    static std::vector<TSavedAccount> Read(const QString& fileName);
+
+    // The account's password: its keyring entry, else the first account's legacy value; when
+    // neither is there, why.
+    static TPasswordStore::TResult Password(const QString& fileName, const TSavedAccount& account);
+
+    struct TSaveResult {
+        tarvelin::TValueFault user = tarvelin::TValueFault::None;
+        tarvelin::TValueFault path = tarvelin::TValueFault::None;
+        bool passwordSaved = true;
+        QString keyringError; // why the keyring refused the password
+        // The account saved to; empty when nothing was saved.
+        QString Section;
+        // Another account whose cards the folder holds already: nothing was saved. Each account
+        // keeps its own collection, nights and locks in its folder.
+        std::optional<TSavedAccount> FolderTakenBy;
+    };
+    // Saves the shown account beside the others: into the section it was read from (shown) while
+    // it keeps that account's call sign, into the account with the same call sign and folder,
+    // else as a new account. A value that would not come back as it is keeps its earlier value.
+    static TSaveResult Save(const QString& fileName, const std::optional<QString>& shown,
+                            const QString& user, const QString& password, const QString& path);
+
+    // Forgets one account, its password included, and leaves the others. The file's other
+    // settings stay; the file goes when nothing is left in it. Throws EFOpenError or EFCreateError
+    // when it cannot be read or written, ESettingsFileStays when it stays although it should go.
+    static void Forget(const QString& fileName, const QString& section);
+
+    // The account of accounts, other than the one in section, whose folder is path.
+    static std::optional<TSavedAccount> FolderOwner(const std::vector<TSavedAccount>& accounts,
+                                                    const QString& section, const QString& path);
+    // The account that Save would find the folder taken by, and save nothing.
+    static std::optional<TSavedAccount> FolderTakenBy(const std::vector<TSavedAccount>& accounts,
+                                                      const std::optional<QString>& shown,
+                                                      const QString& user, const QString& path);
+    // The saved account Save would save to; nothing for a new one.
+    static std::optional<QString> SavedSection(const std::vector<TSavedAccount>& accounts,
+                                               const std::optional<QString>& shown,
+                                               const QString& user, const QString& path);
+};
+
+// Whether two typed folders are one: the same folder by whatever way they are written, once
+// they exist; otherwise the same text once cleaned.
+bool SameFolder(const QString& one, const QString& other);
+
+// The settings file was emptied but could not be deleted.
+struct ESettingsFileStays : std::runtime_error {
+    ESettingsFileStays() : std::runtime_error("the emptied settings file could not be deleted") {}
+};
