@@ -117,9 +117,9 @@ TPasswordStore::TResult TSavedAccounts::Password(const QString& fileName,
     return lookup;
 }
 
-std::optional<TSavedAccount>
-TSavedAccounts::FolderOwner(const std::vector<TSavedAccount>& accounts, const QString& section,
-                            const QString& path) {
+std::optional<TSavedAccount> TSavedAccounts::FolderOwner(const std::vector<TSavedAccount>& accounts,
+                                                         const QString& section,
+                                                         const QString& path) {
     for (const TSavedAccount& account : accounts) {
         if (account.Section.compare(section, Qt::CaseInsensitive) != 0 && !path.isEmpty() &&
             !account.Path.isEmpty() && SameFolder(account.Path, path)) {
@@ -170,6 +170,16 @@ TSavedAccounts::TSaveResult TSavedAccounts::Save(const QString& fileName,
     TSaveResult result;
     if ((result.FolderTakenBy = FolderOwner(accounts, target, path))) {
         return result;
+    }
+    // A new account is saved whole or not at all: without its call sign or folder it would be
+    // no account, only lines in the file.
+    if (!section) {
+        result.user = tarvelin::TIniFile::FaultOf(user.toStdString());
+        result.path = tarvelin::TIniFile::FaultOf(path.toStdString());
+        if (result.user != tarvelin::TValueFault::None ||
+            result.path != tarvelin::TValueFault::None) {
+            return result;
+        }
     }
     result.Section = target;
     const auto write = [&](const std::string& name, const char* key, const QString& value) {

@@ -113,7 +113,7 @@ constexpr std::array Entries = {
                    "Tarvelin cannot write in the QSL folder (%1): choose a folder you own."),
     TARVELIN_ENTRY(SetAsideCards, "SetAsideCardsMsg",
                    "%1 set aside: eQSL could not deliver them on 3 nights; asked again on %2"),
-    TARVELIN_ENTRY(AccountHeading, "AccountHeadingMsg", "eQSL account %1, cards in %2:"),
+    TARVELIN_ENTRY(AccountHeading, "AccountHeadingMsg", "eQSL account %1, cards in %2"),
     TARVELIN_ENTRY(NoSuchAccount, "NoSuchAccountMsg",
                    "No saved account has the call sign %1: open Tarvelin, tick Save my data for "
                    "it and close it once."),

@@ -223,7 +223,8 @@ class ProgramFolderRun : public ::testing::Test {
     fs::path cards = root.Path() / "cards";
     fs::path home = root.Path() / "home";
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    std::vector<std::string> runFiles = {"inbox.tmp", "tarvelin.lock"};
+    // eQSL's wait is kept for every account of the computer too.
+    std::vector<std::string> runFiles = {"eqsl-wait.txt", "inbox.tmp", "tarvelin.lock"};
     // Beside the card: the account's lock, eQSL's wait, the collection of eQSL's records and what
     // the nights remember, which every copy of the program keeps.
     std::vector<std::string> cardFolder = {CardName(NumberedContact("OH#FLD", 1)),

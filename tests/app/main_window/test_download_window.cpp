@@ -250,8 +250,9 @@ TEST_F(DownloadWindowTest, AFailedLoginMovesTheFocusToTheCallSignWhenItIsOpen) {
         QTest::mouseClick(Widgets(form).DownloadButton, Qt::LeftButton);
         ASSERT_TRUE(RunEnds());
         const QWidget* focus = QApplication::focusWidget();
+        // The call sign box is the account box, whose line takes what is typed.
         EXPECT_EQ(focus != nullptr ? focus->objectName() : QString(),
-                  saved ? "DownloadButton" : "txtUser")
+                  saved ? "DownloadButton" : "AccountBox")
             << "saved " << saved;
     }
     EXPECT_EQ(dialogs.Shown.size(), 2);

@@ -90,16 +90,20 @@ TEST_F(SettingsTest, ValuesThatWouldNotComeBackAreNotSavedAndTheRestIs) {
         std::string saved;
         QString shown;
     };
+    // The saved account's own call sign keeps it that account; another call sign is a new
+    // account, saved whole or not at all.
     for (const Case& c : {
-             Case{"AG5R", "/new\nServiceRoot=http://elsewhere",
-                  "User=AG5R\r\n\r\n[Preferences]\r\nPath=/qsl", lineBreak},
-             Case{"AG5R", "/new ", "User=AG5R\r\n\r\n[Preferences]\r\nPath=/qsl",
+             Case{"OLD", "/new\nServiceRoot=http://elsewhere",
+                  "User=OLD\r\n\r\n[Preferences]\r\nPath=/qsl", lineBreak},
+             Case{"OLD", "/new ", "User=OLD\r\n\r\n[Preferences]\r\nPath=/qsl",
                   edge("Path to store your QSLs")},
-             Case{"AG5R", "\t/new", "User=AG5R\r\n\r\n[Preferences]\r\nPath=/qsl",
+             Case{"OLD", "\t/new", "User=OLD\r\n\r\n[Preferences]\r\nPath=/qsl",
                   edge("Path to store your QSLs")},
-             Case{"'AG5R'", "/new", "User=OLD\r\n\r\n[Preferences]\r\nPath=/new",
+             Case{" OLD", "/new", "User=OLD\r\n\r\n[Preferences]\r\nPath=/new", edge("eQSL User")},
+             Case{"'AG5R'", "/new", "User=OLD\r\n\r\n[Preferences]\r\nPath=/qsl",
                   edge("eQSL User")},
-             Case{" AG5R", "/new", "User=OLD\r\n\r\n[Preferences]\r\nPath=/new", edge("eQSL User")},
+             Case{"AG5R", "/new ", "User=OLD\r\n\r\n[Preferences]\r\nPath=/qsl",
+                  edge("Path to store your QSLs")},
          }) {
         WriteConf("[eQSL_User]\r\nUser=OLD\r\n\r\n[Preferences]\r\nPath=/qsl\r\n");
         ASSERT_TRUE(TPasswordStore(ConfFile()).Write("pw").Succeeded());

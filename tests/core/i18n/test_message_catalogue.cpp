@@ -83,7 +83,10 @@ TEST_F(MessageCatalogue, EveryEntryKeepsItsIdentifierAndKey) {
                                                           "WaitButtonMsg",
                                                           "AnotherRunOfAccountMsg",
                                                           "AccountLockNotCreatedMsg",
-                                                          "SetAsideCardsMsg"}));
+                                                          "SetAsideCardsMsg",
+"AccountHeadingMsg",
+"NoSuchAccountMsg",
+"FolderOfAnotherAccountMsg"}));
     EXPECT_EQ(CatalogueEntries()[24].TranslationKey(), "unit_formmain.msg16");
     EXPECT_EQ(Msg(TMsg::DownloadingCard), "Download QSL from ");
     EXPECT_EQ(Msg(TMsg::FolderHint), "Select the path where you whish save QSLs");

@@ -71,6 +71,12 @@ class DownloadRun : public ::testing::Test {
 
     // Where the run keeps eQSL's wait for this account and card folder.
     fs::path WaitFile() const { return AccountFiles(cards.string(), "AG5R").Wait; }
+    // Where it keeps the same wait for every account of the computer.
+    fs::path ComputerWaitFile() const { return program.Path() / AskedWaitFileName; }
+    void ForgetWaits() const {
+        fs::remove(WaitFile());
+        fs::remove(ComputerWaitFile());
+    }
 
     int CardRequests() const {
         int count = 0;
@@ -851,7 +857,7 @@ TEST_F(DownloadRun, ALongRetryAfterIsAPromiseAcrossRuns) {
           HttpDate(std::chrono::system_clock::now() + std::chrono::hours(3))}) {
         fs::remove_all(cards);
         fs::create_directories(cards);
-        fs::remove(WaitFile());
+        ForgetWaits();
         service.SetFault("/qslcard/DisplayeQSL.cfm",
                          {.Status = 503, .Body = "busy", .RetryAfter = retryAfter, .Times = 1});
         const int pagesBefore = CardRequests();
@@ -877,15 +883,22 @@ TEST_F(DownloadRun, ALongRetryAfterIsAPromiseAcrossRuns) {
         EXPECT_EQ(Boxes(window.Events), boxes);
         EXPECT_EQ(service.Requests().size(), asked);
     }
-    // A wait kept where an earlier version kept it, beside the inbox file, holds too.
-    std::ofstream(program.Path() / "eqsl-wait.txt")
+    // A wait kept for the computer, beside the inbox file, holds for this account too: another
+    // account's run was asked it. It stays for the accounts still to come.
+    ForgetWaits();
+    std::ofstream(ComputerWaitFile())
         << SecondsText(std::chrono::system_clock::now() + std::chrono::hours(2));
+    const std::size_t asked = service.Requests().size();
     EXPECT_EQ(run.Run(window.Inputs()), TRunEnd::AskedToWait);
-    EXPECT_FALSE(fs::exists(program.Path() / "eqsl-wait.txt"));
+    EXPECT_EQ(service.Requests().size(), asked);
+    EXPECT_TRUE(fs::exists(ComputerWaitFile()));
     // Once the time has passed the next run goes on as ever.
-    std::ofstream(WaitFile()) << "1000000000\n";
+    for (const fs::path& file : {WaitFile(), ComputerWaitFile()}) {
+        std::ofstream(file) << "1000000000\n";
+    }
     EXPECT_EQ(run.Run(window.Inputs()), TRunEnd::Done);
     EXPECT_FALSE(fs::exists(WaitFile()));
+    EXPECT_FALSE(fs::exists(ComputerWaitFile()));
     for (const TContact& c : contacts) {
         EXPECT_TRUE(fs::exists(cards / CardName(c))) << c.Call;
     }
@@ -1046,7 +1059,7 @@ TEST_F(DownloadRun, StagesThatFailAreTriedAgainAndSaidAsWhatTheyAre) {
         fs::remove_all(cards);
         fs::create_directories(cards);
         fs::remove(program.Path() / "inbox.tmp");
-        fs::remove(WaitFile());
+        ForgetWaits();
         service.SetFault(c.path, c.fault);
         TVirtualClock runTime;
         TDownloadRun staged = RunOn(runTime);
@@ -1356,7 +1369,7 @@ TEST_F(DownloadNights, ANightCutShortIsMadeUpWithoutAWholeExport) {
 
     wall += day;
     service.ClearFault(images[3]);
-    fs::remove(WaitFile());
+    ForgetWaits();
     const std::size_t before = service.Requests().size();
     EXPECT_EQ(run.Run(window.Inputs()), TRunEnd::Done);
     EXPECT_EQ(ExportsAsked(before), std::vector<std::string>{"202612170230"});
@@ -1373,7 +1386,7 @@ TEST_F(DownloadNights, ANightWithNothingToFetchAfterACutOneIsWhole) {
                      {.Status = 503, .Body = "busy", .RetryAfter = "7200"});
     EXPECT_EQ(run.Run(window.Inputs()), TRunEnd::AskedToWait);
     service.ClearFault("/qslcard/DownloadInBox.cfm");
-    fs::remove(WaitFile());
+    ForgetWaits();
     wall += day;
     EXPECT_EQ(run.Run(window.Inputs()), TRunEnd::Done);
     wall += day;
