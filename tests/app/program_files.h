@@ -3,9 +3,11 @@
 
 #include "app/desktop/desktop.h"
 #include "app/settings/password_store.h"
+#include "app/settings/saved_accounts.h"
 
 #include <QFile>
 #include <QString>
+#include <exception>
 #include <utility>
 
 // The program's file name here: Windows starts only a program whose name ends in .exe.
@@ -32,6 +34,13 @@ class TProgramFiles {
     QString InboxFile() const { return folder_ + "inbox.tmp"; }
 
     void Remove() const {
+        try {
+            for (const TSavedAccount& account : TSavedAccounts::Read(ConfFile())) {
+                TPasswordStore(account.PasswordKey(ConfFile())).Remove();
+            }
+        } catch (const std::exception&) {
+            // An unreadable file names no further account.
+        }
         QFile::remove(ConfFile());
         TPasswordStore(ConfFile()).Remove();
         QFile::remove(InboxFile());

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <httplib.h>
 #include <iostream>
 #include <limits>
@@ -114,19 +115,24 @@ std::string TFakeEQSL::Root() const {
 
 void TFakeEQSL::SetAccount(std::string user, std::string password, bool jpg) {
     const std::lock_guard<std::mutex> guard(lock_);
-    user_ = std::move(user);
-    password_ = std::move(password);
-    jpg_ = jpg;
+    accounts_[0].User = std::move(user);
+    accounts_[0].Password = std::move(password);
+    accounts_[0].Jpg = jpg;
 }
 
 void TFakeEQSL::SetInbox(std::string adif) {
     const std::lock_guard<std::mutex> guard(lock_);
-    inbox_ = std::move(adif);
+    accounts_[0].Inbox = std::move(adif);
+}
+
+void TFakeEQSL::AddAccount(std::string user, std::string password, std::string adif) {
+    const std::lock_guard<std::mutex> guard(lock_);
+    accounts_.push_back({std::move(user), std::move(password), true, std::move(adif), {}});
 }
 
 void TFakeEQSL::SetEntered(std::vector<std::string> entered) {
     const std::lock_guard<std::mutex> guard(lock_);
-    entered_ = std::move(entered);
+    accounts_[0].Entered = std::move(entered);
 }
 
 namespace {
@@ -283,8 +289,28 @@ bool TFakeEQSL::WaitForRequests(const std::string& path, int count, int timeoutM
     });
 }
 
-bool TFakeEQSL::LoggedIn(const std::string& cookie) const {
-    return !lapsed_ && cookie.find("LOGINCALLSIGN=" + Upper(user_)) != std::string::npos;
+namespace {
+
+// Each account's session has an id of its own.
+constexpr int FirstSessionId = 1234;
+
+} // namespace
+
+const TFakeEQSL::TAccount* TFakeEQSL::SessionAccount(const std::string& cookie) const {
+    if (lapsed_) {
+        return nullptr;
+    }
+    const std::size_t at = cookie.find("CFID=");
+    if (at == std::string::npos) {
+        return nullptr;
+    }
+    const std::size_t index =
+        static_cast<std::size_t>(std::atoi(cookie.c_str() + at + 5) - FirstSessionId);
+    if (index >= accounts_.size() ||
+        cookie.find("LOGINCALLSIGN=" + Upper(accounts_[index].User)) == std::string::npos) {
+        return nullptr;
+    }
+    return &accounts_[index];
 }
 
 void TFakeEQSL::SetSessionLapse(std::chrono::milliseconds idle, const TClock& clock) {
@@ -375,12 +401,16 @@ void TFakeEQSL::Routes() {
     server_->Get("/qslcard/LoginFinish.cfm", [this](const httplib::Request& request,
                                                     httplib::Response& response) {
         const std::lock_guard<std::mutex> guard(lock_);
-        if (request.get_param_value("Login") == "Go" &&
-            Upper(request.get_param_value("Callsign")) == Upper(user_) &&
-            request.get_param_value("EnteredPassword") == password_) {
-            response.set_header("Set-Cookie", "CFID=1234; path=/");
-            response.set_header("Set-Cookie", "LOGINCALLSIGN=" + Upper(user_) + "; path=/");
-            response.set_header("Set-Cookie", std::string("USEJPG=") + (jpg_ ? "1" : "0"));
+        const auto account =
+            std::find_if(accounts_.begin(), accounts_.end(), [&](const TAccount& a) {
+                return Upper(request.get_param_value("Callsign")) == Upper(a.User) &&
+                       request.get_param_value("EnteredPassword") == a.Password;
+            });
+        if (request.get_param_value("Login") == "Go" && account != accounts_.end()) {
+            const int id = FirstSessionId + static_cast<int>(account - accounts_.begin());
+            response.set_header("Set-Cookie", "CFID=" + std::to_string(id) + "; path=/");
+            response.set_header("Set-Cookie", "LOGINCALLSIGN=" + Upper(account->User) + "; path=/");
+            response.set_header("Set-Cookie", std::string("USEJPG=") + (account->Jpg ? "1" : "0"));
             lapsed_ = false;
             ++logins_;
             response.set_content("<html><body>Welcome</body></html>\r\n", "text/html");
@@ -395,11 +425,12 @@ void TFakeEQSL::Routes() {
                      std::string page = "<html>\r\n<body>\r\n";
                      long records = 0;
                      exportSince_.reset();
-                     if (request.has_param("RcvdSince")) {
+                     const TAccount* account = SessionAccount(request.get_header_value("Cookie"));
+                     if (request.has_param("RcvdSince") && account != nullptr) {
                          exportSince_ = request.get_param_value("RcvdSince");
-                         ExportSince(inbox_, entered_, *exportSince_, records);
+                         ExportSince(account->Inbox, account->Entered, *exportSince_, records);
                      }
-                     if (!LoggedIn(request.get_header_value("Cookie"))) {
+                     if (account == nullptr) {
                          page += "<P>Please log in</P>\r\n";
                      } else if (exportSince_ && records == 0) {
                          page += "<P>You have no log entries in this span</P>\r\n";
@@ -412,15 +443,17 @@ void TFakeEQSL::Routes() {
 
     server_->Get(ExportPath, [this](const httplib::Request& request, httplib::Response& response) {
         const std::lock_guard<std::mutex> guard(lock_);
-        if (!LoggedIn(request.get_header_value("Cookie"))) {
+        const TAccount* account = SessionAccount(request.get_header_value("Cookie"));
+        if (account == nullptr) {
             response.status = 403;
             response.set_content("Forbidden", "text/plain");
             return;
         }
         long records = 0;
-        response.set_content(exportSince_ ? ExportSince(inbox_, entered_, *exportSince_, records)
-                                          : inbox_,
-                             "text/plain");
+        response.set_content(
+            exportSince_ ? ExportSince(account->Inbox, account->Entered, *exportSince_, records)
+                         : account->Inbox,
+            "text/plain");
     });
 
     server_->Get("/qslcard/DisplayeQSL.cfm", [this](const httplib::Request& request,
@@ -473,8 +506,9 @@ void TFakeEQSL::Routes() {
         const auto card = cardPages_.find(
             CardKey(request.get_param_value("Callsign"), request.get_param_value("QSODate"),
                     request.get_param_value("Band"), request.get_param_value("Mode")));
-        if (LoggedIn(request.get_header_value("Cookie")) &&
-            request.get_param_value("VisitorCallsign") == user_ && card != cardPages_.end()) {
+        const TAccount* account = SessionAccount(request.get_header_value("Cookie"));
+        if (account != nullptr && request.get_param_value("VisitorCallsign") == account->User &&
+            card != cardPages_.end()) {
             for (const std::string& path : card->second) {
                 page += "  <img src=\"" + path + "\" alt=\"\" />\r\n";
             }
@@ -484,17 +518,17 @@ void TFakeEQSL::Routes() {
         response.set_content(page + "</body>\r\n</html>\r\n", "text/html");
     });
 
-    server_->Get("/CFFileServlet/_cf_image/.*",
-                 [this](const httplib::Request& request, httplib::Response& response) {
-                     const std::lock_guard<std::mutex> guard(lock_);
-                     const auto image = images_.find(request.path);
-                     if (image == images_.end()) {
-                         response.status = 404;
-                         response.set_content("<html>Not found</html>", "text/html");
-                         return;
-                     }
-                     response.set_content(image->second, jpg_ ? "image/jpeg" : "image/png");
-                 });
+    server_->Get("/CFFileServlet/_cf_image/.*", [this](const httplib::Request& request,
+                                                       httplib::Response& response) {
+        const std::lock_guard<std::mutex> guard(lock_);
+        const auto image = images_.find(request.path);
+        if (image == images_.end()) {
+            response.status = 404;
+            response.set_content("<html>Not found</html>", "text/html");
+            return;
+        }
+        response.set_content(image->second, accounts_[0].Jpg ? "image/jpeg" : "image/png");
+    });
 }
 
 } // namespace tarvelin::testing

@@ -72,6 +72,10 @@ class TFakeEQSL {
     // Account and content; set them before the client asks.
     void SetAccount(std::string user, std::string password, bool jpg);
     void SetInbox(std::string adif);
+    // Another account of the service, with an inbox of its own (the cards are the service's,
+    // added with AddCard). Its call sign may be another account's: eQSL tells them apart by the
+    // password.
+    void AddAccount(std::string user, std::string password, std::string adif);
     // When eQSL took in each record of the inbox, in its order, as YYYYMMDDHHMM; a record past
     // the list's end came in at the start of time. An export page asked with RcvdSince exports
     // only the records taken in on or after it, or says that there are none.
@@ -132,7 +136,16 @@ class TFakeEQSL {
   private:
     void Routes();
     void Listen();
-    bool LoggedIn(const std::string& cookie) const;
+    struct TAccount {
+        std::string User;
+        std::string Password;
+        bool Jpg = true;
+        std::string Inbox;
+        std::vector<std::string> Entered;
+    };
+    // The account whose session the cookie carries; none when logged out or lapsed.
+    const TAccount* SessionAccount(const std::string& cookie) const;
+    bool LoggedIn(const std::string& cookie) const { return SessionAccount(cookie) != nullptr; }
     bool RefusedAtRandom(int& status);
     void RefusingOutage(std::chrono::steady_clock::time_point start,
                         std::chrono::milliseconds length);
@@ -147,11 +160,7 @@ class TFakeEQSL {
     mutable std::condition_variable requested_;
     bool stopping_ = false;
     int faultGeneration_ = 0;
-    std::string user_ = "AG5R";
-    std::string password_ = "secret";
-    bool jpg_ = true;
-    std::string inbox_;
-    std::vector<std::string> entered_;
+    std::vector<TAccount> accounts_{TAccount{"AG5R", "secret", true, {}, {}}};
     std::optional<std::string> exportSince_; // what the last export page was asked for
     std::map<std::string, std::vector<std::string>> cardPages_; // card key -> image paths
     std::map<std::string, std::string> images_;                 // image path -> bytes

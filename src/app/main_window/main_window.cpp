@@ -207,6 +207,11 @@ void TFormMain::FillAccountBox() {
 
 void TFormMain::ShowAccount(const TSavedAccount& account) {
     shownSection_ = account.Section;
+    {
+        // The list's current entry is the shown account, so that the arrow keys go on from it.
+        const QSignalBlocker quiet(ui->AccountBox);
+        ui->AccountBox->setCurrentIndex(ui->AccountBox->findData(account.Section, SectionRole));
+    }
     txtUser_->setText(account.User);
     ui->txtPath->setText(account.Path);
     const TPasswordStore::TResult password = TSavedAccounts::Password(SettingsFileName(), account);

@@ -5,6 +5,8 @@
 #include "inbox_builder.h"
 #include "settings_fixture.h"
 
+#include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QProcess>
 #include <filesystem>
@@ -315,4 +317,135 @@ TEST_F(SettingsTest, UnreadableFileIsReportedAndTheWindowOpensEmpty) {
     QDir(ConfFile()).removeRecursively();
     form.close();
     EXPECT_FALSE(form.isVisible());
+}
+
+// Two accounts saved from the window, one after the other, come back at the next start; the
+// call sign box offers both with their folders, picking one fills its password and folder, and
+// forgetting one leaves the other, its password included.
+TEST_F(SettingsTest, TwoAccountsAreSavedOfferedAndForgottenOneByOne) {
+    {
+        auto form = Start();
+        Fill(*form, "AG5R", "first", "/qsl/ag5r");
+        Widgets(*form).SaveDataCheckBox->click();
+        form->close();
+    }
+    {
+        // A second call sign typed over the first is a second account, not the first renamed.
+        auto form = Start();
+        Widgets(*form).SaveDataCheckBox->click();
+        Widgets(*form).txtUser->setText("EA1XYZ");
+        Widgets(*form).txtPassword->setText("second");
+        Widgets(*form).txtPath->setText("/qsl/ea1xyz");
+        Widgets(*form).SaveDataCheckBox->click();
+        form->close();
+    }
+    EXPECT_EQ(ConfText(), "[eQSL_User]\r\nUser=AG5R\r\n\r\n[Preferences]\r\nPath=/qsl/ag5r\r\n\r\n"
+                          "[eQSL_User2]\r\nUser=EA1XYZ\r\nPath=/qsl/ea1xyz\r\n");
+    EXPECT_EQ(SecretToolLookup(ConfFile()), "first");
+    EXPECT_EQ(SecretToolLookup(ConfFile() + "#eQSL_User2"), "second");
+
+    auto form = Start();
+    auto* box = form->findChild<QComboBox*>("AccountBox");
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->count(), 2);
+    EXPECT_EQ(box->itemText(0), "AG5R");
+    EXPECT_EQ(box->itemText(1), "EA1XYZ");
+    EXPECT_EQ(box->itemData(1, Qt::ToolTipRole).toString(),
+              QDir::toNativeSeparators("/qsl/ea1xyz"));
+    EXPECT_EQ(Widgets(*form).txtUser->text(), "AG5R");
+    EXPECT_EQ(Widgets(*form).txtPassword->text(), "first");
+    // Locked, yet another saved account is picked from the list, by keyboard too.
+    EXPECT_TRUE(Widgets(*form).txtUser->isReadOnly());
+    EXPECT_FALSE(Widgets(*form).txtPassword->isEnabled());
+    QTest::keyClick(box, Qt::Key_Down);
+    EXPECT_EQ(Widgets(*form).txtUser->text(), "EA1XYZ");
+    EXPECT_EQ(Widgets(*form).txtPassword->text(), "second");
+    EXPECT_EQ(Widgets(*form).txtPath->text(), "/qsl/ea1xyz");
+    EXPECT_TRUE(Widgets(*form).SaveDataCheckBox->isChecked());
+
+    // Tools forgets the shown account once the user says so, and shows the one left.
+    dialogs.QuestionAnswers = {false, true};
+    Widgets(*form).ToolsMenu->popup({0, 0}); // the entries are looked at as the menu opens
+    auto* forget = form->findChild<QAction*>("ForgetAccountAction");
+    ASSERT_NE(forget, nullptr);
+    ASSERT_TRUE(forget->isEnabled());
+    forget->trigger();
+    EXPECT_EQ(box->count(), 2); // kept
+    forget->trigger();
+    Widgets(*form).ToolsMenu->hide();
+    ASSERT_EQ(box->count(), 1);
+    EXPECT_EQ(Widgets(*form).txtUser->text(), "AG5R");
+    EXPECT_EQ(Widgets(*form).txtPassword->text(), "first");
+    EXPECT_EQ(SecretToolLookup(ConfFile() + "#eQSL_User2"), "");
+    EXPECT_EQ(SecretToolLookup(ConfFile()), "first");
+    form->close();
+    EXPECT_EQ(ConfText(), "[eQSL_User]\r\nUser=AG5R\r\n\r\n[Preferences]\r\nPath=/qsl/ag5r\r\n");
+    ASSERT_EQ(dialogs.Shown.size(), 2);
+    EXPECT_TRUE(dialogs.Shown[0].contains("EA1XYZ"));
+}
+
+// What makes one account of another: the shown account stays itself while it keeps its call
+// sign; a call sign typed again for its own folder is that account; the same call sign with
+// another folder is a second account (eQSL tells them apart by the password); a folder that holds
+// another account's cards is refused, since each account keeps its collection, nights and locks
+// in its folder.
+TEST_F(SettingsTest, AccountsAreToldApartByTheirSectionAndEachKeepsItsFolder) {
+    const auto save = [&](std::optional<QString> shown, const QString& user,
+                          const QString& password, const QString& path) {
+        return TSavedAccounts::Save(ConfFile(), shown, user, password, path);
+    };
+    EXPECT_EQ(save(std::nullopt, "AG5R", "one", "/a").Section, "eQSL_User");
+    EXPECT_EQ(save(std::nullopt, "ag5r", "two", "/b").Section, "eQSL_User2");
+    EXPECT_EQ(save(std::nullopt, "AG5R", "one again", "/a").Section, "eQSL_User");
+    EXPECT_EQ(save(QString("eQSL_User2"), "AG5R", "two", "/b2").Section, "eQSL_User2");
+    const TSavedAccounts::TSaveResult taken = save(std::nullopt, "K1ABC", "three", "/a/");
+    ASSERT_TRUE(taken.FolderTakenBy.has_value());
+    EXPECT_EQ(taken.FolderTakenBy->Section, "eQSL_User");
+    EXPECT_TRUE(taken.Section.isEmpty());
+    EXPECT_EQ(ConfText(), "[eQSL_User]\r\nUser=AG5R\r\n\r\n[Preferences]\r\nPath=/a\r\n\r\n"
+                          "[eQSL_User2]\r\nUser=AG5R\r\nPath=/b2\r\n");
+    const std::vector<TSavedAccount> accounts = TSavedAccounts::Read(ConfFile());
+    ASSERT_EQ(accounts.size(), 2u);
+    EXPECT_EQ(TSavedAccounts::Password(ConfFile(), accounts[0]).Password, "one again");
+    EXPECT_EQ(TSavedAccounts::Password(ConfFile(), accounts[1]).Password, "two");
+
+    // The window refuses the taken folder as "Save my data" is ticked, before anything is lost.
+    auto form = Start();
+    Widgets(*form).SaveDataCheckBox->click();
+    Widgets(*form).txtUser->setText("K1ABC");
+    Widgets(*form).txtPath->setText("/b2");
+    Widgets(*form).SaveDataCheckBox->click();
+    EXPECT_FALSE(Widgets(*form).SaveDataCheckBox->isChecked());
+    ASSERT_EQ(dialogs.Shown.size(), 1);
+    EXPECT_TRUE(dialogs.Shown[0].contains("holds the cards of AG5R"))
+        << dialogs.Shown[0].toStdString();
+    shownData << "K1ABC"
+              << "/b2";
+}
+
+// A settings file from before there were several accounts reads as its one account, and a
+// damaged further section costs only itself.
+TEST_F(SettingsTest, ADamagedAccountSectionCostsOnlyThatAccount) {
+    WriteConf("[eQSL_User]\r\nUser=AG5R\r\nPassword=legacy\r\n[Preferences]\r\nPath=/a\r\n"
+              "CardPause=20\r\n"
+              "[eQSL_User2]\r\nUser=EA1XYZ\r\n"       // no folder
+              "[eQSL_User3]\r\nPath=/c\r\n"           // no call sign
+              "[eQSL_Userx]\r\nUser=X\r\nPath=/x\r\n" // not an account's section
+              "[eQSL_User1]\r\nUser=Y\r\nPath=/y\r\n" // the first account has no number
+              "[eqsl_user4]\r\nstray line\r\nUser=K1ABC\r\nPath=/d\r\n"
+              "[eQSL_User5]\r\nUser=AG5R\r\nPath=/e\r\n");
+    const std::vector<TSavedAccount> accounts = TSavedAccounts::Read(ConfFile());
+    std::vector<std::string> read;
+    for (const TSavedAccount& account : accounts) {
+        read.push_back((account.Section + ' ' + account.User + ' ' + account.Path).toStdString());
+    }
+    EXPECT_EQ(read, (std::vector<std::string>{"eQSL_User AG5R /a", "eqsl_user4 K1ABC /d",
+                                              "eQSL_User5 AG5R /e"}));
+    EXPECT_EQ(TSavedAccounts::Password(ConfFile(), accounts[0]).Password, "legacy");
+    // The window shows the first one as it always did.
+    auto form = Start();
+    EXPECT_EQ(Widgets(*form).txtUser->text(), "AG5R");
+    EXPECT_EQ(Widgets(*form).txtPassword->text(), "legacy");
+    EXPECT_EQ(Widgets(*form).txtPath->text(), "/a");
+    EXPECT_TRUE(Widgets(*form).SaveDataCheckBox->isChecked());
 }

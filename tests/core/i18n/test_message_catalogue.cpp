@@ -84,9 +84,9 @@ TEST_F(MessageCatalogue, EveryEntryKeepsItsIdentifierAndKey) {
                                                           "AnotherRunOfAccountMsg",
                                                           "AccountLockNotCreatedMsg",
                                                           "SetAsideCardsMsg",
-"AccountHeadingMsg",
-"NoSuchAccountMsg",
-"FolderOfAnotherAccountMsg"}));
+                                                          "AccountHeadingMsg",
+                                                          "NoSuchAccountMsg",
+                                                          "FolderOfAnotherAccountMsg"}));
     EXPECT_EQ(CatalogueEntries()[24].TranslationKey(), "unit_formmain.msg16");
     EXPECT_EQ(Msg(TMsg::DownloadingCard), "Download QSL from ");
     EXPECT_EQ(Msg(TMsg::FolderHint), "Select the path where you whish save QSLs");
