@@ -589,3 +589,166 @@ TEST_F(HeadlessDownload, TheTraysNoticeEndsTheRunInTimeWithACleanHeap) {
     EXPECT_LT(elapsed, 60000);
 }
 #endif
+
+// Several accounts: a second one of the service, with cards of its own in a folder of its own.
+namespace {
+
+TContact SecondsContact(int i) {
+    return NumberedContact("EA#ACC", i);
+}
+
+class HeadlessAccounts : public HeadlessDownload {
+  protected:
+    void SetUp() override {
+        HeadlessDownload::SetUp();
+        const std::vector<TContact> contacts = {SecondsContact(1), SecondsContact(2)};
+        service.AddAccount("EA1XYZ", "other", InboxExport(contacts));
+        AddCards(service, contacts);
+        fs::create_directories(secondCards);
+    }
+    void SaveBoth() {
+        SaveAsTheWindowDoes();
+        TSavedAccounts::Save(ConfFile(), std::nullopt, "EA1XYZ", "other",
+                             QString::fromStdString(secondCards.string()));
+    }
+    static std::vector<std::string> CardsIn(const fs::path& folder) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            if (const std::string name = entry.path().filename().string(); name.ends_with(".jpg")) {
+                names.push_back(name);
+            }
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // The requests of the service in their order, as "path visitor" for card pages and "login
+    // call" for logins.
+    std::vector<std::string> Asked() const {
+        std::vector<std::string> asked;
+        for (const auto& request : service.Requests()) {
+            const auto value = [&](const char* name) {
+                const auto found = request.Query.find(name);
+                return found != request.Query.end() ? found->second : std::string();
+            };
+            if (request.Path == "/qslcard/LoginFinish.cfm") {
+                asked.push_back("login " + value("Callsign"));
+            } else if (request.Path == "/qslcard/DisplayeQSL.cfm") {
+                asked.push_back("card " + value("VisitorCallsign"));
+            }
+        }
+        return asked;
+    }
+
+    fs::path secondCards = program.Path() / "second cards";
+    std::vector<std::string> firstCards = {CardName(Contact(1)), CardName(Contact(2)),
+                                           CardName(Contact(3))};
+    std::vector<std::string> secondsCards = {CardName(SecondsContact(1)),
+                                             CardName(SecondsContact(2))};
+};
+
+} // namespace
+
+// Every saved account in turn, each into its own folder, never two at once and at one pace:
+// the first card page of the second account waits the pause after the last of the first.
+TEST_F(HeadlessAccounts, EveryAccountIsFetchedInTurnIntoItsFolderAtOnePace) {
+    SaveBoth();
+    tarvelin::TIniFile(ConfFile().toStdString()).WriteString("Preferences", "CardPause", "0.3");
+    const TResult result = Run();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(CardsIn(cards), firstCards);
+    EXPECT_EQ(CardsIn(secondCards), secondsCards);
+    EXPECT_EQ(Asked(),
+              (std::vector<std::string>{"login AG5R", "card AG5R", "card AG5R", "card AG5R",
+                                        "login EA1XYZ", "card EA1XYZ", "card EA1XYZ"}));
+    const auto requests = service.Requests();
+    std::optional<std::chrono::steady_clock::time_point> lastOfFirst, firstOfSecond;
+    for (const auto& request : requests) {
+        if (request.Path != "/qslcard/DisplayeQSL.cfm") {
+            continue;
+        }
+        const std::string visitor = request.Query.find("VisitorCallsign")->second;
+        if (visitor == "AG5R") {
+            lastOfFirst = request.Time;
+        } else if (!firstOfSecond) {
+            firstOfSecond = request.Time;
+        }
+    }
+    ASSERT_TRUE(lastOfFirst && firstOfSecond);
+    EXPECT_GE(*firstOfSecond - *lastOfFirst, std::chrono::milliseconds(300));
+    // Each account's lines follow its name and folder.
+    const std::string first =
+        "eQSL account AG5R, cards in " +
+        QDir::toNativeSeparators(QString::fromStdString(cards.string())).toStdString() + "\n";
+    const std::string second =
+        "eQSL account EA1XYZ, cards in " +
+        QDir::toNativeSeparators(QString::fromStdString(secondCards.string())).toStdString() + "\n";
+    EXPECT_THAT(result.out, StartsWith(first + "Login to eQSL site...\n"));
+    EXPECT_THAT(result.out, HasSubstr(second + "Login to eQSL site...\n"));
+
+    // --account fetches the accounts with that call sign alone, in any case.
+    fs::remove(cards / firstCards[0]);
+    fs::remove(secondCards / secondsCards[0]);
+    const std::size_t before = Asked().size();
+    const TResult one = Run({"--account", "ea1xyz"});
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(CardsIn(secondCards), secondsCards);
+    EXPECT_FALSE(fs::exists(cards / firstCards[0]));
+    const std::vector<std::string> asked = Asked();
+    EXPECT_EQ(std::vector<std::string>(asked.begin() + static_cast<long>(before), asked.end()),
+              (std::vector<std::string>{"login EA1XYZ", "card EA1XYZ"}));
+    EXPECT_THAT(one.out, Not(HasSubstr("eQSL account")));
+    const TResult none = Run({"--account", "K1ABC"});
+    EXPECT_EQ(none.status, 2);
+    EXPECT_THAT(none.err, HasSubstr("No saved account has the call sign K1ABC"));
+}
+
+// The exit status is the worst of the accounts': one that cannot log in does not keep the
+// others from their cards; a hand-written account whose folder is another's is not fetched.
+TEST_F(HeadlessAccounts, TheStatusIsTheWorstOfTheAccounts) {
+    SaveBoth();
+    TPasswordStore(ConfFile()).Write("wrong");
+    tarvelin::TIniFile ini(ConfFile().toStdString());
+    ini.WriteString("eQSL_User3", "User", "K1ABC");
+    ini.WriteString("eQSL_User3", "Path", secondCards.string());
+    const TResult result = Run();
+    EXPECT_EQ(result.status, 2) << result.err;
+    EXPECT_TRUE(CardsIn(cards).empty());
+    EXPECT_EQ(CardsIn(secondCards), secondsCards);
+    EXPECT_THAT(result.err, HasSubstr("holds the cards of EA1XYZ already"));
+    EXPECT_EQ(Asked(), (std::vector<std::string>{"login AG5R", "login EA1XYZ", "card EA1XYZ",
+                                                 "card EA1XYZ"}));
+}
+
+// A Retry-After beyond the night's patience, during the first account, holds for the second:
+// eQSL counts the computer's requests, so the second asks nothing and says until when.
+TEST_F(HeadlessAccounts, ARetryAfterDuringTheFirstHoldsForTheSecond) {
+    SaveBoth();
+    service.SetFault("/qslcard/DisplayeQSL.cfm",
+                     {.Status = 503, .Body = "busy", .RetryAfter = "7200", .Times = 1});
+    const TResult result = Run();
+    EXPECT_EQ(result.status, 2) << result.err;
+    EXPECT_EQ(Asked(), (std::vector<std::string>{"login AG5R", "card AG5R"}));
+    EXPECT_TRUE(CardsIn(secondCards).empty());
+    const std::vector<std::string> lines = Lines(result.err);
+    ASSERT_EQ(lines.size(), 2u) << result.err;
+    for (const std::string& line : lines) {
+        EXPECT_THAT(line, StartsWith("eQSL asks Tarvelin to wait until "));
+    }
+    // The window's run of the second account, another program start, keeps to it too.
+    EXPECT_EQ(Run({"--account", "EA1XYZ"}).status, 2);
+    EXPECT_EQ(Asked().size(), 2u);
+}
+
+#ifndef _WIN32
+// One notice after the night names each account's new cards.
+TEST_F(HeadlessAccounts, OneNoticeNamesEachAccountsNewCards) {
+    const TBusStandIn server(NotificationsName, NotificationId);
+    ASSERT_TRUE(server.Owned());
+    SaveBoth();
+    const TResult result = Run();
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_THAT(NoticeBodies(server),
+                ElementsAre("AG5R: 3 new QSL cards from OH1TAR, OH2TAR and 1 more\n"
+                            "EA1XYZ: 2 new QSL cards from EA1ACC and EA2ACC"));
+}
+#endif
