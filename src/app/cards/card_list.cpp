@@ -28,23 +28,25 @@ QString FolderKey(const QString& folder) {
 
 TCardList::TCardList(QObject* parent) : QAbstractListModel(parent) {}
 
-void TCardList::Load(const QString& folder) {
+void TCardList::Load(const QStringList& folders) {
     beginResetModel();
-    folder_ = folder;
+    folders_ = folders;
     cards_.clear();
-    const QDir dir(folder);
-    if (folder.isEmpty()) {
-        shown_.clear();
-        endResetModel();
-        return;
-    }
-    // The listing already knows each entry's type; only a link is looked at, and a link counts
-    // only when it leads to a regular file, never to a FIFO or a device that a read would wait on
-    // for ever. A look at each of thousands of files would cost more than all the rest.
-    for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Unsorted)) {
-        const auto card = tarvelin::ReadCardName(entry.fileName().toStdString());
-        if (card && entry.isFile()) {
-            cards_.push_back({dir.filePath(entry.fileName()), *card});
+    for (const QString& folder : folders) {
+        if (folder.isEmpty()) {
+            continue;
+        }
+        const QDir dir(folder);
+        // The listing already knows each entry's type; only a link is looked at, and a link
+        // counts only when it leads to a regular file, never to a FIFO or a device that a read
+        // would wait on for ever. A look at each of thousands of files would cost more than all
+        // the rest.
+        for (const QFileInfo& entry :
+             dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Unsorted)) {
+            const auto card = tarvelin::ReadCardName(entry.fileName().toStdString());
+            if (card && entry.isFile()) {
+                cards_.push_back({dir.filePath(entry.fileName()), *card});
+            }
         }
     }
     std::sort(cards_.begin(), cards_.end(), Later);
@@ -55,10 +57,14 @@ void TCardList::Load(const QString& folder) {
 std::optional<QString> TCardList::AddStored(const QString& path) {
     const QFileInfo info(path);
     const auto name = tarvelin::ReadCardName(info.fileName().toStdString());
-    if (!name || FolderKey(info.absolutePath()) != FolderKey(folder_)) {
+    const QString key = FolderKey(info.absolutePath());
+    const auto folder = std::find_if(folders_.begin(), folders_.end(), [&](const QString& f) {
+        return !f.isEmpty() && FolderKey(f) == key;
+    });
+    if (!name || folder == folders_.end()) {
         return std::nullopt;
     }
-    const QString cardPath = QDir(folder_).filePath(info.fileName());
+    const QString cardPath = QDir(*folder).filePath(info.fileName());
     // A card stored again under its name is the same card, now on top. Rows are moved rather
     // than the list reset, so that the view keeps its place and selection.
     const auto old = std::find_if(cards_.begin(), cards_.end(),

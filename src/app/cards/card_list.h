@@ -18,8 +18,9 @@ struct TCard {
     long Arrival = 0;
 };
 
-// The cards of one folder as the card window shows them: cards stored while it is open first,
-// the latest on top, then the others by contact, the newest first; narrowed by a filter.
+// The cards of a folder (or of several) as the card window shows them: cards stored while it is
+// open first, the latest on top, then the others by contact, the newest first; narrowed by a
+// filter.
 class TCardList : public QAbstractListModel {
     Q_OBJECT
 
@@ -29,10 +30,13 @@ class TCardList : public QAbstractListModel {
     explicit TCardList(QObject* parent = nullptr);
 
     // Reads the folder's names; files that are not cards by their name are left out.
-    void Load(const QString& folder);
-    const QString& Folder() const { return folder_; }
-    // A card a run has just stored in this folder goes on top; gives its path as the list holds
-    // it, nothing for a file that is not this folder's or no card by its name.
+    void Load(const QString& folder) { Load(QStringList{folder}); }
+    // The cards of several folders in one list, as if they were one.
+    void Load(const QStringList& folders);
+    // The first of the folders shown.
+    QString Folder() const { return folders_.value(0); }
+    // A card a run has just stored in one of these folders goes on top; gives its path as the
+    // list holds it, nothing for a file that is not theirs or no card by its name.
     std::optional<QString> AddStored(const QString& path);
     // Keeps the cards whose call holds every word, or whose band, mode or year begins with it.
     void SetFilter(const QString& text);
@@ -49,7 +53,7 @@ class TCardList : public QAbstractListModel {
     bool Matches(const TCard& card) const;
     void Refilter();
 
-    QString folder_;
+    QStringList folders_;
     std::vector<TCard> cards_; // in the order shown
     std::vector<int> shown_;   // indices into cards_ that pass the filter
     QStringList words_;

@@ -7,6 +7,7 @@
 #include "app/desktop/dialogs.h"
 #include "app/i18n/window_texts.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QHBoxLayout>
@@ -162,15 +163,18 @@ TCardWindow::TCardWindow(const QString& folder, QWidget* parent)
 TCardWindow::TCardWindow(const QString& folder, TCardImageReader reader, QWidget* parent)
     : QWidget(parent, Qt::Window), cards_(new TCardList(this)),
       thumbnails_(new TThumbnails(ThumbnailSize, ThumbnailCacheBytes, reader, this)),
-      pages_(new QStackedWidget(this)), search_(new QLineEdit(this)), count_(new QLabel(this)),
-      grid_(new QListView(this)), back_(new QPushButton(this)), previous_(new QPushButton(this)),
-      next_(new QPushButton(this)), open_(new QPushButton(this)), caption_(new QLabel(this)),
-      picture_(new TCardPicture(this)),
+      pages_(new QStackedWidget(this)), search_(new QLineEdit(this)),
+      allAccounts_(new QCheckBox(this)), count_(new QLabel(this)), grid_(new QListView(this)),
+      back_(new QPushButton(this)), previous_(new QPushButton(this)), next_(new QPushButton(this)),
+      open_(new QPushButton(this)), caption_(new QLabel(this)), picture_(new TCardPicture(this)),
       // One card is shown large at a time: a thread of its own, away from the thumbnails.
       large_(new TCardImageReads(1, QSize(), std::move(reader), this)) {
     setObjectName(QStringLiteral("CardWindow"));
     search_->setObjectName(QStringLiteral("CardSearch"));
     search_->setClearButtonEnabled(true);
+    allAccounts_->setObjectName(QStringLiteral("AllAccounts"));
+    allAccounts_->setText(Tr(TText::CardsAllAccounts));
+    allAccounts_->hide();
     count_->setObjectName(QStringLiteral("CardCount"));
     grid_->setObjectName(QStringLiteral("CardGrid"));
     back_->setObjectName(QStringLiteral("BackToCardsButton"));
@@ -195,6 +199,7 @@ TCardWindow::TCardWindow(const QString& folder, TCardImageReader reader, QWidget
     auto* gridPage = new QWidget(pages_);
     auto* searchRow = new QHBoxLayout;
     searchRow->addWidget(search_, 1);
+    searchRow->addWidget(allAccounts_);
     searchRow->addWidget(count_);
     auto* gridLayout = new QVBoxLayout(gridPage);
     gridLayout->setContentsMargins(0, 0, 0, 0);
@@ -226,6 +231,7 @@ TCardWindow::TCardWindow(const QString& folder, TCardImageReader reader, QWidget
             grid_->setCurrentIndex(cards_->index(0));
         }
     });
+    connect(allAccounts_, &QCheckBox::toggled, this, &TCardWindow::Reload);
     // From the search box, Return or Down goes on to the cards it left.
     connect(search_, &QLineEdit::returnPressed, grid_, [this] { grid_->setFocus(); });
     connect(grid_, &QListView::clicked, this,
@@ -253,14 +259,39 @@ TCardWindow::TCardWindow(const QString& folder, TCardImageReader reader, QWidget
 TCardWindow::~TCardWindow() = default;
 
 QString TCardWindow::Folder() const {
-    return cards_->Folder();
+    return folder_;
 }
 
 void TCardWindow::ShowFolder(const QString& folder) {
-    cards_->Load(folder);
+    folder_ = folder;
+    Reload();
+}
+
+void TCardWindow::SetAccountFolders(const QStringList& folders) {
+    accountFolders_ = folders;
+    allAccounts_->setVisible(folders.size() > 1);
+    if (allAccounts_->isChecked()) {
+        Reload();
+    }
+}
+
+// The chosen account's folder first, so that a card stored by its run is found there.
+void TCardWindow::Reload() {
+    QStringList folders{folder_};
+    const bool all = allAccounts_->isChecked() && accountFolders_.size() > 1;
+    if (all) {
+        for (const QString& other : accountFolders_) {
+            if (!folders.contains(other)) {
+                folders << other;
+            }
+        }
+    }
+    cards_->Load(folders);
     ShowGrid();
     UpdateCount();
-    setWindowTitle(Tr(TText::CardsCaption).arg(QDir::toNativeSeparators(folder)));
+    setWindowTitle(all ? Tr(TText::CardsCaption)
+                             .arg(QDir::toNativeSeparators(folders.join(QStringLiteral(", "))))
+                       : Tr(TText::CardsCaption).arg(QDir::toNativeSeparators(folder_)));
 }
 
 void TCardWindow::CardStored(const QString& path) {

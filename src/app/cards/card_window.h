@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -26,9 +27,13 @@ class TCardWindow : public QWidget {
     TCardWindow(const QString& folder, TCardImageReader reader, QWidget* parent = nullptr);
     ~TCardWindow() override;
 
+    // The chosen account's folder.
     QString Folder() const;
     // Reads the folder again, or another one; the search stays.
     void ShowFolder(const QString& folder);
+    // The folders of every saved account: with two or more, "All accounts" shows their cards
+    // together.
+    void SetAccountFolders(const QStringList& folders);
     // A card a run has just stored: on top of the grid when it is this folder's.
     void CardStored(const QString& path);
     // The card at this row of the grid, large; false when there is none. The picture follows
@@ -49,6 +54,7 @@ class TCardWindow : public QWidget {
 
   private:
     void SetTexts();
+    void Reload();
     void UpdateCount();
     void SpreadColumns();
     bool ShowsLarge() const;
@@ -63,6 +69,9 @@ class TCardWindow : public QWidget {
     TThumbnails* thumbnails_;
     QStackedWidget* pages_;
     QLineEdit* search_;
+    QCheckBox* allAccounts_;
+    QString folder_;
+    QStringList accountFolders_;
     QLabel* count_;
     QListView* grid_;
     QPushButton* back_;

@@ -263,6 +263,21 @@ void TFormMain::OnAccountPicked(int index) {
     FillAccountBox();
     ui->StatusLine->ShowText(QString());
     ShowAccount(account);
+    // An open card window shows the cards of the account chosen here.
+    if (cards_) {
+        cards_->SetAccountFolders(AccountFolders());
+        cards_->ShowFolder(ui->txtPath->text());
+    }
+}
+
+QStringList TFormMain::AccountFolders() const {
+    QStringList folders;
+    for (const TSavedAccount& account : accounts_) {
+        if (!account.Path.isEmpty()) {
+            folders << account.Path;
+        }
+    }
+    return folders;
 }
 
 QString TFormMain::FolderTakenText(const TSavedAccount& owner) const {
@@ -564,6 +579,7 @@ void TFormMain::OnShowCardsClicked() {
     } else if (cards_->Folder() != folder) {
         cards_->ShowFolder(folder);
     }
+    cards_->SetAccountFolders(AccountFolders());
     cards_->show();
     cards_->raise();
     cards_->activateWindow();

@@ -66,6 +66,7 @@ class TFormMain : public QMainWindow {
     void OnSaveDataClicked(bool ticked);
     void OnForgetAccountClicked();
     QString FolderTakenText(const TSavedAccount& owner) const;
+    QStringList AccountFolders() const;
 
     void UpdateSaveDataEnabled();
     void OnSaveDataToggled();

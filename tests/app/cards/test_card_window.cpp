@@ -10,6 +10,7 @@
 #include "temp_dir.h"
 
 #include <QBuffer>
+#include <QCheckBox>
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
@@ -368,6 +369,34 @@ const std::string Gif = "GIF89a" + Bytes({0x2C, 0x01, 0xC8, 0x00, 0x80, 0, 0, 0,
 
 // The size is read where each format keeps it; what precedes it, and markers that only look like
 // a frame header, are passed over.
+// The cards of the account chosen in the main window, or of every saved account at once; a card
+// a run stores in any of the folders shown comes on top.
+TEST_F(CardWindowTest, AllAccountsShowsTheCardsOfEverySavedAccount) {
+    auto* all = Find<QCheckBox>(*window, "AllAccounts");
+    const QString mine = QString::fromStdString(folder.Path().string());
+    window->SetAccountFolders({mine});
+    window->show();
+    EXPECT_FALSE(all->isVisible()); // one account: nothing to put together
+    TTempDir other;
+    WriteCard(Path(other, "F1AAA_20250101_0000_20M_FT8.png"), Qt::cyan);
+    const QString theirs = QString::fromStdString(other.Path().string());
+    window->SetAccountFolders({mine, theirs});
+    ASSERT_TRUE(all->isVisible());
+    EXPECT_EQ(Find<QLabel>(*window, "CardCount")->text(), "Cards: 5");
+    all->click();
+    EXPECT_EQ(CallsShown(grid),
+              QStringList({"F1AAA", "K1-P", "DL1ABC", "EA1XYZ", "W1AW", "JA1AAA"}));
+    EXPECT_EQ(window->Folder(), mine);
+    WriteCard(Path(other, "F2BBB_20100101_0000_20M_FT8.png"), Qt::magenta);
+    window->CardStored(Path(other, "F2BBB_20100101_0000_20M_FT8.png"));
+    EXPECT_EQ(CallsShown(grid).front(), "F2BBB");
+    EXPECT_EQ(Find<QLabel>(*window, "CardCount")->text(), "Cards: 7");
+    // Another account chosen: its cards alone, until all are asked for again.
+    all->click();
+    window->ShowFolder(theirs);
+    EXPECT_EQ(CallsShown(grid), QStringList({"F1AAA", "F2BBB"}));
+}
+
 TEST(PictureHeader, ReadsTheSizeWhereEachFormatDeclaresIt) {
     const struct {
         const char* name;
