@@ -238,8 +238,8 @@ std::optional<TSavedAccount> TFormMain::ShownAccount() const {
 }
 
 // While the data is saved, the only change the locked boxes allow is another folder: it is kept
-// before another account takes the boxes. Typed data that is not saved is left, as when closing
-// without "Save my data".
+// before another account takes the boxes, as closing would keep it. Typed data that is not saved is
+// left, as when closing without "Save my data".
 void TFormMain::OnAccountPicked(int index) {
     const QString section = ui->AccountBox->itemData(index, SectionRole).toString();
     const auto picked = std::find_if(accounts_.begin(), accounts_.end(),
@@ -251,7 +251,8 @@ void TFormMain::OnAccountPicked(int index) {
     if (shownSection_ && *shownSection_ != section && ui->SaveDataCheckBox->isChecked()) {
         const auto shown = std::find_if(accounts_.begin(), accounts_.end(),
                                         [&](const auto& a) { return a.Section == *shownSection_; });
-        if (shown != accounts_.end()) {
+        // Nothing else is written: the keyring is asked only when there is something to keep.
+        if (shown != accounts_.end() && shown->Path != ui->txtPath->text()) {
             const QString user = shown->User;
             TTarvelinApplication::Guarded([&] {
                 TSavedAccounts::Save(SettingsFileName(), shownSection_, user,

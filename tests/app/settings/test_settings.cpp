@@ -357,6 +357,9 @@ TEST_F(SettingsTest, TwoAccountsAreSavedOfferedAndForgottenOneByOne) {
     // Locked, yet another saved account is picked from the list, by keyboard too.
     EXPECT_TRUE(Widgets(*form).txtUser->isReadOnly());
     EXPECT_FALSE(Widgets(*form).txtPassword->isEnabled());
+    // A folder chosen while locked is kept before another account takes the boxes.
+    dialogs.FolderAnswers = {QString("/qsl/ag5r-new")};
+    Widgets(*form).FolderButton->click();
     QTest::keyClick(box, Qt::Key_Down);
     EXPECT_EQ(Widgets(*form).txtUser->text(), "EA1XYZ");
     EXPECT_EQ(Widgets(*form).txtPassword->text(), "second");
@@ -378,8 +381,10 @@ TEST_F(SettingsTest, TwoAccountsAreSavedOfferedAndForgottenOneByOne) {
     EXPECT_EQ(Widgets(*form).txtPassword->text(), "first");
     EXPECT_EQ(SecretToolLookup(ConfFile() + "#eQSL_User2"), "");
     EXPECT_EQ(SecretToolLookup(ConfFile()), "first");
+    EXPECT_EQ(Widgets(*form).txtPath->text(), "/qsl/ag5r-new");
     form->close();
-    EXPECT_EQ(ConfText(), "[eQSL_User]\r\nUser=AG5R\r\n\r\n[Preferences]\r\nPath=/qsl/ag5r\r\n");
+    EXPECT_EQ(ConfText(),
+              "[eQSL_User]\r\nUser=AG5R\r\n\r\n[Preferences]\r\nPath=/qsl/ag5r-new\r\n");
     ASSERT_EQ(dialogs.Shown.size(), 2);
     EXPECT_TRUE(dialogs.Shown[0].contains("EA1XYZ"));
 }
