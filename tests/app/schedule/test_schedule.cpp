@@ -6,6 +6,7 @@
 #include "app/schedule/daily_schedule.h"
 #include "app/schedule/schedule_dialog.h"
 #include "app/schedule/systemd_units.h"
+#include "app/settings/password_store.h"
 #include "app/settings/saved_settings.h"
 #include "bus_stand_in.h"
 #include "core/settings/ini_file.h"
@@ -525,11 +526,20 @@ TEST_F(Schedule, TheUninstallerTakesOnlyWhatItsCopyKeeps) {
     };
     const QString portable = copy("portable");
     const QString installed = copy("installed");
+    // A second account, whose password the uninstaller cannot name itself.
+    const fs::path secondCards = programs.Path() / "second cards";
+    fs::create_directories(secondCards);
+    const QString conf =
+        QString::fromStdString((programs.Path() / "installed" / "config.ini").string());
     {
-        tarvelin::TIniFile ini((programs.Path() / "installed" / "config.ini").string());
+        tarvelin::TIniFile ini(conf.toStdString());
         ini.WriteString("eQSL_User", "User", "AG5R");
         ini.WriteString("Preferences", "Path", cards.string());
+        ini.WriteString("eQSL_User2", "User", "EA1XYZ");
+        ini.WriteString("eQSL_User2", "Path", secondCards.string());
     }
+    const TPasswordStore secondPassword(conf + "#eQSL_User2");
+    ASSERT_TRUE(secondPassword.Write("second").Succeeded());
     const auto uninstall = [&installed] {
         QProcess process;
         process.start(installed, {"--uninstall"});
@@ -540,9 +550,12 @@ TEST_F(Schedule, TheUninstallerTakesOnlyWhatItsCopyKeeps) {
 
     ASSERT_EQ(TDailySchedule(portable).TurnOn(QTime(3, 0)), "");
     std::ofstream(cards / "eqsl-wait-AG5R.txt") << "2034567890\n";
+    std::ofstream(secondCards / "eqsl-wait-EA1XYZ.txt") << "2034567890\n";
     EXPECT_EQ(uninstall(), 0);
     EXPECT_EQ(TDailySchedule(portable).State().Condition, TScheduleCondition::On);
     EXPECT_FALSE(fs::exists(cards / "eqsl-wait-AG5R.txt"));
+    EXPECT_FALSE(fs::exists(secondCards / "eqsl-wait-EA1XYZ.txt"));
+    EXPECT_EQ(secondPassword.Lookup().State, TPasswordStore::TResult::Missing);
 
     ASSERT_EQ(TDailySchedule(installed).TurnOn(QTime(3, 0)), "");
     EXPECT_EQ(uninstall(), 0);
