@@ -12,6 +12,7 @@
 #include "temp_dir.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
@@ -85,12 +86,21 @@ TEST_F(FormMain, FixedGeometryAndControlPlaces) {
     const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
     EXPECT_EQ(form.pos(),
               QPoint((desktop.width() - form.width()) / 2, (desktop.height() - form.height()) / 2));
+    // The call sign box is the saved accounts' box, which holds the line typed into.
+    auto* accounts = form.findChild<QComboBox*>("AccountBox");
+    ASSERT_NE(accounts, nullptr);
+    EXPECT_EQ(ui.txtUser->parentWidget(), accounts);
     const std::vector<std::pair<QWidget*, QRect>> places = {
-        {ui.txtUser, {237, 34, 168, 27}},           {ui.UserLabel, {53, 34, 172, 18}},
-        {ui.txtPassword, {237, 72, 168, 27}},       {ui.PasswordLabel, {55, 72, 170, 18}},
-        {ui.txtPath, {237, 112, 307, 27}},          {ui.PathLabel, {10, 112, 215, 18}},
-        {ui.SaveDataCheckBox, {237, 152, 115, 24}}, {ui.ProgressBar, {25, 229, 580, 20}},
-        {ui.FolderButton, {552, 104, 53, 48}},      {ui.DownloadButton, {480, 264, 125, 46}},
+        {accounts, {237, 34, 168, 27}},
+        {ui.UserLabel, {53, 34, 172, 18}},
+        {ui.txtPassword, {237, 72, 168, 27}},
+        {ui.PasswordLabel, {55, 72, 170, 18}},
+        {ui.txtPath, {237, 112, 307, 27}},
+        {ui.PathLabel, {10, 112, 215, 18}},
+        {ui.SaveDataCheckBox, {237, 152, 115, 24}},
+        {ui.ProgressBar, {25, 229, 580, 20}},
+        {ui.FolderButton, {552, 104, 53, 48}},
+        {ui.DownloadButton, {480, 264, 125, 46}},
         {ui.ExitButton, {25, 264, 125, 46}},
     };
     for (const auto& [widget, rect] : places) {
@@ -101,9 +111,10 @@ TEST_F(FormMain, FixedGeometryAndControlPlaces) {
     EXPECT_EQ(ui.MenuBar->actions().size(), 2);
     EXPECT_EQ(ui.MenuBar->actions()[0]->text(), "Tools");
     EXPECT_EQ(ui.MenuBar->actions()[1]->text(), "About");
-    EXPECT_EQ(ui.ToolsMenu->actions(), QList<QAction*>({ui.ShowCardsAction, ui.OpenCardFolderAction,
-                                                        ui.OpenProgramFolderAction,
-                                                        ui.ScheduleAction, ui.WholeInboxAction}));
+    EXPECT_EQ(ui.ToolsMenu->actions(),
+              QList<QAction*>({ui.ShowCardsAction, ui.OpenCardFolderAction,
+                               ui.OpenProgramFolderAction, ui.ScheduleAction, ui.WholeInboxAction,
+                               form.findChild<QAction*>("ForgetAccountAction")}));
     EXPECT_EQ(ui.ShowCardsAction->text(), "Show cards");
     EXPECT_EQ(ui.ScheduleAction->text(), "Fetch new cards every day…");
 }
