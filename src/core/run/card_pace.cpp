@@ -37,11 +37,7 @@ double RefusedShare(const std::deque<bool>& outcomes) {
 TCardPace::TCardPace(TPaceRules rules) : rules_(rules), probeSpan_(rules.FirstProbeAfter) {}
 
 void TCardPace::NextRun() {
-    refusals_ = 0;
-    failures_ = 0;
-    cardAnswered_ = false;
-    loggedInAgain_ = false;
-    silentTime_ = TDuration(0);
+    EndCard();
     refusingSince_.reset();
     refusalsInARow_ = 0;
     failedInARow_ = 0;

@@ -410,6 +410,38 @@ TEST(CardPace, CardsFailingInARowEndTheRun) {
     }
 }
 
+// The pace of several accounts' runs in one night: the next run keeps the time of the last
+// request and a Retry-After, and starts its own count of cards failing in a row.
+TEST(CardPace, TheNextRunKeepsThePaceAndCountsItsOwnFailures) {
+    TCardPace pace{TPaceRules{}};
+    double now = 0;
+    for (int card = 0; card < 9; ++card) {
+        pace.Started(At(now));
+        TPaceDecision decision = pace.Answered(At(now + 1), Error, std::nullopt);
+        while (decision.Action == A::SameCard) {
+            now = Seconds(decision.NotBefore);
+            pace.Started(At(now));
+            decision = pace.Answered(At(now + 1), Error, std::nullopt);
+        }
+        ASSERT_EQ(decision.Action, A::GiveUp) << card;
+        now = Seconds(decision.NotBefore);
+    }
+    pace.Started(At(now));
+    const TPaceDecision asked = pace.Answered(At(now + 1), TCardAnswer::Refused, Ms(600));
+    ASSERT_EQ(asked.Action, A::SameCard);
+    pace.NextRun();
+    EXPECT_EQ(Seconds(pace.NextStart()), Seconds(asked.NotBefore));
+    now = Seconds(pace.NextStart());
+    pace.Started(At(now));
+    TPaceDecision decision = pace.Answered(At(now + 1), Error, std::nullopt);
+    while (decision.Action == A::SameCard) {
+        now = Seconds(decision.NotBefore);
+        pace.Started(At(now));
+        decision = pace.Answered(At(now + 1), Error, std::nullopt);
+    }
+    EXPECT_EQ(decision.Action, A::GiveUp); // the first of this run, not the tenth in a row
+}
+
 // A card page without its image asks for a new login, paced like any request, once a card: after
 // it, the same page is the card's own failure; a stored card clears the count of failures.
 TEST(CardPace, APageWithoutItsImageAsksForOneNewLogin) {
