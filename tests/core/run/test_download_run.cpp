@@ -657,7 +657,9 @@ TEST_F(DownloadRun, StopEndsAConnectToAHostThatDoesNotAnswer) {
 
 TEST_F(DownloadRun, TheServiceGoingAwayIsOneMessage) {
     auto vanishing = std::make_unique<TFakeEQSL>();
-    const auto contacts = GeneratedContacts(5);
+    // Enough cards that the run cannot fetch them all while the service is still going: on a
+    // busy machine its stop takes a while, and it answers until then.
+    const auto contacts = GeneratedContacts(20);
     tarvelin::testing::Serve(*vanishing, contacts);
     session.ServiceRoot = vanishing->Root();
     TVirtualClock runTime;
@@ -677,7 +679,9 @@ TEST_F(DownloadRun, TheServiceGoingAwayIsOneMessage) {
     EXPECT_GE(stored, 2);
     std::vector<std::string> boxes;
     std::copy_if(window.Events.begin(), window.Events.end(), std::back_inserter(boxes), IsBox);
-    EXPECT_EQ(boxes, std::vector<std::string>{"box:" + ServiceUnreachableMessage(5 - stored)});
+    EXPECT_EQ(boxes,
+              std::vector<std::string>{
+                  "box:" + ServiceUnreachableMessage(static_cast<long>(contacts.size()) - stored)});
 }
 
 TEST_F(DownloadRun, ACardThatIsAlwaysCutIsOneFailedCardAndTheRunGoesOn) {
