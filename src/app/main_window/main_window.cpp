@@ -4,6 +4,7 @@
 #include "app/cards/card_window.h"
 #include "app/desktop/desktop.h"
 #include "app/desktop/dialogs.h"
+#include "app/desktop/mnemonics.h"
 #include "app/desktop/tarvelin_application.h"
 #include "app/i18n/window_texts.h"
 #include "app/run/run_controller.h"
@@ -129,6 +130,7 @@ void TFormMain::FormCreate() {
     ui->SaveDataCheckBox->setEnabled(false);
     ui->ExitButton->setText(Text(TMsg::ExitCaption));
     ui->DownloadButton->setText(Text(TMsg::DownloadCaption));
+    SetWindowMnemonics();
     ui->StatusLine->ShowText(QString());
     setMaximumSize(size());
     const QString confFile = SettingsFileName();
@@ -171,8 +173,9 @@ QString TFormMain::UnsavedValueText(const QString& label, tarvelin::TValueFault 
 void TFormMain::WriteConfFile(const QString& fileName) {
     const TSavedSettings::TSaveResult saved = TSavedSettings::Save(
         fileName, ui->txtUser->text(), ui->txtPassword->text(), ui->txtPath->text());
-    for (const auto& [fault, label] : {std::pair{saved.user, ui->UserLabel->text()},
-                                       std::pair{saved.path, ui->PathLabel->text()}}) {
+    for (const auto& [fault, label] :
+         {std::pair{saved.user, WithoutMnemonic(ui->UserLabel->text())},
+          std::pair{saved.path, WithoutMnemonic(ui->PathLabel->text())}}) {
         if (fault != tarvelin::TValueFault::None) {
             Dialogs().ShowMessage(this, ApplicationTitle(), UnsavedValueText(label, fault));
         }
@@ -180,6 +183,15 @@ void TFormMain::WriteConfFile(const QString& fileName) {
     if (!saved.passwordSaved) {
         Dialogs().ShowMessage(this, ApplicationTitle(), KeyringErrorText(saved.keyringError));
     }
+}
+
+// The commands used most get the first choice of letters. The Tools menu's entries are pressed
+// without Alt once the menu is open, so their letters need not differ from the window's.
+void TFormMain::SetWindowMnemonics() {
+    SetMnemonics({ui->ToolsMenu, ui->AboutAction, ui->DownloadButton, ui->ExitButton, ui->UserLabel,
+                  ui->PasswordLabel, ui->PathLabel, ui->SaveDataCheckBox});
+    SetMnemonics({ui->ShowCardsAction, ui->OpenCardFolderAction, ui->OpenProgramFolderAction,
+                  ui->ScheduleAction, ui->WholeInboxAction});
 }
 
 void TFormMain::UpdateSaveDataEnabled() {
@@ -291,6 +303,7 @@ void TFormMain::ShowRunning(bool running) {
     }
     const TMsg caption = running ? TMsg::StopCaption : TMsg::DownloadCaption;
     ui->DownloadButton->setText(Text(caption));
+    SetWindowMnemonics();
     ui->DownloadButton->setAccessibleName(Text(caption));
     ui->DownloadButton->setToolTip(Text(running ? TMsg::StopHint : TMsg::DownloadHint));
     ui->DownloadButton->setEnabled(true);

@@ -55,6 +55,8 @@ class TFormMain : public QMainWindow {
     void WriteConfFile(const QString& fileName);
     void FormClose();
 
+    // Alt+letter for the menus, the commands and the boxes' labels; again when a text changes.
+    void SetWindowMnemonics();
     void UpdateSaveDataEnabled();
     void OnSaveDataToggled();
     void OnUserEdited();

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeySequence>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -43,13 +44,13 @@ class FormMain : public ::testing::Test {
 };
 
 TEST_F(FormMain, StartStateTextsAndHints) {
-    EXPECT_EQ(ui.UserLabel->text(), "eQSL User:");
-    EXPECT_EQ(ui.PasswordLabel->text(), "eQSL Password:");
-    EXPECT_EQ(ui.PathLabel->text(), "Path to store your QSLs:");
-    EXPECT_EQ(ui.SaveDataCheckBox->text(), "Save my data");
-    EXPECT_EQ(ui.ExitButton->text(), "Exit");
-    EXPECT_EQ(ui.DownloadButton->text(), "Download");
-    EXPECT_EQ(ui.FolderButton->text(), "");
+    EXPECT_EQ(WithoutMarker(ui.UserLabel->text()), "eQSL User:");
+    EXPECT_EQ(WithoutMarker(ui.PasswordLabel->text()), "eQSL Password:");
+    EXPECT_EQ(WithoutMarker(ui.PathLabel->text()), "Path to store your QSLs:");
+    EXPECT_EQ(WithoutMarker(ui.SaveDataCheckBox->text()), "Save my data");
+    EXPECT_EQ(WithoutMarker(ui.ExitButton->text()), "Exit");
+    EXPECT_EQ(WithoutMarker(ui.DownloadButton->text()), "Download");
+    EXPECT_EQ(WithoutMarker(ui.FolderButton->text()), "");
     EXPECT_EQ(ui.ExitButton->toolTip(), "Exit from this program");
     EXPECT_EQ(ui.DownloadButton->toolTip(), "Start your download");
     EXPECT_EQ(ui.FolderButton->toolTip(), "Select the path where you whish save QSLs");
@@ -99,13 +100,13 @@ TEST_F(FormMain, FixedGeometryAndControlPlaces) {
     }
     EXPECT_EQ(ui.StatusLine->pos(), QPoint(25, 192));
     EXPECT_EQ(ui.MenuBar->actions().size(), 2);
-    EXPECT_EQ(ui.MenuBar->actions()[0]->text(), "Tools");
-    EXPECT_EQ(ui.MenuBar->actions()[1]->text(), "About");
+    EXPECT_EQ(WithoutMarker(ui.MenuBar->actions()[0]->text()), "Tools");
+    EXPECT_EQ(WithoutMarker(ui.MenuBar->actions()[1]->text()), "About");
     EXPECT_EQ(ui.ToolsMenu->actions(), QList<QAction*>({ui.ShowCardsAction, ui.OpenCardFolderAction,
                                                         ui.OpenProgramFolderAction,
                                                         ui.ScheduleAction, ui.WholeInboxAction}));
-    EXPECT_EQ(ui.ShowCardsAction->text(), "Show cards");
-    EXPECT_EQ(ui.ScheduleAction->text(), "Fetch new cards every day…");
+    EXPECT_EQ(WithoutMarker(ui.ShowCardsAction->text()), "Show cards");
+    EXPECT_EQ(WithoutMarker(ui.ScheduleAction->text()), "Fetch new cards every day…");
 }
 
 TEST_F(FormMain, TabOrderSkipsDisabledControls) {
@@ -126,6 +127,40 @@ TEST_F(FormMain, TabOrderSkipsDisabledControls) {
     Type(ui.txtPath, "C");
     walk({ui.txtUser, ui.txtPassword, ui.txtPath, ui.SaveDataCheckBox, ui.FolderButton,
           ui.DownloadButton, ui.ExitButton});
+    form.close();
+}
+
+// Alt+letter, whatever box has the focus: the Tools menu opens instead of a letter going into
+// the box, a label's letter puts the focus into its box, and the check box's ticks it.
+TEST_F(FormMain, AltAndALetterReachTheMenuTheBoxesAndTheCheckBox) {
+    EXPECT_EQ(ui.MnemonicFaults(), "");
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ui.txtUser->setFocus();
+    QTest::keyClick(ui.txtUser, Qt::Key_T, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ui.ToolsMenu->isVisible(); }, 5000));
+    EXPECT_EQ(ui.txtUser->text(), "");
+    ui.ToolsMenu->close();
+
+    const auto press = [](const QString& text) {
+        const QKeySequence key = QKeySequence::mnemonic(text);
+        ASSERT_FALSE(key.isEmpty()) << text.toStdString();
+        QTest::keyClick(QApplication::focusWidget(), key[0].key(), key[0].keyboardModifiers());
+    };
+    ui.txtUser->setFocus();
+    for (QLabel* label : {ui.PathLabel, ui.PasswordLabel, ui.UserLabel}) {
+        press(label->text());
+        EXPECT_EQ(QApplication::focusWidget(), label->buddy()) << label->objectName().toStdString();
+    }
+    EXPECT_EQ(ui.txtUser->text(), "");
+    Type(ui.txtUser, "AG5R");
+    Type(ui.txtPassword, "pw");
+    Type(ui.txtPath, "/tmp");
+    press(ui.SaveDataCheckBox->text());
+    // A button pressed by its letter is shown pressed for a moment first.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ui.SaveDataCheckBox->isChecked(); }, 5000));
+    ui.SaveDataCheckBox->setChecked(false);
     form.close();
 }
 
