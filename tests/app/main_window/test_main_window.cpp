@@ -130,19 +130,14 @@ TEST_F(FormMain, TabOrderSkipsDisabledControls) {
     form.close();
 }
 
-// Alt+letter, whatever box has the focus: the Tools menu opens instead of a letter going into
-// the box, a label's letter puts the focus into its box, and the check box's ticks it.
-TEST_F(FormMain, AltAndALetterReachTheMenuTheBoxesAndTheCheckBox) {
+// Alt+letter, whatever box has the focus: a label's letter puts the focus into its box, the
+// check box's ticks it, About's shows the About box, and the Tools menu opens instead of a letter
+// going into the box.
+TEST_F(FormMain, AltAndALetterReachTheBoxesTheCheckBoxAndTheMenus) {
     EXPECT_EQ(ui.MnemonicFaults(), "");
     form.show();
     QApplication::setActiveWindow(&form);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    ui.txtUser->setFocus();
-    QTest::keyClick(ui.txtUser, Qt::Key_T, Qt::AltModifier);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ui.ToolsMenu->isVisible(); }, 5000));
-    EXPECT_EQ(ui.txtUser->text(), "");
-    ui.ToolsMenu->close();
-
     const auto press = [](const QString& text) {
         const QKeySequence key = QKeySequence::mnemonic(text);
         ASSERT_FALSE(key.isEmpty()) << text.toStdString();
@@ -161,6 +156,17 @@ TEST_F(FormMain, AltAndALetterReachTheMenuTheBoxesAndTheCheckBox) {
     // A button pressed by its letter is shown pressed for a moment first.
     EXPECT_TRUE(QTest::qWaitFor([&] { return ui.SaveDataCheckBox->isChecked(); }, 5000));
     ui.SaveDataCheckBox->setChecked(false);
+    press(ui.AboutAction->text());
+    ASSERT_EQ(dialogs.Shown.size(), 1);
+    EXPECT_TRUE(dialogs.Shown[0].startsWith("About Tarvelin|")) << dialogs.Shown[0].toStdString();
+
+    // Last: once a popup has gone, the offscreen platform leaves it the active window, where a
+    // desktop gives the activation back to the window.
+    ui.txtUser->setFocus();
+    QTest::keyClick(ui.txtUser, Qt::Key_T, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ui.ToolsMenu->isVisible(); }, 5000));
+    EXPECT_EQ(ui.txtUser->text(), "AG5R");
+    ui.ToolsMenu->close();
     form.close();
 }
 
