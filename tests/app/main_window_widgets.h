@@ -5,12 +5,14 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStringList>
 #include <QWidget>
 #include <stdexcept>
 #include <string>
@@ -58,6 +60,31 @@ struct TMainWindowWidgets {
     QAction* ScheduleAction;
     QAction* WholeInboxAction;
     QAction* AboutAction;
+
+    // What keeps Alt+letter from reaching a command or a label's box, as Qt reads the texts: one
+    // that names no letter, or the letter of one before it in the window or in the Tools menu,
+    // whose entries take plain letters of their own. Empty when each has a letter of its own.
+    std::string MnemonicFaults() const {
+        QStringList faults;
+        const auto check = [&faults](const QStringList& texts) {
+            QList<QKeySequence> keys;
+            for (const QString& text : texts) {
+                const QKeySequence key = QKeySequence::mnemonic(text);
+                if (key.isEmpty()) {
+                    faults << "no letter: " + text;
+                } else if (keys.contains(key)) {
+                    faults << "a letter taken before: " + text;
+                }
+                keys << key;
+            }
+        };
+        check({ToolsMenu->title(), AboutAction->text(), DownloadButton->text(), ExitButton->text(),
+               UserLabel->text(), PasswordLabel->text(), PathLabel->text(),
+               SaveDataCheckBox->text()});
+        check({ShowCardsAction->text(), OpenCardFolderAction->text(),
+               OpenProgramFolderAction->text(), ScheduleAction->text(), WholeInboxAction->text()});
+        return faults.join("; ").toStdString();
+    }
 
   private:
     template <class T> static T* Find(const QWidget& form, const char* name) {

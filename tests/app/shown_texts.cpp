@@ -24,8 +24,8 @@
 namespace {
 
 void AddActionTexts(const QAction& action, QStringList& texts) {
-    texts << action.text() << action.iconText() << action.toolTip() << action.statusTip()
-          << action.whatsThis();
+    texts << WithoutMarker(action.text()) << action.iconText() << action.toolTip()
+          << action.statusTip() << action.whatsThis();
 }
 
 void AddWidgetTexts(const QWidget& widget, QStringList& texts) {
@@ -35,13 +35,14 @@ void AddWidgetTexts(const QWidget& widget, QStringList& texts) {
     texts << widget.toolTip() << widget.statusTip() << widget.whatsThis() << widget.accessibleName()
           << widget.accessibleDescription();
     if (const auto* label = qobject_cast<const QLabel*>(&widget)) {
-        texts << label->text();
+        // Only a label with a buddy takes its "&" for a marker.
+        texts << (label->buddy() ? WithoutMarker(label->text()) : label->text());
     } else if (const auto* button = qobject_cast<const QAbstractButton*>(&widget)) {
-        texts << button->text();
+        texts << WithoutMarker(button->text());
     } else if (const auto* edit = qobject_cast<const QLineEdit*>(&widget)) {
         texts << edit->placeholderText();
     } else if (const auto* menu = qobject_cast<const QMenu*>(&widget)) {
-        texts << menu->title();
+        texts << WithoutMarker(menu->title());
     } else if (const auto* bar = qobject_cast<const QProgressBar*>(&widget)) {
         if (bar->isTextVisible()) {
             texts << bar->text();
@@ -104,6 +105,11 @@ QStringList ShownTexts(const QWidget& window) {
     texts.removeAll(QString());
     texts.removeDuplicates();
     return texts;
+}
+
+QString WithoutMarker(const QString& text) {
+    static const QRegularExpression marked(QStringLiteral("&(.)"));
+    return QString(text).replace(marked, QStringLiteral("\\1"));
 }
 
 TTemplateTexts::TTemplateTexts(const QString& potFile) {

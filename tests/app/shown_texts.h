@@ -15,6 +15,10 @@ class TScriptedDialogs;
 // and are left out.
 QStringList ShownTexts(const QWidget& window);
 
+// A command's or a label's text as its user reads it: without the "&" that marks its Alt+letter,
+// and "&&" as the one "&" it shows.
+QString WithoutMarker(const QString& text);
+
 // The texts of a translation template, and whether a text shown is made of them.
 class TTemplateTexts {
   public:

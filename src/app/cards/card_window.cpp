@@ -5,6 +5,7 @@
 #include "app/cards/card_list.h"
 #include "app/cards/thumbnails.h"
 #include "app/desktop/dialogs.h"
+#include "app/desktop/mnemonics.h"
 #include "app/i18n/window_texts.h"
 
 #include <QCheckBox>
@@ -413,6 +414,7 @@ void TCardWindow::SetTexts() {
     next_->setToolTip(Tr(TText::CardsNextHint));
     open_->setText(Tr(TText::CardsOpen));
     open_->setToolTip(Tr(TText::CardsOpenHint));
+    SetMnemonics({back_, previous_, next_, open_, allAccounts_});
 }
 
 bool TCardWindow::eventFilter(QObject* watched, QEvent* event) {

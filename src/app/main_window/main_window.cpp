@@ -4,6 +4,7 @@
 #include "app/cards/card_window.h"
 #include "app/desktop/desktop.h"
 #include "app/desktop/dialogs.h"
+#include "app/desktop/mnemonics.h"
 #include "app/desktop/tarvelin_application.h"
 #include "app/i18n/window_texts.h"
 #include "app/run/run_controller.h"
@@ -92,7 +93,8 @@ TFormMain::TFormMain(QWidget* parent)
     ui->ExitButton->setIcon(QIcon(QStringLiteral(":/images/exit.png")));
     ui->DownloadButton->setIcon(QIcon(QStringLiteral(":/images/download.png")));
     ui->FolderButton->setIcon(QIcon(QStringLiteral(":/images/folder.png")));
-    ui->UserLabel->setBuddy(txtUser_);
+    // The accounts' box takes the focus for its line.
+    ui->UserLabel->setBuddy(ui->AccountBox);
     ui->PasswordLabel->setBuddy(ui->txtPassword);
     ui->PathLabel->setBuddy(ui->txtPath);
     for (QWidget* passive :
@@ -160,6 +162,7 @@ void TFormMain::FormCreate() {
     ui->SaveDataCheckBox->setEnabled(false);
     ui->ExitButton->setText(Text(TMsg::ExitCaption));
     ui->DownloadButton->setText(Text(TMsg::DownloadCaption));
+    SetWindowMnemonics();
     ui->StatusLine->ShowText(QString());
     setMaximumSize(size());
     const QString confFile = SettingsFileName();
@@ -355,8 +358,9 @@ void TFormMain::WriteConfFile(const QString& fileName) {
         return;
     }
     shownSection_ = saved.Section;
-    for (const auto& [fault, label] : {std::pair{saved.user, ui->UserLabel->text()},
-                                       std::pair{saved.path, ui->PathLabel->text()}}) {
+    for (const auto& [fault, label] :
+         {std::pair{saved.user, WithoutMnemonic(ui->UserLabel->text())},
+          std::pair{saved.path, WithoutMnemonic(ui->PathLabel->text())}}) {
         if (fault != tarvelin::TValueFault::None) {
             Dialogs().ShowMessage(this, ApplicationTitle(), UnsavedValueText(label, fault));
         }
@@ -364,6 +368,15 @@ void TFormMain::WriteConfFile(const QString& fileName) {
     if (!saved.passwordSaved) {
         Dialogs().ShowMessage(this, ApplicationTitle(), KeyringErrorText(saved.keyringError));
     }
+}
+
+// The commands used most get the first choice of letters. The Tools menu's entries are pressed
+// without Alt once the menu is open, so their letters need not differ from the window's.
+void TFormMain::SetWindowMnemonics() {
+    SetMnemonics({ui->ToolsMenu, ui->AboutAction, ui->DownloadButton, ui->ExitButton, ui->UserLabel,
+                  ui->PasswordLabel, ui->PathLabel, ui->SaveDataCheckBox});
+    SetMnemonics({ui->ShowCardsAction, ui->OpenCardFolderAction, ui->OpenProgramFolderAction,
+                  ui->ScheduleAction, ui->WholeInboxAction, ui->ForgetAccountAction});
 }
 
 void TFormMain::UpdateSaveDataEnabled() {
@@ -482,6 +495,7 @@ void TFormMain::ShowRunning(bool running) {
     }
     const TMsg caption = running ? TMsg::StopCaption : TMsg::DownloadCaption;
     ui->DownloadButton->setText(Text(caption));
+    SetWindowMnemonics();
     ui->DownloadButton->setAccessibleName(Text(caption));
     ui->DownloadButton->setToolTip(Text(running ? TMsg::StopHint : TMsg::DownloadHint));
     ui->DownloadButton->setEnabled(true);

@@ -68,6 +68,8 @@ class TFormMain : public QMainWindow {
     QString FolderTakenText(const TSavedAccount& owner) const;
     QStringList AccountFolders() const;
 
+    // Alt+letter for the menus, the commands and the boxes' labels; again when a text changes.
+    void SetWindowMnemonics();
     void UpdateSaveDataEnabled();
     void OnSaveDataToggled();
     void OnUserEdited();

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/schedule/schedule_dialog.h"
 
+#include "app/desktop/mnemonics.h"
 #include "app/i18n/window_texts.h"
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,8 +14,12 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTimeEdit>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <thread>
 
@@ -52,6 +58,8 @@ TScheduleDialog::TScheduleDialog(QWidget* parent, TDailySchedule schedule, bool 
     units_->setObjectName("UnitTexts");
     units_->setReadOnly(true);
     units_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Read by keyboard too: the arrows move through the lines, Shift selects what to copy.
+    units_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     copy_->setObjectName("CopyButton");
     copy_->setText(Tr(TText::ScheduleCopy));
     repair_->setObjectName("RepairButton");
@@ -62,6 +70,8 @@ TScheduleDialog::TScheduleDialog(QWidget* parent, TDailySchedule schedule, bool 
     apply_->setText(Tr(TText::ScheduleApply));
     auto* close = new QPushButton(Tr(TText::ScheduleClose), this);
     close->setObjectName("CloseButton");
+    // Escape closes the dialog too, so Close takes a letter last.
+    SetMnemonics({on_, apply_, repair_, remove_, copy_, close});
 
     auto* when = new QHBoxLayout;
     when->addWidget(on_);
@@ -194,12 +204,38 @@ void TScheduleDialog::Show(const TAnswer& answer) {
     problem_->setVisible(!problems.isEmpty());
     if (!reachable_) {
         ShowManualSetUp();
+        FitUnitTexts();
     }
     emit Answered();
 }
 
 void TScheduleDialog::ShowManualSetUp() {
     units_->setPlainText(schedule_.ManualSetUp(time_->time()));
+}
+
+// The unit texts are copied into files: a line cut off at the edge could be copied short, so the
+// dialog widens until the longest shows whole, as far as the screen allows. It never narrows: the
+// user may have widened it.
+void TScheduleDialog::FitUnitTexts() {
+    const QFontMetrics metrics(units_->font());
+    int longest = 0;
+    for (const QString& line : units_->toPlainText().split('\n')) {
+        longest = std::max(longest, metrics.horizontalAdvance(line));
+    }
+    // Around the text: the document's margin on both sides and the cursor at the line's end, the
+    // frame, a vertical scroll bar for the lines below, and the dialog's own margins. One more
+    // pixel for the text's fractional width.
+    const QMargins margins = layout()->contentsMargins();
+    const int around = 2 * static_cast<int>(std::ceil(units_->document()->documentMargin())) +
+                       units_->cursorWidth() + 2 * units_->frameWidth() +
+                       units_->verticalScrollBar()->sizeHint().width() + margins.left() +
+                       margins.right() + 1;
+    const int decoration = frameGeometry().width() - width();
+    const int screenWidth = screen()->availableGeometry().width() - decoration;
+    const int wanted = std::min(longest + around, screenWidth);
+    if (wanted > width()) {
+        resize(wanted, height());
+    }
 }
 
 void TScheduleDialog::OnApplyClicked() {

@@ -39,6 +39,7 @@ class TScheduleDialog : public QDialog {
     void Show(const TAnswer& answer);
     void OnApplyClicked();
     void ShowManualSetUp();
+    void FitUnitTexts();
 
     TDailySchedule schedule_;
     bool savedData_;

@@ -9,6 +9,7 @@
 #include "shown_texts.h"
 #include "temp_dir.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QDate>
@@ -17,11 +18,13 @@
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
 #include <atomic>
@@ -293,6 +296,61 @@ TEST_F(CardWindowTest, ACardLargeWithPreviousNextAndOpen) {
     QTest::keyClick(picture, Qt::Key_Escape);
     EXPECT_EQ(pages->currentIndex(), 0);
     EXPECT_EQ(grid->currentIndex().row(), 3);
+}
+
+// By keyboard alone: Tab goes round the search box and the grid, and round the large card's
+// buttons and the card; Alt and a button's letter presses it.
+TEST_F(CardWindowTest, TabReachesEveryControlAndAltWithALetterPressesAButton) {
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const auto walk = [](const QStringList& order) {
+        QStringList reached = {QApplication::focusWidget()->objectName()};
+        for (qsizetype i = 0; i < order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            reached << QApplication::focusWidget()->objectName();
+        }
+        EXPECT_EQ(reached.join(' ').toStdString(),
+                  (order + QStringList{order.front()}).join(' ').toStdString());
+    };
+    search->setFocus();
+    walk({"CardSearch", "CardGrid"});
+
+    ASSERT_TRUE(window->ShowLarge(1));
+    QList<QKeySequence> letters;
+    for (const char* name :
+         {"BackToCardsButton", "PreviousCardButton", "NextCardButton", "OpenCardButton"}) {
+        const QKeySequence letter =
+            QKeySequence::mnemonic(Find<QPushButton>(*window, name)->text());
+        EXPECT_FALSE(letter.isEmpty() || letters.contains(letter)) << name;
+        letters << letter;
+    }
+    Find<QPushButton>(*window, "BackToCardsButton")->setFocus();
+    walk({"BackToCardsButton", "PreviousCardButton", "NextCardButton", "OpenCardButton",
+          "CardPicture"});
+
+    // A button pressed by its letter is shown pressed for a moment first.
+    const auto press = [this](const char* name) {
+        auto* button = Find<QPushButton>(*window, name);
+        QSignalSpy clicked(button, &QAbstractButton::clicked);
+        const QKeySequence letter = QKeySequence::mnemonic(button->text());
+        if (letter.isEmpty()) {
+            return false;
+        }
+        QTest::keyClick(QApplication::focusWidget(), letter[0].key(),
+                        letter[0].keyboardModifiers());
+        return clicked.wait(5000);
+    };
+    auto* caption = Find<QLabel>(*window, "CardCaption");
+    EXPECT_TRUE(press("NextCardButton"));
+    EXPECT_EQ(caption->text(), "EA1XYZ  2023-01-01  40M  SSB");
+    EXPECT_TRUE(press("PreviousCardButton"));
+    EXPECT_EQ(caption->text(), "DL1ABC  2024-03-15  20M  FT8");
+    EXPECT_TRUE(press("OpenCardButton"));
+    EXPECT_EQ(dialogs.OpenedOnDesktop, QStringList({QDir::fromNativeSeparators(
+                                           Path(folder, "DL1ABC_20240315_1200_20M_FT8.png"))}));
+    EXPECT_TRUE(press("BackToCardsButton"));
+    EXPECT_EQ(window->findChild<QStackedWidget*>()->currentIndex(), 0);
 }
 
 // Cards stored by a run come on top in the order they came, whatever their contact's date; files

@@ -7,6 +7,7 @@
 #include "core/i18n/translation.h"
 #include "main_window_widgets.h"
 #include "msgfmt.h"
+#include "shown_texts.h"
 #include "temp_dir.h"
 #include "ui_splash_window.h"
 
@@ -92,10 +93,11 @@ TEST(ShippedTranslations, StartedWithLangEsTheWindowsSpeakSpanish) {
     TFormMain form;
     form.FormCreate();
     EXPECT_EQ(form.windowTitle(), "Tarvelin - de los desarrolladores de Tarvelin");
-    EXPECT_EQ(Widgets(form).ToolsMenu->title(), "Herramientas");
-    EXPECT_EQ(Widgets(form).AboutAction->text(), "Acerca de");
-    EXPECT_EQ(Widgets(form).UserLabel->text(), "Usuario de eQSL:");
-    EXPECT_EQ(Widgets(form).ExitButton->text(), "Salir");
+    EXPECT_EQ(WithoutMarker(Widgets(form).ToolsMenu->title()), "Herramientas");
+    EXPECT_EQ(WithoutMarker(Widgets(form).AboutAction->text()), "Acerca de");
+    EXPECT_EQ(WithoutMarker(Widgets(form).UserLabel->text()), "Usuario de eQSL:");
+    EXPECT_EQ(WithoutMarker(Widgets(form).ExitButton->text()), "Salir");
+    EXPECT_EQ(Widgets(form).MnemonicFaults(), "");
     EXPECT_EQ(Widgets(form).FolderButton->toolTip(), "Elige la carpeta donde guardar las QSL");
     EXPECT_EQ(splash.ui->TitleLabel->text(), "Tarvelin");
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "OK"), "Aceptar");

@@ -4,6 +4,7 @@
 #include "core/i18n/message_catalogue.h"
 #include "main_window_widgets.h"
 #include "msgfmt.h"
+#include "shown_texts.h"
 #include "temp_dir.h"
 
 #include <cstdlib>
@@ -35,6 +36,7 @@ TEST(TranslationKeys, WindowTextsByKeyAndCatalogueTextsFromAnMoFile) {
     TFormMain form;
     form.FormCreate();
     EXPECT_EQ(form.windowTitle(), "Titel");
-    EXPECT_EQ(Widgets(form).ToolsMenu->title(), "Werkzeuge");
-    EXPECT_EQ(Widgets(form).UserLabel->text(), "eQSL User:"); // FormCreate's catalogue text wins
+    EXPECT_EQ(WithoutMarker(Widgets(form).ToolsMenu->title()), "Werkzeuge");
+    EXPECT_EQ(WithoutMarker(Widgets(form).UserLabel->text()),
+              "eQSL User:"); // FormCreate's catalogue text wins
 }

@@ -267,7 +267,8 @@ TEST_F(DownloadWindowTest, TheWindowStaysAliveDuringARunAndStopEndsIt) {
     QTimer::singleShot(10, [&] { fired = true; });
     EXPECT_TRUE(QTest::qWaitFor([&] { return fired; }, 5000));
     EXPECT_TRUE(form.IsRunning());
-    EXPECT_EQ(Widgets(form).DownloadButton->text(), "Stop");
+    EXPECT_EQ(WithoutMarker(Widgets(form).DownloadButton->text()), "Stop");
+    EXPECT_EQ(Widgets(form).MnemonicFaults(), "");
     EXPECT_EQ(Widgets(form).DownloadButton->accessibleName(), "Stop");
     for (QWidget* input : {static_cast<QWidget*>(Widgets(form).txtUser),
                            static_cast<QWidget*>(Widgets(form).txtPassword),
@@ -289,7 +290,8 @@ TEST_F(DownloadWindowTest, TheWindowStaysAliveDuringARunAndStopEndsIt) {
     QTest::mouseClick(Widgets(form).DownloadButton, Qt::LeftButton);
     EXPECT_TRUE(RunEnds()); // the stalled page would hold it for good
     EXPECT_EQ(Widgets(form).StatusLine->text(), "Stopped: 0 QSLs stored, 3 still to fetch.");
-    EXPECT_EQ(Widgets(form).DownloadButton->text(), "Download");
+    EXPECT_EQ(WithoutMarker(Widgets(form).DownloadButton->text()), "Download");
+    EXPECT_EQ(Widgets(form).MnemonicFaults(), "");
     EXPECT_TRUE(Widgets(form).txtUser->isEnabled() && Widgets(form).FolderButton->isEnabled() &&
                 Widgets(form).AboutAction->isEnabled() &&
                 Widgets(form).OpenProgramFolderAction->isEnabled() &&
@@ -351,7 +353,7 @@ TEST_F(DownloadWindowTest, FailedCardsWaitBehindTheOpenBoxAndComeTogether) {
     EXPECT_EQ(dialogs.OpenNotices(), 1);
     EXPECT_EQ(Widgets(form).StatusLine->text(), "Download QSL from EA3XYZ  (3/3)...");
     EXPECT_EQ(Widgets(form).ProgressBar->value(), 3);
-    EXPECT_EQ(Widgets(form).DownloadButton->text(), "Download");
+    EXPECT_EQ(WithoutMarker(Widgets(form).DownloadButton->text()), "Download");
 
     dialogs.CloseNotice();
     ASSERT_EQ(dialogs.Shown.size(), 2);

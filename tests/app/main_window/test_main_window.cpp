@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QKeySequence>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -44,13 +45,13 @@ class FormMain : public ::testing::Test {
 };
 
 TEST_F(FormMain, StartStateTextsAndHints) {
-    EXPECT_EQ(ui.UserLabel->text(), "eQSL User:");
-    EXPECT_EQ(ui.PasswordLabel->text(), "eQSL Password:");
-    EXPECT_EQ(ui.PathLabel->text(), "Path to store your QSLs:");
-    EXPECT_EQ(ui.SaveDataCheckBox->text(), "Save my data");
-    EXPECT_EQ(ui.ExitButton->text(), "Exit");
-    EXPECT_EQ(ui.DownloadButton->text(), "Download");
-    EXPECT_EQ(ui.FolderButton->text(), "");
+    EXPECT_EQ(WithoutMarker(ui.UserLabel->text()), "eQSL User:");
+    EXPECT_EQ(WithoutMarker(ui.PasswordLabel->text()), "eQSL Password:");
+    EXPECT_EQ(WithoutMarker(ui.PathLabel->text()), "Path to store your QSLs:");
+    EXPECT_EQ(WithoutMarker(ui.SaveDataCheckBox->text()), "Save my data");
+    EXPECT_EQ(WithoutMarker(ui.ExitButton->text()), "Exit");
+    EXPECT_EQ(WithoutMarker(ui.DownloadButton->text()), "Download");
+    EXPECT_EQ(WithoutMarker(ui.FolderButton->text()), "");
     EXPECT_EQ(ui.ExitButton->toolTip(), "Exit from this program");
     EXPECT_EQ(ui.DownloadButton->toolTip(), "Start your download");
     EXPECT_EQ(ui.FolderButton->toolTip(), "Select the path where you whish save QSLs");
@@ -68,7 +69,8 @@ TEST_F(FormMain, StartStateTextsAndHints) {
     EXPECT_EQ(ui.ProgressBar->minimum(), 0);
     EXPECT_EQ(ui.ProgressBar->maximum(), 100);
     EXPECT_EQ(ui.ProgressBar->value(), 0);
-    EXPECT_EQ(ui.UserLabel->buddy(), ui.txtUser);
+    // The call sign's label leads to the accounts' box, whose line takes the typing.
+    EXPECT_EQ(ui.UserLabel->buddy(), ui.txtUser->parentWidget());
     EXPECT_EQ(SettingsFileName(),
               QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + "/config.ini"));
 }
@@ -109,14 +111,14 @@ TEST_F(FormMain, FixedGeometryAndControlPlaces) {
     }
     EXPECT_EQ(ui.StatusLine->pos(), QPoint(25, 192));
     EXPECT_EQ(ui.MenuBar->actions().size(), 2);
-    EXPECT_EQ(ui.MenuBar->actions()[0]->text(), "Tools");
-    EXPECT_EQ(ui.MenuBar->actions()[1]->text(), "About");
+    EXPECT_EQ(WithoutMarker(ui.MenuBar->actions()[0]->text()), "Tools");
+    EXPECT_EQ(WithoutMarker(ui.MenuBar->actions()[1]->text()), "About");
     EXPECT_EQ(ui.ToolsMenu->actions(),
               QList<QAction*>({ui.ShowCardsAction, ui.OpenCardFolderAction,
                                ui.OpenProgramFolderAction, ui.ScheduleAction, ui.WholeInboxAction,
                                form.findChild<QAction*>("ForgetAccountAction")}));
-    EXPECT_EQ(ui.ShowCardsAction->text(), "Show cards");
-    EXPECT_EQ(ui.ScheduleAction->text(), "Fetch new cards every day…");
+    EXPECT_EQ(WithoutMarker(ui.ShowCardsAction->text()), "Show cards");
+    EXPECT_EQ(WithoutMarker(ui.ScheduleAction->text()), "Fetch new cards every day…");
 }
 
 TEST_F(FormMain, TabOrderSkipsDisabledControls) {
@@ -137,6 +139,46 @@ TEST_F(FormMain, TabOrderSkipsDisabledControls) {
     Type(ui.txtPath, "C");
     walk({ui.txtUser, ui.txtPassword, ui.txtPath, ui.SaveDataCheckBox, ui.FolderButton,
           ui.DownloadButton, ui.ExitButton});
+    form.close();
+}
+
+// Alt+letter, whatever box has the focus: a label's letter puts the focus into its box, the
+// check box's ticks it, About's shows the About box, and the Tools menu opens instead of a letter
+// going into the box.
+TEST_F(FormMain, AltAndALetterReachTheBoxesTheCheckBoxAndTheMenus) {
+    EXPECT_EQ(ui.MnemonicFaults(), "");
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    const auto press = [](const QString& text) {
+        const QKeySequence key = QKeySequence::mnemonic(text);
+        ASSERT_FALSE(key.isEmpty()) << text.toStdString();
+        QTest::keyClick(QApplication::focusWidget(), key[0].key(), key[0].keyboardModifiers());
+    };
+    ui.txtUser->setFocus();
+    for (QLabel* label : {ui.PathLabel, ui.PasswordLabel, ui.UserLabel}) {
+        press(label->text());
+        EXPECT_EQ(QApplication::focusWidget(), label->buddy()) << label->objectName().toStdString();
+    }
+    EXPECT_EQ(ui.txtUser->text(), "");
+    Type(ui.txtUser, "AG5R");
+    Type(ui.txtPassword, "pw");
+    Type(ui.txtPath, "/tmp");
+    press(ui.SaveDataCheckBox->text());
+    // A button pressed by its letter is shown pressed for a moment first.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ui.SaveDataCheckBox->isChecked(); }, 5000));
+    ui.SaveDataCheckBox->setChecked(false);
+    press(ui.AboutAction->text());
+    ASSERT_EQ(dialogs.Shown.size(), 1);
+    EXPECT_TRUE(dialogs.Shown[0].startsWith("About Tarvelin|")) << dialogs.Shown[0].toStdString();
+
+    // Last: once a popup has gone, the offscreen platform leaves it the active window, where a
+    // desktop gives the activation back to the window.
+    ui.txtUser->setFocus();
+    QTest::keyClick(ui.txtUser, Qt::Key_T, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ui.ToolsMenu->isVisible(); }, 5000));
+    EXPECT_EQ(ui.txtUser->text(), "AG5R");
+    ui.ToolsMenu->close();
     form.close();
 }
 

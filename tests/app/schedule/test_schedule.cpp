@@ -12,6 +12,7 @@
 #include "core/settings/ini_file.h"
 #include "settings_fixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDBusObjectPath>
@@ -23,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimeEdit>
@@ -340,6 +342,87 @@ TEST_F(Schedule, WithoutAUserManagerTheUnitsAreThereToCopy) {
     copy->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), units->toPlainText());
     EXPECT_FALSE(fs::exists(UnitFolder()));
+}
+
+// By keyboard alone: Tab reaches every control the dialog shows, in the order they stand, and
+// comes round again; Alt and a button's letter presses it; Escape closes the dialog. Without a
+// user manager the units to copy show whole at the dialog's opening size.
+TEST_F(Schedule, TheDialogIsUsedByKeyboardAndItsUnitsShowWhole) {
+    struct TCase {
+        const char* name;
+        bool managed;
+        QStringList order;
+        const char* pressed;
+    };
+    const TCase cases[] = {
+        {"with a user manager",
+         true,
+         {"ScheduleOn", "ScheduleTime", "ApplyButton", "CloseButton"},
+         "ApplyButton"},
+        {"without one",
+         false,
+         {"ScheduleTime", "UnitTexts", "CopyButton", "CloseButton"},
+         "CopyButton"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<TUserManager> manager;
+        if (c.managed) {
+            manager.emplace();
+            ASSERT_TRUE(manager->Owned());
+        }
+        TScheduleDialog dialog(nullptr, TDailySchedule(QString::fromStdString(Program())), true);
+        dialog.show();
+        ASSERT_TRUE(Answered(dialog));
+        QApplication::setActiveWindow(&dialog);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        QCoreApplication::processEvents(); // the layout of what the answer showed
+
+        auto* units = Find<QPlainTextEdit>(dialog, "UnitTexts");
+        ASSERT_NE(units, nullptr);
+        EXPECT_EQ(units->isVisible(), !c.managed);
+        if (units->isVisible()) {
+            EXPECT_FALSE(units->horizontalScrollBar()->isVisible());
+            EXPECT_EQ(units->horizontalScrollBar()->maximum(), 0);
+        }
+
+        // The time box's Tab goes from its hours to its minutes first.
+        Find<QWidget>(dialog, c.order.front().toLatin1())->setFocus();
+        QStringList reached = {QApplication::focusWidget()->objectName()};
+        for (int press = 0; press < 3 * c.order.size() && reached.size() <= c.order.size();
+             ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            if (QApplication::focusWidget()->objectName() != reached.last()) {
+                reached << QApplication::focusWidget()->objectName();
+            }
+        }
+        EXPECT_EQ(reached.join(' ').toStdString(),
+                  (c.order + QStringList{c.order.front()}).join(' ').toStdString());
+
+        QList<QKeySequence> letters;
+        for (const char* name : {"ScheduleOn", "ApplyButton", "RepairButton", "RemoveButton",
+                                 "CopyButton", "CloseButton"}) {
+            const QKeySequence letter =
+                QKeySequence::mnemonic(Find<QAbstractButton>(dialog, name)->text());
+            EXPECT_FALSE(letter.isEmpty() || letters.contains(letter)) << name;
+            letters << letter;
+        }
+        auto* pressed = Find<QAbstractButton>(dialog, c.pressed);
+        QSignalSpy clicked(pressed, &QAbstractButton::clicked);
+        const QKeySequence letter = QKeySequence::mnemonic(pressed->text());
+        ASSERT_FALSE(letter.isEmpty());
+        QTest::keyClick(QApplication::focusWidget(), letter[0].key(),
+                        letter[0].keyboardModifiers());
+        EXPECT_TRUE(clicked.wait(5000)); // shown pressed for a moment first
+        if (c.managed) {
+            ASSERT_TRUE(Answered(dialog)); // what Apply asked, before the dialog goes
+        } else {
+            EXPECT_EQ(QGuiApplication::clipboard()->text(), units->toPlainText());
+        }
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_FALSE(dialog.isVisible());
+    }
 }
 
 // Without saved data a daily run could only fail: the dialog says so and offers nothing, both
