@@ -649,10 +649,11 @@ class HeadlessAccounts : public HeadlessDownload {
 } // namespace
 
 // Every saved account in turn, each into its own folder, never two at once and at one pace:
-// the first card page of the second account waits the pause after the last of the first.
+// the first card page of the second account waits the pause after the last of the first, where
+// the second's login, export page and export took moments.
 TEST_F(HeadlessAccounts, EveryAccountIsFetchedInTurnIntoItsFolderAtOnePace) {
     SaveBoth();
-    tarvelin::TIniFile(ConfFile().toStdString()).WriteString("Preferences", "CardPause", "0.3");
+    tarvelin::TIniFile(ConfFile().toStdString()).WriteString("Preferences", "CardPause", "1");
     const TResult result = Run();
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(CardsIn(cards), firstCards);
@@ -674,7 +675,9 @@ TEST_F(HeadlessAccounts, EveryAccountIsFetchedInTurnIntoItsFolderAtOnePace) {
         }
     }
     ASSERT_TRUE(lastOfFirst && firstOfSecond);
-    EXPECT_GE(*firstOfSecond - *lastOfFirst, std::chrono::milliseconds(300));
+    // The pause is kept between the starts of the requests; they reach the service a little
+    // earlier or later than they start.
+    EXPECT_GE(*firstOfSecond - *lastOfFirst, std::chrono::milliseconds(900));
     // Each account's lines follow its name and folder.
     const std::string first =
         "eQSL account AG5R, cards in " +
