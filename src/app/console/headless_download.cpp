@@ -187,14 +187,15 @@ int RunHeadlessDownload(bool quiet, bool wholeInbox, const QString& call) {
         notice << NoticeText(outcome);
     }
     // One account's night speaks as it always did; with several, each is named before its lines
-    // and in the notice.
+    // and in the notice. A quiet night prints nothing while all goes well, so that a scheduler
+    // that mails what a job prints stays silent.
     const bool several = chosen.size() > 1;
     std::vector<TSavedAccount> fetched;
     for (const TSavedAccount& account : chosen) {
         if (night.Stop.IsRaised()) {
             break;
         }
-        if (several) {
+        if (several && !quiet) {
             std::printf("%s\n",
                         tarvelin::Fill(Msg(TMsg::AccountHeading),
                                        {account.User.toStdString(),

@@ -700,6 +700,12 @@ TEST_F(HeadlessAccounts, EveryAccountIsFetchedInTurnIntoItsFolderAtOnePace) {
     EXPECT_EQ(std::vector<std::string>(asked.begin() + static_cast<long>(before), asked.end()),
               (std::vector<std::string>{"login EA1XYZ", "card EA1XYZ"}));
     EXPECT_THAT(one.out, Not(HasSubstr("eQSL account")));
+    // A quiet night that goes well prints nothing, the accounts' names neither.
+    fs::remove(cards / firstCards[1]);
+    const TResult quiet = Run({"--quiet"});
+    EXPECT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.out + quiet.err, "");
+    EXPECT_TRUE(fs::exists(cards / firstCards[1]));
     const TResult none = Run({"--account", "K1ABC"});
     EXPECT_EQ(none.status, 2);
     EXPECT_THAT(none.err, HasSubstr("No saved account has the call sign K1ABC"));
