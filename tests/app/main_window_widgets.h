@@ -38,6 +38,7 @@ struct TMainWindowWidgets {
           OpenProgramFolderAction(Find<QAction>(form, "OpenProgramFolderAction")),
           ScheduleAction(Find<QAction>(form, "ScheduleAction")),
           WholeInboxAction(Find<QAction>(form, "WholeInboxAction")),
+          ForgetAccountAction(Find<QAction>(form, "ForgetAccountAction")),
           AboutAction(Find<QAction>(form, "AboutAction")) {}
 
     QLineEdit* txtUser;
@@ -59,6 +60,7 @@ struct TMainWindowWidgets {
     QAction* OpenProgramFolderAction;
     QAction* ScheduleAction;
     QAction* WholeInboxAction;
+    QAction* ForgetAccountAction;
     QAction* AboutAction;
 
     // What keeps Alt+letter from reaching a command or a label's box, as Qt reads the texts: one
@@ -82,7 +84,8 @@ struct TMainWindowWidgets {
                UserLabel->text(), PasswordLabel->text(), PathLabel->text(),
                SaveDataCheckBox->text()});
         check({ShowCardsAction->text(), OpenCardFolderAction->text(),
-               OpenProgramFolderAction->text(), ScheduleAction->text(), WholeInboxAction->text()});
+               OpenProgramFolderAction->text(), ScheduleAction->text(), WholeInboxAction->text(),
+               ForgetAccountAction->text()});
         return faults.join("; ").toStdString();
     }
 

@@ -35,8 +35,8 @@ class TProgramFiles {
 
     void Remove() const {
         try {
-            for (const TSavedAccount& account : TSavedAccounts::Read(ConfFile())) {
-                TPasswordStore(account.PasswordKey(ConfFile())).Remove();
+            for (const QString& key : TSavedAccounts::PasswordKeys(ConfFile())) {
+                TPasswordStore(key).Remove();
             }
         } catch (const std::exception&) {
             // An unreadable file names no further account.

@@ -32,10 +32,13 @@ void TCardList::Load(const QStringList& folders) {
     beginResetModel();
     folders_ = folders;
     cards_.clear();
+    QStringList read;
     for (const QString& folder : folders) {
-        if (folder.isEmpty()) {
+        // One folder written two ways is read once.
+        if (folder.isEmpty() || read.contains(FolderKey(folder))) {
             continue;
         }
+        read << FolderKey(folder);
         const QDir dir(folder);
         // The listing already knows each entry's type; only a link is looked at, and a link
         // counts only when it leads to a regular file, never to a FIFO or a device that a read

@@ -4,6 +4,7 @@
 #include "core/i18n/message_catalogue.h"
 
 #include <algorithm>
+#include <utility>
 
 // A log keeps one line per step: nothing for cards already in the folder, and only a wait's
 // first count.
@@ -15,12 +16,23 @@ void TConsoleReport::Messages(const std::string& MyText, tarvelin::TStatusKind k
         if (kind == tarvelin::TStatusKind::CardThere || kind == tarvelin::TStatusKind::WaitCounts) {
             return;
         }
+        PrintHeading(out_);
         std::fprintf(out_, "%s\n", MyText.c_str());
         std::fflush(out_);
         return;
     }
+    PrintHeading(out_);
     status_ = MyText;
     Draw(false);
+}
+
+void TConsoleReport::PrintHeading(std::FILE* stream) {
+    if (heading_.empty()) {
+        return;
+    }
+    std::fprintf(stream, "%s\n", heading_.c_str());
+    std::fflush(stream);
+    heading_.clear();
 }
 
 // A failed card is an aside of a run that goes on; only a message can be why a run ended.
@@ -33,6 +45,7 @@ void TConsoleReport::ShowMessage(const std::string& text) {
 // update draws it again below the message.
 void TConsoleReport::CardFailed(const std::string& text) {
     Finish();
+    PrintHeading(quiet_ ? err_ : out_);
     std::fprintf(err_, "%s\n", text.c_str());
     std::fflush(err_);
 }
@@ -42,6 +55,7 @@ void TConsoleReport::Line(const std::string& text) {
         return;
     }
     Finish();
+    PrintHeading(out_);
     std::fprintf(out_, "%s\n", text.c_str());
     std::fflush(out_);
 }

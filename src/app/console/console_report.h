@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Where a run without a window reports: status lines on standard output (one updating line on a
@@ -32,6 +33,9 @@ class TConsoleReport : public tarvelin::TRunReport {
 
     // Ends the updating line, so that what follows starts on a line of its own.
     void Finish();
+    // A line that goes before the first line the run prints, wherever that goes: the account a
+    // night of several is at, named also when only its errors are printed.
+    void SetHeading(std::string heading) { heading_ = std::move(heading); }
     // A line of its own on standard output, unless quiet.
     void Line(const std::string& text);
 
@@ -43,6 +47,7 @@ class TConsoleReport : public tarvelin::TRunReport {
 
   private:
     void Draw(bool now);
+    void PrintHeading(std::FILE* stream);
 
     std::FILE* out_;
     std::FILE* err_;
@@ -55,4 +60,5 @@ class TConsoleReport : public tarvelin::TRunReport {
     bool lineOpen_ = false;
     std::vector<std::string> storedCalls_;
     std::string lastMessage_;
+    std::string heading_; // until it is printed
 };

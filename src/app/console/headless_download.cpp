@@ -89,18 +89,34 @@ struct TNight {
     bool WholeInbox = false;
 };
 
-TRunOutcome Download(const TSavedRun& start, TNight& night) {
+// Why an account cannot start, after the line that names it (with several accounts), which
+// goes where its run's first line would have gone.
+TRunOutcome CannotStart(const std::string& message, const std::string& heading, bool quiet) {
+    if (!heading.empty()) {
+        std::FILE* stream = quiet ? stderr : stdout;
+        std::fprintf(stream, "%s\n", heading.c_str());
+        std::fflush(stream);
+    }
+    return CannotStart(message);
+}
+
+// heading: the line that names the account, with several, before the first line of its own.
+TRunOutcome Download(const TSavedRun& start, TNight& night, const std::string& heading) {
+    const auto cannotStart = [&](const std::string& message) {
+        return CannotStart(message, heading, night.Quiet);
+    };
     if (start.Inputs.User.empty()) {
-        return CannotStart(Msg(TMsg::NoSavedUser));
+        return cannotStart(Msg(TMsg::NoSavedUser));
     }
     if (start.Inputs.Path.empty()) {
-        return CannotStart(Msg(TMsg::NoSavedFolder));
+        return cannotStart(Msg(TMsg::NoSavedFolder));
     }
     if (!start.PasswordMissing.isEmpty()) {
-        return CannotStart(start.PasswordMissing.toStdString());
+        return cannotStart(start.PasswordMissing.toStdString());
     }
 
     TConsoleReport report(stdout, stderr, tarvelin::platform::IsTerminal(stdout), night.Quiet);
+    report.SetHeading(heading);
     tarvelin::TEQSLSession session = start.Setup.Session;
     tarvelin::TDownloadRun run(report, session, MadeStateFolder().toStdString(), night.Clock,
                                night.Stop);
@@ -188,31 +204,31 @@ int RunHeadlessDownload(bool quiet, bool wholeInbox, const QString& call) {
     }
     // One account's night speaks as it always did; with several, each is named before its lines
     // and in the notice. A quiet night prints nothing while all goes well, so that a scheduler
-    // that mails what a job prints stays silent.
+    // that mails what a job prints stays silent, and names the account before its errors.
     const bool several = chosen.size() > 1;
     std::vector<TSavedAccount> fetched;
     for (const TSavedAccount& account : chosen) {
         if (night.Stop.IsRaised()) {
             break;
         }
-        if (several && !quiet) {
-            std::printf("%s\n",
-                        tarvelin::Fill(Msg(TMsg::AccountHeading),
-                                       {account.User.toStdString(),
-                                        QDir::toNativeSeparators(account.Path).toStdString()})
-                            .c_str());
-            std::fflush(stdout);
-        }
+        const std::string heading =
+            several ? tarvelin::Fill(Msg(TMsg::AccountHeading),
+                                     {account.User.toStdString(),
+                                      QDir::toNativeSeparators(account.Path).toStdString()})
+                    : std::string();
         TRunOutcome outcome;
         if (const std::optional<TSavedAccount> owner =
                 TSavedAccounts::FolderOwner(fetched, account.Section, account.Path)) {
             // Each account keeps its collection, nights and locks in its own folder.
-            outcome = CannotStart(tarvelin::Fill(
-                Msg(TMsg::FolderOfAnotherAccount),
-                {QDir::toNativeSeparators(account.Path).toStdString(), owner->User.toStdString()}));
+            outcome =
+                CannotStart(tarvelin::Fill(Msg(TMsg::FolderOfAnotherAccount),
+                                           {QDir::toNativeSeparators(account.Path).toStdString(),
+                                            owner->User.toStdString()}),
+                            heading, quiet);
         } else {
             fetched.push_back(account);
-            outcome = Download(SavedRun(fileName, settings, account, TPasswordUse::Saved), night);
+            outcome = Download(SavedRun(fileName, settings, account, TPasswordUse::Saved), night,
+                               heading);
         }
         status = std::max(status, outcome.Status);
         if (const QString text = NoticeText(outcome); !text.isEmpty()) {

@@ -171,11 +171,21 @@ constexpr TWindowText Row(TText text) {
         return {Main, "Keep", "ACCOUNT.FORGETNO"};
     case TText::CardsAllAccounts:
         return {Cards, "All accounts", "CARDS.ALLACCOUNTS"};
+    case TText::SameCallQuestion:
+        return {Main,
+                "%1 is saved with its cards in %2. Are the password and folder you typed those of "
+                "a second eQSL account with the call sign %1, or the new ones of the account "
+                "saved?",
+                "ACCOUNT.SAMECALL", "%1 is a call sign, %2 a folder"};
+    case TText::SecondAccountButton:
+        return {Main, "A second account", "ACCOUNT.SECOND"};
+    case TText::SameAccountButton:
+        return {Main, "The account saved", "ACCOUNT.SAME"};
     }
     return {};
 }
 
-constexpr std::size_t Count = static_cast<std::size_t>(TText::CardsAllAccounts) + 1;
+constexpr std::size_t Count = static_cast<std::size_t>(TText::SameAccountButton) + 1;
 
 // Built from the switch, which the compiler checks for a role without its row.
 constexpr std::array<TWindowText, Count> Rows = [] {

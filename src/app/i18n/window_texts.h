@@ -70,7 +70,10 @@ enum class TText {
     ForgetAccountQuestion,
     ForgetAccountYes,
     ForgetAccountNo,
-    CardsAllAccounts, // the last: window_texts.cpp counts the rows up to it
+    CardsAllAccounts,
+    SameCallQuestion,
+    SecondAccountButton,
+    SameAccountButton, // the last: window_texts.cpp counts the rows up to it
 };
 
 struct TWindowText {

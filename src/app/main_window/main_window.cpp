@@ -267,6 +267,9 @@ void TFormMain::OnAccountPicked(int index) {
     FillAccountBox();
     ui->StatusLine->ShowText(QString());
     ShowAccount(account);
+    // An account only looked at, whose password the keyring did not give, is no account the
+    // user unticked: closing keeps it.
+    pickedWithoutPassword_ = !ui->SaveDataCheckBox->isChecked();
     // An open card window shows the cards of the account chosen here.
     if (cards_) {
         cards_->SetAccountFolders(AccountFolders());
@@ -292,6 +295,7 @@ QString TFormMain::FolderTakenText(const TSavedAccount& owner) const {
 // Each account keeps its collection, nights and locks in its folder: a folder that holds another
 // account's cards is refused when the data is to be saved, not only at closing.
 void TFormMain::OnSaveDataClicked(bool ticked) {
+    pickedWithoutPassword_ = false;
     if (!ticked) {
         return;
     }
@@ -299,6 +303,28 @@ void TFormMain::OnSaveDataClicked(bool ticked) {
             accounts_, shownSection_, txtUser_->text(), ui->txtPath->text())) {
         ui->SaveDataCheckBox->setChecked(false);
         Dialogs().ShowMessage(this, ApplicationTitle(), FolderTakenText(*owner));
+        return;
+    }
+    AskWhetherASecondAccount();
+}
+
+// The shown account's call sign with another folder and another password may be a second eQSL
+// account of that call sign (eQSL tells them apart by the password) or the account's new ones:
+// only the user knows. Closing the question keeps both accounts.
+void TFormMain::AskWhetherASecondAccount() {
+    const std::optional<TSavedAccount> shown = ShownAccount();
+    if (!shown || shown->Path.isEmpty() || SameFolder(shown->Path, ui->txtPath->text())) {
+        return;
+    }
+    const TPasswordStore::TResult saved = TSavedAccounts::Password(SettingsFileName(), *shown);
+    if (!saved.Password || *saved.Password == ui->txtPassword->text()) {
+        return;
+    }
+    if (!Dialogs().Ask(
+            this, ApplicationTitle(),
+            Tr(TText::SameCallQuestion).arg(shown->User, QDir::toNativeSeparators(shown->Path)),
+            Tr(TText::SameAccountButton), Tr(TText::SecondAccountButton))) {
+        shownSection_.reset();
     }
 }
 
@@ -626,7 +652,7 @@ void TFormMain::FormClose() {
     }
     // Only the account shown goes: the others were not in the boxes to be unticked.
     const std::optional<TSavedAccount> shown = ShownAccount();
-    if (!shown) {
+    if (!shown || pickedWithoutPassword_) {
         return;
     }
     try {

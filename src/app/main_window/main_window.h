@@ -64,6 +64,7 @@ class TFormMain : public QMainWindow {
     std::optional<TSavedAccount> ShownAccount() const;
     void OnAccountPicked(int index);
     void OnSaveDataClicked(bool ticked);
+    void AskWhetherASecondAccount();
     void OnForgetAccountClicked();
     QString FolderTakenText(const TSavedAccount& owner) const;
     QStringList AccountFolders() const;
@@ -115,6 +116,7 @@ class TFormMain : public QMainWindow {
     QLineEdit* txtUser_;
     std::vector<TSavedAccount> accounts_;
     std::optional<QString> shownSection_;
+    bool pickedWithoutPassword_ = false;
     TRunController* run_;
     // The session and pace of the runs: the built-in ones, or those the settings file sets.
     TRunSetup runSetup_;

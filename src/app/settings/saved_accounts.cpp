@@ -189,7 +189,11 @@ TSavedAccounts::TSaveResult TSavedAccounts::Save(const QString& fileName,
     };
     result.user = write(target.toStdString(), UserKey, user);
     ini.DeleteKey(target.toStdString(), "Password");
-    result.path = write(PathSectionOf(target), PathKey, path);
+    // A further account without its folder would be no account at all: it keeps the folder it
+    // had (a cancelled folder dialog empties the box).
+    if (!path.isEmpty() || target.compare(FirstSection, Qt::CaseInsensitive) == 0) {
+        result.path = write(PathSectionOf(target), PathKey, path);
+    }
     const TSavedAccount saved{target, user, path, QString()};
     const TPasswordStore::TResult kept =
         TPasswordStore(saved.PasswordKey(fileName)).Write(password);
@@ -198,17 +202,32 @@ TSavedAccounts::TSaveResult TSavedAccounts::Save(const QString& fileName,
     return result;
 }
 
+// The password goes last: a file that could not be written keeps the account whole.
 void TSavedAccounts::Forget(const QString& fileName, const QString& section) {
     const TSavedAccount account{section, QString(), QString(), QString()};
+    if (QFileInfo::exists(fileName)) {
+        tarvelin::TIniFile ini(fileName.toStdString());
+        ini.DeleteKey(section.toStdString(), UserKey);
+        ini.DeleteKey(section.toStdString(), "Password");
+        ini.DeleteKey(PathSectionOf(section), PathKey);
+        if (ini.IsEmpty() && !QFile::remove(fileName)) {
+            TPasswordStore(account.PasswordKey(fileName)).Remove();
+            throw ESettingsFileStays();
+        }
+    }
     TPasswordStore(account.PasswordKey(fileName)).Remove();
+}
+
+std::vector<QString> TSavedAccounts::PasswordKeys(const QString& fileName) {
+    std::vector<QString> keys{fileName};
     if (!QFileInfo::exists(fileName)) {
-        return;
+        return keys;
     }
-    tarvelin::TIniFile ini(fileName.toStdString());
-    ini.DeleteKey(section.toStdString(), UserKey);
-    ini.DeleteKey(section.toStdString(), "Password");
-    ini.DeleteKey(PathSectionOf(section), PathKey);
-    if (ini.IsEmpty() && !QFile::remove(fileName)) {
-        throw ESettingsFileStays();
+    for (const std::string& name : tarvelin::TIniFile(fileName.toStdString()).Sections()) {
+        const QString section = QString::fromStdString(name);
+        if (FurtherNumber(section)) {
+            keys.push_back(TSavedAccount{section, {}, {}, {}}.PasswordKey(fileName));
+        }
     }
+    return keys;
 }

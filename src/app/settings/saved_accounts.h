@@ -60,6 +60,9 @@ struct TSavedAccounts {
     // when it cannot be read or written, ESettingsFileStays when it stays although it should go.
     static void Forget(const QString& fileName, const QString& section);
 
+    // Every keyring entry the file's accounts may have, those of damaged sections included.
+    static std::vector<QString> PasswordKeys(const QString& fileName);
+
     // The account of accounts, other than the one in section, whose folder is path.
     static std::optional<TSavedAccount> FolderOwner(const std::vector<TSavedAccount>& accounts,
                                                     const QString& section, const QString& path);

@@ -438,7 +438,8 @@ TEST_F(CardWindowTest, AllAccountsShowsTheCardsOfEverySavedAccount) {
     TTempDir other;
     WriteCard(Path(other, "F1AAA_20250101_0000_20M_FT8.png"), Qt::cyan);
     const QString theirs = QString::fromStdString(other.Path().string());
-    window->SetAccountFolders({mine, theirs});
+    // One folder written two ways is shown once.
+    window->SetAccountFolders({mine, theirs, mine + "/"});
     ASSERT_TRUE(all->isVisible());
     EXPECT_EQ(Find<QLabel>(*window, "CardCount")->text(), "Cards: 5");
     all->click();

@@ -712,20 +712,33 @@ TEST_F(HeadlessAccounts, EveryAccountIsFetchedInTurnIntoItsFolderAtOnePace) {
 }
 
 // The exit status is the worst of the accounts': one that cannot log in does not keep the
-// others from their cards; a hand-written account whose folder is another's is not fetched.
+// others from their cards; a quiet night names the account before its errors; a hand-written
+// account whose folder is another's is not fetched.
 TEST_F(HeadlessAccounts, TheStatusIsTheWorstOfTheAccounts) {
     SaveBoth();
     TPasswordStore(ConfFile()).Write("wrong");
-    tarvelin::TIniFile ini(ConfFile().toStdString());
-    ini.WriteString("eQSL_User3", "User", "K1ABC");
-    ini.WriteString("eQSL_User3", "Path", secondCards.string());
-    const TResult result = Run();
+    const TResult result = Run({"--quiet"});
     EXPECT_EQ(result.status, 2) << result.err;
     EXPECT_TRUE(CardsIn(cards).empty());
     EXPECT_EQ(CardsIn(secondCards), secondsCards);
-    EXPECT_THAT(result.err, HasSubstr("holds the cards of EA1XYZ already"));
     EXPECT_EQ(Asked(), (std::vector<std::string>{"login AG5R", "login EA1XYZ", "card EA1XYZ",
                                                  "card EA1XYZ"}));
+    EXPECT_EQ(result.out, "");
+    EXPECT_THAT(
+        result.err,
+        StartsWith("eQSL account AG5R, cards in " +
+                   QDir::toNativeSeparators(QString::fromStdString(cards.string())).toStdString() +
+                   "\nYou entered an incorrect User or Password."));
+    EXPECT_THAT(result.err, Not(HasSubstr("EA1XYZ")));
+
+    TPasswordStore(ConfFile()).Write("secret");
+    tarvelin::TIniFile ini(ConfFile().toStdString());
+    ini.WriteString("eQSL_User3", "User", "K1ABC");
+    ini.WriteString("eQSL_User3", "Path", secondCards.string());
+    const TResult shared = Run();
+    EXPECT_EQ(shared.status, 2) << shared.err;
+    EXPECT_EQ(CardsIn(cards), firstCards);
+    EXPECT_THAT(shared.err, HasSubstr("holds the cards of EA1XYZ already"));
 }
 
 // A Retry-After beyond the night's patience, during the first account, holds for the second:

@@ -407,6 +407,8 @@ TEST_F(SettingsTest, AccountsAreToldApartByTheirSectionAndEachKeepsItsFolder) {
     ASSERT_TRUE(taken.FolderTakenBy.has_value());
     EXPECT_EQ(taken.FolderTakenBy->Section, "eQSL_User");
     EXPECT_TRUE(taken.Section.isEmpty());
+    // An empty folder (a cancelled folder dialog) does not take a further account's folder away.
+    EXPECT_EQ(save(QString("eQSL_User2"), "AG5R", "two", "").Section, "eQSL_User2");
     EXPECT_EQ(ConfText(), "[eQSL_User]\r\nUser=AG5R\r\n\r\n[Preferences]\r\nPath=/a\r\n\r\n"
                           "[eQSL_User2]\r\nUser=AG5R\r\nPath=/b2\r\n");
     const std::vector<TSavedAccount> accounts = TSavedAccounts::Read(ConfFile());
@@ -453,4 +455,55 @@ TEST_F(SettingsTest, ADamagedAccountSectionCostsOnlyThatAccount) {
     EXPECT_EQ(Widgets(*form).txtPassword->text(), "legacy");
     EXPECT_EQ(Widgets(*form).txtPath->text(), "/a");
     EXPECT_TRUE(Widgets(*form).SaveDataCheckBox->isChecked());
+}
+
+// The shown account's call sign with another password and folder asks whether they are a second
+// eQSL account of that call sign; another folder alone is the account's own new folder.
+TEST_F(SettingsTest, ASecondAccountWithTheSameCallSignIsAskedFor) {
+    TSavedAccounts::Save(ConfFile(), std::nullopt, "AG5R", "first", "/qsl/home");
+    {
+        auto form = Start();
+        Widgets(*form).SaveDataCheckBox->click();
+        Widgets(*form).txtPassword->setText("second");
+        Widgets(*form).txtPath->setText("/qsl/portable");
+        dialogs.QuestionAnswers = {false}; // closed without a choice: nothing is lost
+        Widgets(*form).SaveDataCheckBox->click();
+        ASSERT_EQ(dialogs.Shown.size(), 1);
+        EXPECT_TRUE(dialogs.Shown[0].contains("a second eQSL account with the call sign AG5R"))
+            << dialogs.Shown[0].toStdString();
+        form->close();
+    }
+    EXPECT_EQ(ConfText(), "[eQSL_User]\r\nUser=AG5R\r\n\r\n[Preferences]\r\nPath=/qsl/home\r\n\r\n"
+                          "[eQSL_User2]\r\nUser=AG5R\r\nPath=/qsl/portable\r\n");
+    EXPECT_EQ(SecretToolLookup(ConfFile()), "first");
+    EXPECT_EQ(SecretToolLookup(ConfFile() + "#eQSL_User2"), "second");
+    {
+        // Another folder with the same password: the account moved its cards, no question.
+        auto form = Start();
+        Widgets(*form).SaveDataCheckBox->click();
+        Widgets(*form).txtPath->setText("/qsl/moved");
+        Widgets(*form).SaveDataCheckBox->click();
+        form->close();
+    }
+    EXPECT_EQ(dialogs.Shown.size(), 1);
+    EXPECT_EQ(TSavedAccounts::Read(ConfFile()).front().Path, "/qsl/moved");
+    shownData << "/qsl/home";
+}
+
+// An account only looked at, whose password the keyring does not give, stays saved when the
+// window closes; it is no account the user unticked.
+TEST_F(SettingsTest, AnAccountOnlyLookedAtIsKeptAtClosing) {
+    TSavedAccounts::Save(ConfFile(), std::nullopt, "AG5R", "first", "/qsl/home");
+    TSavedAccounts::Save(ConfFile(), std::nullopt, "EA1XYZ", "second", "/qsl/ea1xyz");
+    TPasswordStore(ConfFile() + "#eQSL_User2").Remove();
+    const std::string saved = ConfText();
+    auto form = Start();
+    QTest::keyClick(form->findChild<QComboBox*>("AccountBox"), Qt::Key_Down);
+    EXPECT_EQ(Widgets(*form).txtUser->text(), "EA1XYZ");
+    EXPECT_FALSE(Widgets(*form).SaveDataCheckBox->isChecked());
+    EXPECT_EQ(Widgets(*form).StatusLine->text(),
+              "No saved password in the system keyring: please, enter your eQSL password.");
+    form->close();
+    EXPECT_EQ(ConfText(), saved);
+    EXPECT_EQ(SecretToolLookup(ConfFile()), "first");
 }
