@@ -35,18 +35,14 @@ std::string PathSectionOf(const QString& section) {
 }
 
 // A section for a new account: the first one while it is free, else the lowest free number.
-QString FreeSection(const std::vector<TSavedAccount>& accounts, const tarvelin::TIniFile& ini) {
+QString FreeSection(const tarvelin::TIniFile& ini) {
     if (Value(ini, FirstSection, UserKey).isEmpty()) {
         return FirstSection;
     }
+    // Every numbered section counts, a damaged one too: its number may hold a keyring entry.
     std::vector<int> taken;
     for (const std::string& name : ini.Sections()) {
         if (const std::optional<int> number = FurtherNumber(QString::fromStdString(name))) {
-            taken.push_back(*number);
-        }
-    }
-    for (const TSavedAccount& account : accounts) {
-        if (const std::optional<int> number = FurtherNumber(account.Section)) {
             taken.push_back(*number);
         }
     }
@@ -166,7 +162,7 @@ TSavedAccounts::TSaveResult TSavedAccounts::Save(const QString& fileName,
     tarvelin::TIniFile ini(fileName.toStdString());
     const std::vector<TSavedAccount> accounts = ReadAccounts(ini);
     const std::optional<QString> section = SavedSection(accounts, shown, user, path);
-    const QString target = section.value_or(FreeSection(accounts, ini));
+    const QString target = section.value_or(FreeSection(ini));
     TSaveResult result;
     if ((result.FolderTakenBy = FolderOwner(accounts, target, path))) {
         return result;

@@ -81,10 +81,13 @@ TRunSetup TSavedSettings::RunSetup() const {
     return setup;
 }
 
+TSavedAccount TSavedSettings::FirstAccount() const {
+    return {QStringLiteral("eQSL_User"), User, Path, LegacyPassword};
+}
+
 TPasswordStore::TResult TSavedSettings::Password(const QString& fileName,
                                                  const TSavedSettings& saved) {
-    return TSavedAccounts::Password(
-        fileName, {QStringLiteral("eQSL_User"), saved.User, saved.Path, saved.LegacyPassword});
+    return TSavedAccounts::Password(fileName, saved.FirstAccount());
 }
 
 TSavedAccounts::TSaveResult TSavedSettings::Save(const QString& fileName, const QString& user,
@@ -111,9 +114,7 @@ TSavedRun SavedRun(const QString& fileName, const TSavedSettings& settings,
 TSavedRun SavedRun(const QString& fileName, TPasswordUse use) {
     const TSavedSettings saved =
         QFileInfo::exists(fileName) ? TSavedSettings::Read(fileName) : TSavedSettings();
-    return SavedRun(fileName, saved,
-                    {QStringLiteral("eQSL_User"), saved.User, saved.Path, saved.LegacyPassword},
-                    use);
+    return SavedRun(fileName, saved, saved.FirstAccount(), use);
 }
 
 QString PasswordMissingText(const TPasswordStore::TResult& lookup, TPasswordUse use) {

@@ -45,6 +45,8 @@ struct TSavedSettings {
     // built-in service address and pause unless this file sets others.
     TRunSetup RunSetup() const;
 
+    // The account in the keys from before there were several.
+    TSavedAccount FirstAccount() const;
     // The first account's saved password: its keyring entry, else the legacy value; when neither
     // is there, why.
     static TPasswordStore::TResult Password(const QString& fileName, const TSavedSettings& saved);

@@ -415,16 +415,18 @@ TEST(CardPace, CardsFailingInARowEndTheRun) {
 TEST(CardPace, TheNextRunKeepsThePaceAndCountsItsOwnFailures) {
     TCardPace pace{TPaceRules{}};
     double now = 0;
-    for (int card = 0; card < 9; ++card) {
-        pace.Started(At(now));
-        TPaceDecision decision = pace.Answered(At(now + 1), Error, std::nullopt);
-        while (decision.Action == A::SameCard) {
-            now = Seconds(decision.NotBefore);
+    // A card whose every try fails, from now on: what the pace decides once it stops trying.
+    const auto failingCard = [&] {
+        TPaceDecision decision;
+        do {
             pace.Started(At(now));
             decision = pace.Answered(At(now + 1), Error, std::nullopt);
-        }
-        ASSERT_EQ(decision.Action, A::GiveUp) << card;
-        now = Seconds(decision.NotBefore);
+            now = Seconds(decision.NotBefore);
+        } while (decision.Action == A::SameCard);
+        return decision.Action;
+    };
+    for (int card = 0; card < 9; ++card) {
+        ASSERT_EQ(failingCard(), A::GiveUp) << card;
     }
     pace.Started(At(now));
     const TPaceDecision asked = pace.Answered(At(now + 1), TCardAnswer::Refused, Ms(600));
@@ -432,14 +434,7 @@ TEST(CardPace, TheNextRunKeepsThePaceAndCountsItsOwnFailures) {
     pace.NextRun();
     EXPECT_EQ(Seconds(pace.NextStart()), Seconds(asked.NotBefore));
     now = Seconds(pace.NextStart());
-    pace.Started(At(now));
-    TPaceDecision decision = pace.Answered(At(now + 1), Error, std::nullopt);
-    while (decision.Action == A::SameCard) {
-        now = Seconds(decision.NotBefore);
-        pace.Started(At(now));
-        decision = pace.Answered(At(now + 1), Error, std::nullopt);
-    }
-    EXPECT_EQ(decision.Action, A::GiveUp); // the first of this run, not the tenth in a row
+    EXPECT_EQ(failingCard(), A::GiveUp); // the first of this run, not the tenth in a row
 }
 
 // A card page without its image asks for a new login, paced like any request, once a card: after
