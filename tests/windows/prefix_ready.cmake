@@ -4,6 +4,9 @@
 #   cmake -DPREFIX=... -P prefix_ready.cmake
 set(ENV{WINEPREFIX} ${PREFIX})
 set(ENV{WINEDEBUG} -all)
+# A lasting server left by a stopped run would make the wait below last its two minutes.
+execute_process(COMMAND wineserver --kill OUTPUT_QUIET ERROR_QUIET)
+execute_process(COMMAND wineserver --wait OUTPUT_QUIET ERROR_QUIET)
 execute_process(COMMAND wineboot --init RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "wineboot --init ended with ${status}")
