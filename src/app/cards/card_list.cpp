@@ -34,11 +34,15 @@ void TCardList::Load(const QStringList& folders) {
     cards_.clear();
     QStringList read;
     for (const QString& folder : folders) {
-        // One folder written two ways is read once.
-        if (folder.isEmpty() || read.contains(FolderKey(folder))) {
+        if (folder.isEmpty()) {
             continue;
         }
-        read << FolderKey(folder);
+        // One folder written two ways is read once.
+        const QString key = FolderKey(folder);
+        if (read.contains(key)) {
+            continue;
+        }
+        read << key;
         const QDir dir(folder);
         // The listing already knows each entry's type; only a link is looked at, and a link
         // counts only when it leads to a regular file, never to a FIFO or a device that a read

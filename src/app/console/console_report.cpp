@@ -4,7 +4,6 @@
 #include "core/i18n/message_catalogue.h"
 
 #include <algorithm>
-#include <utility>
 
 // A log keeps one line per step: nothing for cards already in the folder, and only a wait's
 // first count.
