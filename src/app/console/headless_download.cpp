@@ -72,6 +72,7 @@ struct TRunOutcome {
     std::vector<std::string> NewCalls;
     long Failed = 0;
     std::string Reason; // only when the run could not start or was cut short
+    std::string CollectionFault; // why the account's collection was not updated, when it was not
 };
 
 TRunOutcome CannotStart(const std::string& message) {
@@ -149,7 +150,8 @@ TRunOutcome Download(const TSavedRun& start, TNight& night, const std::string& h
     return {.Status = status,
             .NewCalls = report.StoredCalls(),
             .Failed = tally.Failed,
-            .Reason = status == 2 ? report.LastMessage() : std::string()};
+            .Reason = status == 2 ? report.LastMessage() : std::string(),
+            .CollectionFault = tally.CollectionFault};
 }
 
 QString NoticeText(const TRunOutcome& outcome) {
@@ -160,6 +162,9 @@ QString NoticeText(const TRunOutcome& outcome) {
     }
     if (!outcome.Reason.empty()) {
         lines << QString::fromStdString(outcome.Reason);
+    }
+    if (!outcome.CollectionFault.empty()) {
+        lines << QString::fromStdString(outcome.CollectionFault);
     }
     return lines.join('\n');
 }

@@ -120,6 +120,19 @@ constexpr std::array Entries = {
     TARVELIN_ENTRY(FolderOfAnotherAccount, "FolderOfAnotherAccountMsg",
                    "Not fetched: the folder %1 holds the cards of %2 already. Each account keeps "
                    "its cards in a folder of its own: open Tarvelin and choose another folder."),
+    TARVELIN_ENTRY(LockNotKept, "LockNotKeptMsg",
+                   "The folder %1 keeps no file locks (%2): Tarvelin fetches into it all the same, "
+                   "but cannot keep a second copy of itself from fetching the same QSLs at once."),
+    TARVELIN_ENTRY(LockFailed, "LockFailedMsg",
+                   "Tarvelin cannot lock its file %1 (%2): try again later, or choose another "
+                   "folder."),
+    TARVELIN_ENTRY(LoginAnswered, "LoginAnsweredMsg",
+                   "eQSL answered the login with HTTP status %1 instead of signing you in: the "
+                   "site may be busy or under maintenance. %2 QSLs are still to fetch: press "
+                   "Download again later."),
+    TARVELIN_ENTRY(CollectionNotUpdated, "CollectionNotUpdatedMsg",
+                   "%1 could not be updated (%2). This run's QSLs were fetched all the same; their "
+                   "records are added to it at the next Download."),
 };
 
 #undef TARVELIN_ENTRY
@@ -131,7 +144,7 @@ constexpr bool TableFollowsEnum() {
             return false;
         }
     }
-    return Entries.size() == static_cast<std::size_t>(TMsg::FolderOfAnotherAccount) + 1;
+    return Entries.size() == static_cast<std::size_t>(TMsg::CollectionNotUpdated) + 1;
 }
 static_assert(TableFollowsEnum());
 
@@ -263,6 +276,10 @@ std::string AskedToWaitMessage(std::string_view until, long missing) {
 
 std::string KeepsFailingMessage(long missing) {
     return Fill(Msg(TMsg::KeepsFailing), {std::to_string(missing)});
+}
+
+std::string LoginAnsweredMessage(int status, long missing) {
+    return Fill(Msg(TMsg::LoginAnswered), {std::to_string(status), std::to_string(missing)});
 }
 
 std::string RunSummaryText(long stored, long alreadyThere, long failed, long missing) {

@@ -86,6 +86,12 @@ enum class TMsg {
     AccountHeading,
     NoSuchAccount,
     FolderOfAnotherAccount,
+    // A card folder whose file system keeps no locks, or refuses one for another reason.
+    LockNotKept,
+    LockFailed,
+    // A login that eQSL answered with neither a session nor a refusal.
+    LoginAnswered,
+    CollectionNotUpdated,
 };
 
 struct TCatalogueEntry {
@@ -133,6 +139,8 @@ std::string TimeLeftText(std::chrono::seconds left);
 std::string KeptRefusingMessage(long missing);
 std::string AskedToWaitMessage(std::string_view until, long missing);
 std::string KeepsFailingMessage(long missing);
+// A login that eQSL answered with a status that is neither a session nor a refusal.
+std::string LoginAnsweredMessage(int status, long missing);
 std::string RunSummaryText(long stored, long alreadyThere, long failed, long missing);
 // The cards set aside after the nights eQSL could not deliver them, and when they are asked
 // again.

@@ -90,6 +90,7 @@ bool TTextLineReader::Fill() {
 }
 
 bool TTextLineReader::EndOfData(std::string_view& line) {
+    lineEnd_ = {};
     line = carry_;
     return !carry_.empty();
 }
@@ -101,13 +102,6 @@ bool TTextLineReader::ReadLine(std::string_view& line) {
             return EndOfData(line);
         }
         const char* begin = buffer_.get() + pos_;
-        if (skipLineFeed_) {
-            skipLineFeed_ = false;
-            if (*begin == '\n') {
-                ++pos_;
-                continue;
-            }
-        }
         const char* stop = buffer_.get() + end_;
         const char* brk = FindLineBreak(begin, stop);
         if (brk == stop) {
@@ -122,7 +116,21 @@ bool TTextLineReader::ReadLine(std::string_view& line) {
             carry_.append(begin, brk);
             return EndOfData(line);
         }
-        skipLineFeed_ = *brk == '\r';
+        if (*brk == '\n') {
+            lineEnd_ = "\n";
+        } else if (brk + 1 != stop) {
+            lineEnd_ = brk[1] == '\n' ? "\r\n" : "\r";
+            pos_ += brk[1] == '\n' ? 1 : 0;
+        } else {
+            // Whether a line feed follows the carriage return lies beyond the buffer: the line is
+            // kept aside while the buffer is filled again.
+            carry_.append(begin, brk);
+            line = carry_;
+            const bool more = Fill();
+            lineEnd_ = more && buffer_[0] == '\n' ? "\r\n" : "\r";
+            pos_ = lineEnd_.size() == 2 ? 1 : 0;
+            return true;
+        }
         if (carry_.empty()) {
             line = std::string_view(begin, static_cast<std::size_t>(brk - begin));
         } else {

@@ -27,6 +27,9 @@ class TTextLineReader {
 
     // False at the end of the data. The view stays valid until the next call.
     bool ReadLine(std::string_view& line);
+    // The bytes that ended the last line read: "\r\n", "\n" or "\r"; empty for a last line that
+    // the data's end ended.
+    std::string_view LineEnd() const { return lineEnd_; }
 
   private:
     void Grow();
@@ -40,7 +43,7 @@ class TTextLineReader {
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
     bool stopped_ = false;
-    bool skipLineFeed_ = false;
+    std::string_view lineEnd_;
     std::string carry_;
 };
 

@@ -10,21 +10,33 @@ namespace tarvelin::platform {
 // when its holder ends, however it ends.
 class TFileLock {
   public:
+    enum class TState {
+        Held,
+        Busy,        // another holder has it
+        NotOpenable, // the lock file cannot be opened: nobody holds the lock and nobody can (a
+                     // folder without write access)
+        NoLocks,     // the folder's file system keeps no locks (a network share without a lock
+                     // service): nobody can hold it, and nobody is kept out
+        Failed,      // the system refused for another reason, in Reason()
+    };
+
     // Tries once, without waiting.
     explicit TFileLock(const std::string& path);
     ~TFileLock();
     TFileLock(const TFileLock&) = delete;
     TFileLock& operator=(const TFileLock&) = delete;
 
-    bool Held() const { return handle_ != -1; }
-    // Whether the lock file could be opened at all; when not, nobody holds the lock and nobody
-    // can (a folder without write access).
-    bool Openable() const { return openable_; }
+    TState State() const { return state_; }
+    bool Held() const { return state_ == TState::Held; }
+    bool Openable() const { return state_ != TState::NotOpenable; }
+    // The system's own words for NoLocks and Failed.
+    const std::string& Reason() const { return reason_; }
 
   private:
     // A file descriptor here, a file handle on Windows.
     std::intptr_t handle_ = -1;
-    bool openable_ = false;
+    TState state_ = TState::NotOpenable;
+    std::string reason_;
 };
 
 } // namespace tarvelin::platform

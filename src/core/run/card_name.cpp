@@ -104,7 +104,14 @@ TAccountFiles AccountFiles(const std::string& Path, const std::string& User) {
     const std::string call = UpperAscii(NamePiece(User));
     const std::string folder = Path + platform::PathSeparator;
     return {folder + platform::AcceptableFileName("tarvelin-" + call + ".lock"),
-            folder + platform::AcceptableFileName("eqsl-wait-" + call + ".txt")};
+            folder + platform::AcceptableFileName("eqsl-wait-" + call + ".txt"),
+            folder + platform::AcceptableFileName("eqsl-inbox-" + call + ".adi"),
+            folder + platform::AcceptableFileName("eqsl-inbox-nights-" + call + ".txt")};
+}
+
+std::string TAccountFiles::Damaged(const std::string& date) const {
+    // The collection's own name with the mark before its extension, so that it stays beside it.
+    return Collection.substr(0, Collection.size() - 4) + "-damaged-" + date + ".adi";
 }
 
 std::string CardFileName(const std::string& Path, const TQSLFields& fields,

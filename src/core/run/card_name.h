@@ -11,9 +11,14 @@ namespace tarvelin {
 
 // The files a night leaves for the next, of one account and its card folder: in the card folder,
 // so that every copy of the program that fetches this account into it keeps them.
+// Two accounts may share a folder: each keeps its own, named by its call sign.
 struct TAccountFiles {
-    std::string Lock; // held while a run fetches the account's cards into the folder
-    std::string Wait; // the time eQSL asked not to be asked before
+    std::string Lock;       // held while a run fetches the account's cards into the folder
+    std::string Wait;       // the time eQSL asked not to be asked before
+    std::string Collection; // every card record eQSL exported for the account
+    std::string Nights;     // what its nights left for the next, beside the collection
+    // The damaged collection's new name, kept for the user; the date makes it unique.
+    std::string Damaged(const std::string& date) const;
 };
 TAccountFiles AccountFiles(const std::string& Path, const std::string& User);
 

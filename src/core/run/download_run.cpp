@@ -2,6 +2,8 @@
 #include "core/run/download_run.h"
 
 #include "core/base/errors.h"
+#include "core/base/text_lines.h"
+#include "core/inbox/adif_records.h"
 #include "core/inbox/text_line_reader.h"
 #include "core/platform/file_lock.h"
 #include "core/platform/file_store.h"
@@ -57,28 +59,21 @@ TRunEnd TDownloadRun::Run(const TRunInputs& inputs) {
     }
     // Two runs of one program would write the same inbox file.
     const platform::TFileLock lock(programFolder_ + "tarvelin.lock");
-    if (!lock.Openable()) {
-        report_.ShowMessage(Fill(Msg(TMsg::LockNotCreated), {programFolder_}));
-        return TRunEnd::NoLock;
-    }
-    if (!lock.Held()) {
-        report_.ShowMessage(Msg(TMsg::AnotherRun));
-        return TRunEnd::Busy;
+    if (const std::optional<TRunEnd> refused =
+            LockRefused(lock, programFolder_, TMsg::LockNotCreated, TMsg::AnotherRun)) {
+        return *refused;
     }
     // Two copies of the program fetching one account into one folder would fetch the same cards,
     // and their paces would add up at eQSL.
     const TAccountFiles account = AccountFiles(inputs.Path, inputs.User);
     const platform::TFileLock accountLock(account.Lock);
-    if (!accountLock.Openable()) {
-        report_.ShowMessage(Fill(Msg(TMsg::AccountLockNotCreated), {inputs.Path}));
-        return TRunEnd::NoLock;
-    }
-    if (!accountLock.Held()) {
-        report_.ShowMessage(Msg(TMsg::AnotherRunOfAccount));
-        return TRunEnd::Busy;
+    if (const std::optional<TRunEnd> refused = LockRefused(
+            accountLock, inputs.Path, TMsg::AccountLockNotCreated, TMsg::AnotherRunOfAccount)) {
+        return *refused;
     }
     // A run of this object before may have ended otherwise; this one has not ended yet.
     end_ = TRunEnd::Done;
+    endMessage_.clear();
     User = inputs.User;
     Password = inputs.Password;
     Path = inputs.Path;
@@ -89,12 +84,39 @@ TRunEnd TDownloadRun::Run(const TRunInputs& inputs) {
     RemoveLeftoverTemporaries(Path, LeftoverAge);
     session_.Stop = &stop_;
     fileFormat_.clear();
-    OpenCollection();
+    OpenCollection(account);
     askedWait_ = std::make_unique<TAskedWait>(account.Wait, programFolder_ + AskedWaitFileName);
     if (!AskedWaitOver()) {
         return end_;
     }
-    return Stages();
+    const TRunEnd end = Stages();
+    SayEnd();
+    return end;
+}
+
+// Only a lock that someone holds keeps the run out; a folder whose system keeps no locks is
+// fetched into unguarded, and said so, rather than never again.
+std::optional<TRunEnd> TDownloadRun::LockRefused(const platform::TFileLock& lock,
+                                                 const std::string& folder, TMsg notCreated,
+                                                 TMsg busy) {
+    using TState = platform::TFileLock::TState;
+    switch (lock.State()) {
+    case TState::Held:
+        return std::nullopt;
+    case TState::NoLocks:
+        report_.Messages(Fill(Msg(TMsg::LockNotKept), {folder, lock.Reason()}));
+        return std::nullopt;
+    case TState::Busy:
+        report_.ShowMessage(Msg(busy));
+        return TRunEnd::Busy;
+    case TState::NotOpenable:
+        report_.ShowMessage(Fill(Msg(notCreated), {folder}));
+        return TRunEnd::NoLock;
+    case TState::Failed:
+        break;
+    }
+    report_.ShowMessage(Fill(Msg(TMsg::LockFailed), {folder, lock.Reason()}));
+    return TRunEnd::NoLock;
 }
 
 // A wait the run would have kept is kept before the login; a longer one ends the run before any
@@ -140,6 +162,11 @@ TRunEnd TDownloadRun::FailedStage(const TEQSLResult& result, TMsg message) {
         report_.ShowMessage(Msg(TMsg::UntrustedCertificate));
         return TRunEnd::Untrusted;
     }
+    // Only a login that eQSL answered and turned down is a wrong password.
+    if (message == TMsg::LoginFailed && result.Outcome != TEQSLResult::LoginFailed) {
+        report_.ShowMessage(LoginAnsweredMessage(result.Status, MissingCards()));
+        return TRunEnd::NoInbox;
+    }
     Fail(message, TEditBox::txtUser);
     return TRunEnd::NoInbox;
 }
@@ -149,16 +176,27 @@ void TDownloadRun::EndAskedToWait(TTime until, long missing) {
     const TWallTime wallUntil =
         now + std::chrono::duration_cast<std::chrono::system_clock::duration>(until - clock_.Now());
     end_ = TRunEnd::AskedToWait;
-    report_.ShowMessage(AskedToWaitMessage(ClockText(wallUntil, now), missing));
+    endMessage_ = AskedToWaitMessage(ClockText(wallUntil, now), missing);
+}
+
+// The box a run ends with comes after all else it says, so that it stays its last word.
+void TDownloadRun::SayEnd() {
+    if (!endMessage_.empty()) {
+        report_.ShowMessage(std::exchange(endMessage_, std::string()));
+    }
 }
 
 std::optional<TEQSLResult> TDownloadRun::StageRequest(const std::string& status,
                                                       TDuration outageLimit,
                                                       const std::function<TEQSLResult()>& request) {
     const auto missing = [&] { return MissingCards(); };
-    // The first of the faults, and of the refusals, in a row; none while the one before passed.
-    TTime firstFault = TTime::max();
+    // One bound for all of a stage's troubles, however they alternate: the failures' own time
+    // (their exchanges and the waits after them) within the outage's limit, the refusals within
+    // theirs from the first of them. Neither kind starts the other's count again, so that a
+    // service that mixes both cannot hold a night for ever.
+    TDuration failingTime{0};
     TTime refusingSince = TTime::max();
+    bool answered = false; // a byte came: the network is there, whatever failed
     TDuration faultWait = Pace.FirstRetryWait;
     TDuration refusalWait = Pace.FirstRefusalWait;
     for (;;) {
@@ -173,22 +211,23 @@ std::optional<TEQSLResult> TDownloadRun::StageRequest(const std::string& status,
         switch (result.Outcome) {
         case TEQSLResult::NoAnswer:
         case TEQSLResult::Cut:
-        case TEQSLResult::ServerError:
-            refusingSince = TTime::max();
-            firstFault = std::min(firstFault, start);
+        case TEQSLResult::ServerError: {
+            answered = answered || result.Outcome != TEQSLResult::NoAnswer;
             next = std::max(clock_.Now() + faultWait, start + Pace.Pause);
+            failingTime += std::chrono::duration_cast<TDuration>(next - start);
             faultWait = std::min(faultWait * 2, Pace.MaxRetryWait);
-            // Silence gets the limit it was given; an answer that breaks or fails, the outage's.
-            if (next - firstFault >
-                (result.Outcome == TEQSLResult::NoAnswer ? outageLimit : Pace.OutageLimit)) {
+            // Silence all along gets the limit it was given (a network still coming up); once
+            // the service answered, the outage's.
+            if (failingTime > (answered ? Pace.OutageLimit : outageLimit)) {
                 end_ = TRunEnd::Unreachable;
                 report_.ShowMessage(ServiceUnreachableMessage(missing()));
                 return std::nullopt;
             }
             break;
+        }
         case TEQSLResult::Refused: {
             refused = true;
-            firstFault = TTime::max();
+            answered = true;
             refusingSince = std::min(refusingSince, start);
             TDuration wait = refusalWait;
             refusalWait = std::min(refusalWait * 2, Pace.MaxRefusalWait);
@@ -310,28 +349,48 @@ TRunEnd TDownloadRun::GetMyQSL() {
     }
     report_.TimeLeft(std::nullopt);
     CloseNight();
+    SayEnd();
     return end_ == TRunEnd::Done && failed_ > 0 ? TRunEnd::CardsFailed : end_;
 }
 
-void TDownloadRun::OpenCollection() {
-    collectionFile_ = Path + platform::PathSeparator + TInboxCollection::FileName;
-    nights_ =
-        std::make_unique<TInboxNights>(Path + platform::PathSeparator + TInboxNights::FileName);
+void TDownloadRun::OpenCollection(const TAccountFiles& account) {
+    account_ = account;
+    TakeSharedCollection();
+    collectionFault_.clear();
+    nights_ = std::make_unique<TInboxNights>(account.Nights);
     nights_->Read();
-    const TInboxCollection::TRead read = collection_.Read(collectionFile_);
+    const TInboxCollection::TRead read = collection_.Read(account.Collection);
     collectionWhole_ = read == TInboxCollection::TRead::Read;
     // Kept for the user, who may want what it held; the whole inbox makes a new one.
     if (read == TInboxCollection::TRead::Damaged) {
-        platform::RenameOver(collectionFile_, Path + platform::PathSeparator +
-                                                  "eqsl-inbox-damaged-" +
-                                                  RcvdSinceText(WallClock()) + ".adi");
+        platform::RenameOver(account.Collection, account.Damaged(RcvdSinceText(WallClock())));
     }
+}
+
+// Before each account kept its own, a card folder had one collection and one nights file, which
+// a second call sign fetched into the same folder read as its own. They belong to the account the
+// collection names; any other starts its own, with the whole inbox.
+void TDownloadRun::TakeSharedCollection() const {
+    const std::string folder = Path + platform::PathSeparator;
+    const std::string shared = folder + TInboxCollection::SharedFileName;
+    if (platform::IsFile(account_.Collection) || !platform::IsFile(shared)) {
+        return;
+    }
+    const std::optional<std::string> owner = TInboxCollection::Account(shared);
+    if (!owner || !EqualsIgnoreCase(Trim(*owner), Trim(User))) {
+        return;
+    }
+    const std::string sharedNights = folder + TInboxNights::SharedFileName;
+    if (platform::IsFile(sharedNights) && !platform::IsFile(account_.Nights)) {
+        platform::RenameOver(sharedNights, account_.Nights);
+    }
+    platform::RenameOver(shared, account_.Collection);
 }
 
 void TDownloadRun::TakeExport() {
     std::set<std::string> unnamed;
     collection_.Merge(InboxFile, &unnamed);
-    StoreFileWhole(collectionFile_, collection_.Text(User, nightStart_));
+    StoreCollection();
     fileFormat_ = session_.eQSLUseJPG() ? "jpg" : "png";
     toFetch_.clear();
     cardOfURL_.clear();
@@ -345,7 +404,7 @@ void TDownloadRun::TakeExport() {
     TQSLFields fields;
     for (const std::string& record : collection_.Records()) {
         try {
-            ReadQSLFields(record, fields);
+            ReadQSLFields(FirstLine(record), fields);
         } catch (const ETarvelinError&) {
             // A record of tonight's export that names no card: the card loop stops there, as it
             // always did. One of an earlier night that eQSL has since put right costs nothing.
@@ -365,8 +424,23 @@ void TDownloadRun::TakeExport() {
     }
 }
 
+// A collection that cannot be written (a logger holding it open, a full disk) costs no card: the
+// night goes on from the export in hand, and the night is not taken as whole, so that the next
+// asks eQSL again for what the file is missing.
+void TDownloadRun::StoreCollection() {
+    try {
+        StoreFileWhole(account_.Collection, collection_.Text(User, nightStart_));
+        collectionFault_.clear();
+    } catch (const ETarvelinError& error) {
+        collectionFault_ = error.what();
+    }
+}
+
 void TDownloadRun::CloseNight() {
     const TWallTime now = WallClock();
+    if (!collectionFault_.empty()) {
+        StoreCollection(); // whatever held it may have let go meanwhile
+    }
     for (const std::string& card : storedCards_) {
         nights_->Stored(card);
     }
@@ -374,12 +448,21 @@ void TDownloadRun::CloseNight() {
     for (const std::string& card : givenUpCards_) {
         allSetAside = nights_->GivenUp(card, now) && allSetAside;
     }
-    if (end_ == TRunEnd::Done && allSetAside) {
+    if (end_ == TRunEnd::Done && allSetAside && collectionFault_.empty()) {
         nights_->WholeNight(nightStart_, !since_);
     }
     nights_->Write();
     setAside_ = nights_->SetAsideCount(now);
     nextAsk_ = nights_->NextAsk(now);
+    if (!collectionFault_.empty()) {
+        report_.ShowMessage(CollectionNotUpdatedMessage());
+    }
+}
+
+std::string TDownloadRun::CollectionNotUpdatedMessage() const {
+    return collectionFault_.empty()
+               ? std::string()
+               : Fill(Msg(TMsg::CollectionNotUpdated), {account_.Collection, collectionFault_});
 }
 
 // False when the run ends here.
@@ -387,7 +470,7 @@ bool TDownloadRun::HandleRecord(const TMissingCard& card, int Count, const std::
                                 TCardPace& pace) {
     if (card.Name.empty()) {
         TQSLFields named = card.Fields;
-        ReadQSLFields(card.Record, named); // throws: the record names no card
+        ReadQSLFields(FirstLine(card.Record), named); // throws: the record names no card
     }
     const TQSLFields& fields = card.Fields;
     const std::string FileName = CardFileName(Path, fields, FileFormat);
@@ -405,6 +488,7 @@ bool TDownloadRun::HandleRecord(const TMissingCard& card, int Count, const std::
     report_.ProgressStepBy(1);
     if (there) {
         ++alreadyThere_;
+        --missing_;
         report_.Messages(CardExistsStatus(fields.Callsign), TStatusKind::CardThere);
         return true;
     }
@@ -443,10 +527,14 @@ bool TDownloadRun::FetchCard(const std::string& URL, const std::string& FileName
                 report_.Messages(status);
                 continue;
             }
-            // The service answered and turned the call sign and password away.
-            if (card.Outcome == TEQSLResult::LoginFailed ||
-                card.Outcome == TEQSLResult::HttpStatus) {
+            // The service answered and turned the call sign and password away, or answered
+            // with neither a session nor a refusal.
+            if (card.Outcome == TEQSLResult::LoginFailed) {
                 return EndRun(TRunEnd::NoInbox, status, Msg(TMsg::LoginFailed));
+            }
+            if (card.Outcome == TEQSLResult::HttpStatus) {
+                return EndRun(TRunEnd::NoInbox, status,
+                              LoginAnsweredMessage(card.Status, MissingCards()));
             }
         }
         if (card.Succeeded()) {
@@ -509,7 +597,7 @@ bool TDownloadRun::FetchCard(const std::string& URL, const std::string& FileName
 bool TDownloadRun::EndRun(TRunEnd end, const std::string& status, const std::string& message) {
     end_ = end;
     report_.Messages(status);
-    report_.ShowMessage(message);
+    endMessage_ = message;
     return false;
 }
 
@@ -539,7 +627,8 @@ void TDownloadRun::ReportQuietFailure() {
 TRunTally TDownloadRun::Tally() const {
     // A failed card is counted once, as failed; still to fetch are the cards the run did not get
     // to.
-    return {stored_, alreadyThere_, failed_, std::max(0L, missing_ - failed_), setAside_, nextAsk_};
+    return {stored_,  alreadyThere_, failed_, std::max(0L, missing_ - failed_),
+            setAside_, nextAsk_,     CollectionNotUpdatedMessage()};
 }
 
 // Counts down in the status line, a second at a time; false when stopped.
@@ -572,7 +661,7 @@ long TDownloadRun::MissingCards(const TInboxCollection& collection) const {
     TQSLFields fields;
     for (const std::string& record : collection.Records()) {
         try {
-            ReadQSLFields(record, fields);
+            ReadQSLFields(FirstLine(record), fields);
         } catch (const ETarvelinError&) {
             continue;
         }

@@ -4,6 +4,7 @@
 #include "core/eqsl/eqsl_session.h"
 #include "core/i18n/message_catalogue.h"
 #include "core/inbox/inbox_reader.h"
+#include "core/platform/file_lock.h"
 #include "core/platform/stop_signal.h"
 #include "core/run/asked_wait.h"
 #include "core/run/card_name.h"
@@ -67,6 +68,8 @@ struct TRunTally {
     long StillToFetch = 0; // not in the folder when the run ended, and not tried by the run
     long SetAside = 0;     // eQSL could not deliver them on several nights: asked again later
     std::optional<TWallTime> NextAsk; // when the first of those is asked again
+    // Why the account's collection could not be updated, as the user is told; empty when it was.
+    std::string CollectionFault;
 };
 
 // The Download command: checks the inputs, logs in, has the inbox exported and downloaded,
@@ -115,7 +118,13 @@ class TDownloadRun {
     bool HandleRecord(const TMissingCard& card, int Count, const std::string& FileFormat,
                       TCardPace& pace);
     // Reads the collection and the nights; a damaged collection is set aside for the user.
-    void OpenCollection();
+    void OpenCollection(const TAccountFiles& account);
+    void TakeSharedCollection() const;
+    void StoreCollection();
+    std::string CollectionNotUpdatedMessage() const;
+    // Nothing when the run may go on under the lock; else the user has been told why not.
+    std::optional<TRunEnd> LockRefused(const platform::TFileLock& lock, const std::string& folder,
+                                       TMsg notCreated, TMsg busy);
     // Takes the night's export into the collection and lists the cards to fetch.
     void TakeExport();
     // What the night leaves for the next: the cards stored and given up, and whether it was whole.
@@ -144,6 +153,7 @@ class TDownloadRun {
                                             const std::function<TEQSLResult()>& request);
     // Ends the run because eQSL asked not to be asked before until (on the run's clock).
     void EndAskedToWait(TTime until, long missing);
+    void SayEnd();
     // The cards of the collection not in the folder. Before a login tells the card format, a
     // card counts as there in either.
     long MissingCards() const;
@@ -163,7 +173,8 @@ class TDownloadRun {
     long missing_ = 0; // cards not in the folder when the card loop started, less those stored
     std::set<std::string> handled_; // the cards the loop has been at, by name
     TInboxCollection collection_;
-    std::string collectionFile_;
+    TAccountFiles account_;
+    std::string collectionFault_; // why the collection could not be written; empty when it was
     bool collectionWhole_ = false; // read whole from its file: an export since a time adds to it
     std::unique_ptr<TInboxNights> nights_;
     TWallTime nightStart_{};
@@ -174,6 +185,7 @@ class TDownloadRun {
     std::set<std::string> givenUpCards_;           // by card name, tonight
     long setAside_ = 0;
     std::optional<TWallTime> nextAsk_;
+    std::string endMessage_;   // the box the run ends with, said last
     std::string quietFailure_; // the address of a card that got no byte, not reported yet
     std::unique_ptr<TAskedWait> askedWait_;
 };

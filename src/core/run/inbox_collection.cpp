@@ -2,6 +2,8 @@
 #include "core/run/inbox_collection.h"
 
 #include "core/base/errors.h"
+#include "core/base/text_lines.h"
+#include "core/inbox/adif_records.h"
 #include "core/inbox/inbox_reader.h"
 #include "core/inbox/text_line_reader.h"
 #include "core/run/card_name.h"
@@ -17,6 +19,10 @@ constexpr std::string_view ProgramId = "<PROGRAMID:8>Tarvelin";
 // one is told from a whole one.
 constexpr std::string_view CountField = "<APP_TARVELIN_RECORDS:";
 constexpr std::string_view BytesField = "<APP_TARVELIN_BYTES:";
+// Whose collection it is; files written before it was kept name the account in the comment only.
+constexpr std::string_view AccountField = "<APP_TARVELIN_ACCOUNT:";
+constexpr std::string_view CommentBefore = "Every card record eQSL exported for ";
+constexpr std::string_view CommentAfter = ", once each";
 
 // The value of a header field of ours on its line; -1 when it holds no number.
 long long FieldNumber(std::string_view line) {
@@ -36,7 +42,7 @@ constexpr std::string_view UnnamedMark = "\x01";
 // at such a record of an export.
 std::string RecordKey(std::string_view record, TQSLFields& fields) {
     try {
-        ReadQSLFields(record, fields);
+        ReadQSLFields(FirstLine(record), fields);
     } catch (const ETarvelinError&) {
         return std::string(UnnamedMark) + std::string(record);
     }
@@ -75,32 +81,25 @@ TInboxCollection::TRead TInboxCollection::ReadLines(TTextLineReader& reader) {
     long long declared = -1;
     long long declaredBytes = -1;
     long long bytes = 0;
-    TQSLFields fields;
     std::string_view line;
-    while (reader.ReadLine(line)) {
-        if (header) {
-            ours = ours || line == ProgramId;
-            if (line.starts_with(CountField)) {
-                declared = FieldNumber(line);
-            } else if (line.starts_with(BytesField)) {
-                declaredBytes = FieldNumber(line);
-            }
-            header = line != EndOfHeader;
-            continue;
+    while (header && reader.ReadLine(line)) {
+        ours = ours || line == ProgramId;
+        if (line.starts_with(CountField)) {
+            declared = FieldNumber(line);
+        } else if (line.starts_with(BytesField)) {
+            declaredBytes = FieldNumber(line);
         }
-        if (line.empty()) {
-            continue;
-        }
-        if (!IsRecordLine(line)) {
-            records_.clear();
-            index_.clear();
-            return TRead::Damaged;
-        }
-        Take(line, RecordKey(line, fields));
-        bytes += static_cast<long long>(line.size());
+        header = line != EndOfHeader;
     }
-    if (header || !ours || declared != static_cast<long long>(records_.size()) ||
-        declaredBytes != bytes) {
+    TQSLFields fields;
+    TAdifRecordReader records(reader);
+    std::string record;
+    while (records.Next(record)) {
+        Take(record, RecordKey(record, fields));
+        bytes += static_cast<long long>(record.size());
+    }
+    if (header || !ours || records.StrayLines() > 0 ||
+        declared != static_cast<long long>(records_.size()) || declaredBytes != bytes) {
         records_.clear();
         index_.clear();
         return TRead::Damaged;
@@ -114,18 +113,37 @@ long TInboxCollection::Merge(const std::string& exportFile, std::set<std::string
     // As the card loop reads an export: a record takes over what the one before named and it
     // does not.
     TQSLFields fields;
-    std::string_view line;
-    while (reader.ReadLine(line)) {
-        if (!IsRecordLine(line)) {
-            continue;
-        }
-        const std::string key = RecordKey(line, fields);
+    TAdifRecordReader records(reader);
+    std::string record;
+    while (records.Next(record)) {
+        const std::string key = RecordKey(record, fields);
         if (unnamed != nullptr && key.starts_with(UnnamedMark)) {
-            unnamed->emplace(line);
+            unnamed->insert(record);
         }
-        Take(line, key);
+        Take(record, key);
     }
     return static_cast<long>(records_.size() - before);
+}
+
+std::optional<std::string> TInboxCollection::Account(const std::string& file) {
+    std::optional<TTextLineReader> reader;
+    try {
+        reader.emplace(file);
+    } catch (const ETarvelinError&) {
+        return std::nullopt;
+    }
+    std::optional<std::string> account;
+    std::string_view line;
+    while (reader->ReadLine(line) && line != EndOfHeader) {
+        if (line.starts_with(AccountField)) {
+            return std::string(line.substr(line.find('>') + 1));
+        }
+        if (line.starts_with(CommentBefore) && line.find(CommentAfter) != std::string_view::npos) {
+            const std::string_view rest = line.substr(CommentBefore.size());
+            account.emplace(rest.substr(0, rest.rfind(CommentAfter)));
+        }
+    }
+    return line == EndOfHeader ? account : std::nullopt;
 }
 
 void TInboxCollection::Take(std::string_view record, const std::string& key) {
@@ -163,6 +181,7 @@ std::string TInboxCollection::Text(std::string_view user,
     }
     text += Field("APP_TARVELIN_RECORDS", std::to_string(records_.size()));
     text += Field("APP_TARVELIN_BYTES", std::to_string(bytes));
+    text += Field("APP_TARVELIN_ACCOUNT", call);
     text += std::string(EndOfHeader) + "\r\n";
     for (const std::string& record : records_) {
         text += record;

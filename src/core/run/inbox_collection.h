@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -21,7 +22,9 @@ class TTextLineReader;
 // card left out on an earlier night is asked again without a whole export.
 class TInboxCollection {
   public:
-    static constexpr const char* FileName = "eqsl-inbox.adi";
+    // The one collection of a card folder before each account kept its own: the account it names
+    // takes it over.
+    static constexpr const char* SharedFileName = "eqsl-inbox.adi";
 
     enum class TRead {
         Read,    // the file was there and whole
@@ -39,8 +42,12 @@ class TInboxCollection {
     // cannot be opened.
     long Merge(const std::string& exportFile, std::set<std::string>* unnamed = nullptr);
 
+    // The account a collection file was kept for, as its header names it; nothing for a file
+    // that is missing, not whole in its header, or names none.
+    static std::optional<std::string> Account(const std::string& file);
+
     // The whole file: an ADIF header naming the program, the account and the time of this update,
-    // then every record on a line of its own.
+    // then every record, each beginning on a line of its own.
     std::string Text(std::string_view user, std::chrono::system_clock::time_point now) const;
 
     std::size_t Size() const { return records_.size(); }

@@ -13,7 +13,7 @@ namespace tarvelin {
 namespace {
 
 constexpr std::string_view Heading =
-    "# What Tarvelin's nights left for the next ones, beside eqsl-inbox.adi.";
+    "# What Tarvelin's nights left for the next ones, beside the account's eqsl-inbox file.";
 
 std::string Seconds(TWallTime time) {
     return std::to_string(

@@ -15,7 +15,8 @@ namespace tarvelin {
 // aside), when the whole inbox was last exported, and the cards eQSL keeps failing to deliver.
 class TInboxNights {
   public:
-    static constexpr const char* FileName = "eqsl-inbox-nights.txt";
+    // The nights of a card folder before each account kept its own, beside SharedFileName.
+    static constexpr const char* SharedFileName = "eqsl-inbox-nights.txt";
     // A card given up on this many different nights is set aside, and asked again once a week.
     static constexpr int NightsToSetAside = 3;
     static constexpr std::chrono::hours AskSetAsideEvery{24 * 7};

@@ -196,7 +196,7 @@ TEST_F(HeadlessDownload, ACardSetAsideIsToldAndFullAsksForItAgain) {
     service.SetFault(images[1], {.Status = 404, .Body = "gone"});
     std::string card = CardName(Contact(2));
     card.resize(card.size() - 4); // the name without its extension
-    std::ofstream(cards / "eqsl-inbox-nights.txt")
+    std::ofstream(cards / "eqsl-inbox-nights-AG5R.txt")
         << "failing 2 20261201 1796083200 " << card << "\n";
     const auto askedFor = [&] {
         const auto requests = service.Requests();

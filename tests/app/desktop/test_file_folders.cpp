@@ -228,7 +228,7 @@ class ProgramFolderRun : public ::testing::Test {
     // Beside the card: the account's lock, eQSL's wait, the collection of eQSL's records and what
     // the nights remember, which every copy of the program keeps.
     std::vector<std::string> cardFolder = {CardName(NumberedContact("OH#FLD", 1)),
-                                           "eqsl-inbox-nights.txt", "eqsl-inbox.adi",
+                                           "eqsl-inbox-AG5R.adi", "eqsl-inbox-nights-AG5R.txt",
                                            "eqsl-wait-AG5R.txt", "tarvelin-AG5R.lock"};
 };
 

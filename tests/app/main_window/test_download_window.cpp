@@ -2,10 +2,12 @@
 #include "app/cards/card_window.h"
 #include "app/desktop/desktop.h"
 #include "app/main_window/main_window.h"
+#include "app/run/run_controller.h"
 #include "app/settings/password_store.h"
 #include "app/settings/saved_settings.h"
 #include "core/run/asked_wait.h"
 #include "core/run/card_name.h"
+#include "core/i18n/message_catalogue.h"
 #include "core/settings/ini_file.h"
 #include "fake_eqsl.h"
 #include "inbox_builder.h"
@@ -22,6 +24,7 @@
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 using namespace tarvelin::testing;
@@ -200,6 +203,43 @@ TEST_F(DownloadWindowTest, AKeptWaitIsToldAndMayBeOverruled) {
     }
 }
 
+// A kept wait that cannot be right, the account's or the computer's, goes as Download is pressed,
+// and the user is told so once, in the run's words, before the run asks eQSL. The run's first
+// status would stand for a moment only: the next one follows at once.
+TEST_F(DownloadWindowTest, AKeptWaitThatCannotBeRightIsToldOnceAndSetAside) {
+    auto* controller = form.findChild<TRunController*>();
+    ASSERT_NE(controller, nullptr);
+    QStringList statuses;
+    QObject::connect(controller, &TRunController::StatusChanged,
+                     [&](const QString& text) { statuses << text; });
+    const QString dropped = QString::fromStdString(tarvelin::Msg(tarvelin::TMsg::KeptWaitDropped));
+    const auto yearsAhead = std::chrono::ceil<std::chrono::seconds>(
+        (std::chrono::system_clock::now() + std::chrono::days(3 * 365)).time_since_epoch());
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string text;
+    };
+    for (const Case& c : {
+             Case{"the account's, damaged",
+                  tarvelin::AccountFiles(folder.Path().string(), "AG5R").Wait, "soon\n"},
+             Case{"the computer's, years ahead",
+                  (FileFolders().State + tarvelin::AskedWaitFileName).toStdString(),
+                  std::to_string(yearsAhead.count()) + "\n"},
+         }) {
+        std::ofstream(c.file, std::ios::binary) << c.text;
+        fs::remove(folder.Path() / CardName(Contact(1)));
+        dialogs.Shown.clear();
+        statuses.clear();
+        QTest::mouseClick(Widgets(form).DownloadButton, Qt::LeftButton);
+        ASSERT_TRUE(RunEnds()) << c.name;
+        EXPECT_EQ(dialogs.Shown, QStringList{"test_download_window|" + dropped}) << c.name;
+        EXPECT_FALSE(statuses.contains(dropped)) << c.name;
+        EXPECT_FALSE(fs::exists(c.file)) << c.name;
+        EXPECT_TRUE(fs::exists(folder.Path() / CardName(Contact(1)))) << c.name;
+    }
+}
+
 TEST_F(DownloadWindowTest, AWrongPasswordLeavesTheLoginStatusStanding) {
     Type("wrong");
     QTest::mouseClick(Widgets(form).DownloadButton, Qt::LeftButton);
@@ -300,7 +340,7 @@ TEST_F(DownloadWindowTest, TheWindowStaysAliveDuringARunAndStopEndsIt) {
     // No card and no half of one: only the account's lock, collection and nights.
     EXPECT_EQ(QDir(QString::fromStdString(folder.Path().string()))
                   .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              (QStringList{"eqsl-inbox-nights.txt", "eqsl-inbox.adi", "tarvelin-AG5R.lock"}));
+              (QStringList{"eqsl-inbox-AG5R.adi", "eqsl-inbox-nights-AG5R.txt", "tarvelin-AG5R.lock"}));
     EXPECT_TRUE(dialogs.Shown.isEmpty());
 
     service.ClearFault("/qslcard/DisplayeQSL.cfm");
@@ -375,7 +415,7 @@ TEST_F(DownloadWindowTest, ClosingTheWindowUnderAFailedCardsBoxStopsTheRun) {
     // No card and no half of one: only the account's lock, collection and nights.
     EXPECT_EQ(QDir(QString::fromStdString(folder.Path().string()))
                   .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              (QStringList{"eqsl-inbox-nights.txt", "eqsl-inbox.adi", "tarvelin-AG5R.lock"}));
+              (QStringList{"eqsl-inbox-AG5R.adi", "eqsl-inbox-nights-AG5R.txt", "tarvelin-AG5R.lock"}));
 }
 
 namespace {

@@ -1205,7 +1205,7 @@ class DownloadNights : public DownloadRun {
     }
     std::vector<std::string> Collected() const {
         TInboxCollection collection;
-        EXPECT_EQ(collection.Read((cards / TInboxCollection::FileName).string()),
+        EXPECT_EQ(collection.Read((fs::path(AccountFiles(cards.string(), "AG5R").Collection)).string()),
                   TInboxCollection::TRead::Read);
         return collection.Records();
     }
@@ -1278,7 +1278,7 @@ TEST_F(DownloadNights, TheWholeInboxComesBackWhenDueOrAsked) {
         std::function<void()> before;
         const char* asked;
     };
-    const fs::path collection = cards / TInboxCollection::FileName;
+    const fs::path collection = fs::path(AccountFiles(cards.string(), "AG5R").Collection);
     for (const Case& c : {
              Case{"a day on", [&] { wall += day; }, "202612170230"},
              Case{"29 days on", [&] { wall += day * 28; }, "202612180230"},
@@ -1303,7 +1303,7 @@ TEST_F(DownloadNights, TheWholeInboxComesBackWhenDueOrAsked) {
     // The cut collection is kept for the user, under a name of its own.
     int damaged = 0;
     for (const auto& entry : fs::directory_iterator(cards)) {
-        damaged += entry.path().filename().string().starts_with("eqsl-inbox-damaged-") ? 1 : 0;
+        damaged += entry.path().filename().string().starts_with("eqsl-inbox-AG5R-damaged-") ? 1 : 0;
     }
     EXPECT_EQ(damaged, 1);
 }

@@ -53,7 +53,7 @@ TEST(InboxCollection, KeepsEveryRecordOnceAsEQSLSentIt) {
     EXPECT_EQ(collection.Merge(second), 1);
     EXPECT_THAT(collection.Records(), ElementsAre(aChanged, b, c));
 
-    const std::string file = (folder.Path() / TInboxCollection::FileName).string();
+    const std::string file = (folder.Path() / TInboxCollection::SharedFileName).string();
     StoreFileWhole(file, collection.Text("AG5R", Night));
     const std::string text = ReadWholeFile(file);
     // Text before the first tag is ADIF's header comment; a logger reads the rest.
@@ -78,7 +78,7 @@ TEST(InboxCollection, AFileThatIsNotWholeIsDamaged) {
     TInboxCollection collection;
     collection.Merge(exportFile);
     const std::string whole = collection.Text("AG5R", Night);
-    const std::string file = (folder.Path() / TInboxCollection::FileName).string();
+    const std::string file = (folder.Path() / TInboxCollection::SharedFileName).string();
     struct Case {
         const char* name;
         std::string text;
@@ -106,7 +106,7 @@ TEST(InboxCollection, AFileThatIsNotWholeIsDamaged) {
 // nothing is remembered, when asked, or a month after the last whole export.
 TEST(InboxNights, AskOnlyForWhatIsNewAndTheWholeInboxMonthly) {
     TTempDir folder;
-    const std::string file = (folder.Path() / TInboxNights::FileName).string();
+    const std::string file = (folder.Path() / TInboxNights::SharedFileName).string();
     TInboxNights nights(file);
     nights.Read();
     EXPECT_EQ(nights.Since(Night, false), std::nullopt);
@@ -140,7 +140,7 @@ TEST(InboxNights, AskOnlyForWhatIsNewAndTheWholeInboxMonthly) {
 // tries on one night count once; a stored card is forgotten; the whole inbox asks them all.
 TEST(InboxNights, ACardEQSLKeepsFailingIsSetAsideForAWeek) {
     TTempDir folder;
-    const std::string file = (folder.Path() / TInboxNights::FileName).string();
+    const std::string file = (folder.Path() / TInboxNights::SharedFileName).string();
     const std::string card = "DL1ABC_20240315_1230_20M_FT8";
     const std::string other = "EA1XYZ_20240316_1230_20M_FT8";
     TInboxNights nights(file);
