@@ -1398,3 +1398,193 @@ TEST_F(DownloadNights, ANightWithNothingToFetchAfterACutOneIsWhole) {
     EXPECT_EQ(run.Run(window.Inputs()), TRunEnd::Done);
     EXPECT_EQ(ExportsAsked(before), std::vector<std::string>{"202612190230"});
 }
+
+// Before each account kept its own collection and nights, a second call sign fetched into the
+// same folder read the first one's nights, asked eQSL only for what came since, got nothing and
+// ended as if all were well. Two copies of the program, two call signs, one folder: each gets
+// every card of its own, and neither asks from the other's nights.
+TEST_F(DownloadNights, TwoCallSignsInOneFolderKeepTheirOwnNights) {
+    const auto mine = GeneratedContacts(3);
+    const std::vector<TContact> theirs = {NumberedContact("K#ABC", 1), NumberedContact("K#ABC", 2)};
+    Serve(mine);
+    service.SetEntered(std::vector<std::string>(3, "202612100000"));
+    service.AddAccount("K1ABC", "other", InboxExport(theirs));
+    AddCards(service, theirs);
+
+    TTempDir secondProgram;
+    TRecordingReport second;
+    second.Texts = {{TEditBox::txtUser, "K1ABC"},
+                    {TEditBox::txtPassword, "other"},
+                    {TEditBox::txtPath, cards.string()}};
+    TEQSLSession secondSession = session;
+    TDownloadRun secondRun{second, secondSession, secondProgram.Path().string() + "/", clock, stop};
+    secondRun.Pace.Pause = TDuration(0);
+    secondRun.WallClock = [this] { return wall; };
+
+    for (int night = 0; night < 2; ++night) {
+        SCOPED_TRACE(night);
+        const std::size_t before = service.Requests().size();
+        EXPECT_EQ(run.Run(window.Inputs()), TRunEnd::Done);
+        const std::size_t between = service.Requests().size();
+        EXPECT_EQ(secondRun.Run(second.Inputs()), TRunEnd::Done);
+        // The second night asks each account for what came since its own first night.
+        const std::vector<std::string> whole{night == 0 ? "whole" : "202612170230"};
+        EXPECT_EQ(ExportsAsked(before).front(), whole.front());
+        EXPECT_EQ(ExportsAsked(between), whole);
+        for (const TContact& c : mine) {
+            EXPECT_EQ(ReadWholeFile(cards / CardName(c)), FakeJpeg(c.Call)) << c.Call;
+        }
+        for (const TContact& c : theirs) {
+            EXPECT_EQ(ReadWholeFile(cards / CardName(c)), FakeJpeg(c.Call)) << c.Call;
+        }
+        wall += day;
+    }
+    TInboxCollection collection;
+    ASSERT_EQ(collection.Read(AccountFiles(cards.string(), "K1ABC").Collection),
+              TInboxCollection::TRead::Read);
+    EXPECT_EQ(collection.Records(),
+              (std::vector<std::string>{RecordLine(theirs[0]), RecordLine(theirs[1])}));
+    EXPECT_EQ(Collected().size(), mine.size());
+    EXPECT_EQ(TInboxCollection::Account(AccountFiles(cards.string(), "K1ABC").Collection),
+              "K1ABC");
+}
+
+// A folder kept by an earlier version holds one collection and one nights file for whoever
+// fetched into it: the account the collection names takes them over and goes on asking only for
+// what is new; another call sign leaves them alone and starts its own with the whole inbox.
+TEST_F(DownloadNights, TheFolderCollectionOfAnEarlierVersionGoesToItsAccount) {
+    const auto contacts = GeneratedContacts(3);
+    Serve(contacts);
+    service.SetEntered(std::vector<std::string>(3, "202612100000"));
+    EXPECT_EQ(run.Run(window.Inputs()), TRunEnd::Done);
+    // As the earlier version left them: the shared names, a header without the account's field.
+    const TAccountFiles files = AccountFiles(cards.string(), "AG5R");
+    std::string text = ReadWholeFile(files.Collection);
+    const std::size_t field = text.find("<APP_TARVELIN_ACCOUNT:");
+    ASSERT_NE(field, std::string::npos);
+    text.erase(field, text.find('\n', field) + 1 - field);
+    fs::remove(files.Collection);
+    std::ofstream(cards / TInboxCollection::SharedFileName, std::ios::binary) << text;
+    fs::rename(files.Nights, cards / TInboxNights::SharedFileName);
+    ASSERT_EQ(TInboxCollection::Account((cards / TInboxCollection::SharedFileName).string()),
+              "AG5R");
+    wall += day;
+
+    service.AddAccount("K1ABC", "other", InboxExport({}));
+    window.Texts[TEditBox::txtUser] = "K1ABC";
+    window.Texts[TEditBox::txtPassword] = "other";
+    std::size_t before = service.Requests().size();
+    EXPECT_EQ(run.Run(window.Inputs()), TRunEnd::Done);
+    EXPECT_EQ(ExportsAsked(before), std::vector<std::string>{"whole"});
+    EXPECT_TRUE(fs::exists(cards / TInboxCollection::SharedFileName));
+
+    window.Texts[TEditBox::txtUser] = "ag5r";
+    window.Texts[TEditBox::txtPassword] = "secret";
+    before = service.Requests().size();
+    EXPECT_EQ(run.Run(window.Inputs()), TRunEnd::Done);
+    EXPECT_EQ(ExportsAsked(before), std::vector<std::string>{"202612170230"});
+    EXPECT_FALSE(fs::exists(cards / TInboxCollection::SharedFileName));
+    EXPECT_FALSE(fs::exists(cards / TInboxNights::SharedFileName));
+    EXPECT_EQ(Collected().size(), 3u);
+}
+
+namespace {
+
+// Turns the login's answer to the next of answers at every wait the run begins, and raises the
+// stop after a number of requests, so that a run that would never end fails instead of hanging.
+class TLoginAnswersInTurn : public TRecordingReport {
+  public:
+    TLoginAnswersInTurn(TFakeEQSL& service, std::vector<TFakeEQSL::TFault> answers,
+                        TStopSignal& stop)
+        : service_(service), answers_(std::move(answers)), stop_(stop) {
+        service_.SetFault(Login, answers_[0]);
+    }
+    void Messages(const std::string& MyText, TStatusKind kind) override {
+        TRecordingReport::Messages(MyText, kind);
+        if (kind == TStatusKind::WaitBegins) {
+            service_.SetFault(Login, answers_[++turns_ % answers_.size()]);
+            if (turns_ == 200) {
+                stop_.Raise();
+            }
+        }
+    }
+    int Turns() const { return turns_; }
+    static constexpr const char* Login = "/qslcard/LoginFinish.cfm";
+
+  private:
+    TFakeEQSL& service_;
+    std::vector<TFakeEQSL::TFault> answers_;
+    TStopSignal& stop_;
+    int turns_ = 0;
+};
+
+} // namespace
+
+// An overloaded service mixes refusals with failures and silence: neither kind of trouble starts
+// the other's count again, so the login ends within the outage's limit plus the waits asked for,
+// with one message, instead of holding the night for days.
+TEST_F(DownloadRun, ALoginThatAlternatesRefusalsAndFailuresEnds) {
+    tarvelin::testing::Serve(service, GeneratedContacts(2));
+    session.Timeout = 200;
+    TLoginAnswersInTurn report(service,
+                               {{.Status = 503, .Body = "busy"},
+                                {.Status = 502, .Body = "Bad Gateway"},
+                                {.Stall = true},
+                                {.Status = 429, .Body = "slow", .RetryAfter = "60"}},
+                               stop);
+    report.Texts = window.Texts;
+    TVirtualClock runTime;
+    TDownloadRun staged{report, session, program.Path().string() + "/", runTime, stop};
+    EXPECT_EQ(staged.Run(report.Inputs()), TRunEnd::Unreachable);
+    service.ClearFault(TLoginAnswersInTurn::Login);
+    EXPECT_EQ(Boxes(report.Events), std::vector<std::string>{"box:" + ServiceUnreachableMessage(0)});
+    EXPECT_LT(report.Turns(), 20);
+    // Two minutes of failures and the refusals' waits: 30 s, 60 s asked, 60 s doubled, ...
+    EXPECT_LE(runTime.Now() - TTime{}, staged.Pace.OutageLimit + std::chrono::minutes(30));
+}
+
+// A login answered with a status that is neither a session nor a refusal (a gate in front of the
+// site, a move to a maintenance page) is said with its status, never as a wrong password: at the
+// first login and at a new one during the cards.
+TEST_F(DownloadRun, ALoginAnsweredWithAnotherStatusIsNoWrongPassword) {
+    const auto contacts = GeneratedContacts(3);
+    for (const int status : {403, 302}) {
+        SCOPED_TRACE(status);
+        fs::remove_all(cards);
+        fs::create_directories(cards);
+        const TFakeEQSL::TFault answer{.Status = status, .Body = "<html>Maintenance</html>"};
+        // The first login.
+        service.SetInbox(InboxExport(contacts));
+        service.SetFault("/qslcard/LoginFinish.cfm", answer);
+        window.Events.clear();
+        EXPECT_EQ(run.Run(window.Inputs()), TRunEnd::NoInbox);
+        EXPECT_EQ(Boxes(window.Events),
+                  std::vector<std::string>{"box:" + LoginAnsweredMessage(status, 0)});
+        service.ClearFault("/qslcard/LoginFinish.cfm");
+
+        // A new login after a card page came without its image.
+        class TLoginGatedAt : public TRecordingReport {
+          public:
+            TLoginGatedAt(TFakeEQSL& service, std::string call, TFakeEQSL::TFault answer)
+                : service_(service), call_(std::move(call)), answer_(std::move(answer)) {}
+            void Messages(const std::string& MyText, TStatusKind kind) override {
+                TRecordingReport::Messages(MyText, kind);
+                if (MyText.find(call_) != std::string::npos) {
+                    service_.SetFault("/qslcard/LoginFinish.cfm", answer_);
+                }
+            }
+
+          private:
+            TFakeEQSL& service_;
+            std::string call_;
+            TFakeEQSL::TFault answer_;
+        } report(service, contacts[0].Call, answer);
+        report.Texts = window.Texts;
+        TDownloadRun gated{report, session, program.Path().string() + "/", clock, stop};
+        gated.Pace.Pause = TDuration(0);
+        EXPECT_EQ(gated.Run(report.Inputs()), TRunEnd::NoInbox);
+        service.ClearFault("/qslcard/LoginFinish.cfm");
+        EXPECT_EQ(Boxes(report.Events),
+                  std::vector<std::string>{"box:" + LoginAnsweredMessage(status, 3)});
+    }
+}

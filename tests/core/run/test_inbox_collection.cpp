@@ -6,7 +6,10 @@
 #include "core/run/inbox_nights.h"
 #include "temp_dir.h"
 
+#include <cctype>
 #include <fstream>
+#include <map>
+#include <utility>
 #include <gmock/gmock.h>
 
 using namespace tarvelin;
@@ -168,4 +171,79 @@ TEST(InboxNights, ACardEQSLKeepsFailingIsSetAsideForAWeek) {
     read.Stored(card);
     EXPECT_FALSE(read.SetAside(card, day(10), false));
     EXPECT_EQ(read.SetAsideCount(day(10)), 0);
+}
+
+namespace {
+
+// ADIF read the way a logger reads it, by the fields' declared lengths alone, independent of the
+// program's reader: each record's fields by name, in upper case.
+std::vector<std::map<std::string, std::string>> LoggerRecords(const std::string& text) {
+    std::vector<std::map<std::string, std::string>> records;
+    std::map<std::string, std::string> fields;
+    std::size_t at = text.find("<EOH>");
+    at = at == std::string::npos ? 0 : at + 5;
+    while ((at = text.find('<', at)) != std::string::npos) {
+        const std::size_t close = text.find('>', at);
+        std::string tag = text.substr(at + 1, close - at - 1);
+        for (char& c : tag) {
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        at = close + 1;
+        if (tag == "EOR") {
+            records.push_back(std::exchange(fields, {}));
+            continue;
+        }
+        const std::size_t colon = tag.find(':');
+        const std::size_t length = std::stoul(tag.substr(colon + 1));
+        fields[tag.substr(0, colon)] = text.substr(at, length);
+        at += length;
+    }
+    return records;
+}
+
+} // namespace
+
+// A card's message may hold line breaks, which ADIF allows inside a field's data: the record is
+// kept whole, to its "<EOR>", so that a logger that reads by the declared lengths gets every
+// record, and the card is known by its first line as the card loop reads it. Wherever the reader's
+// buffer happens to split a line end, the bytes stay as they came.
+TEST(InboxCollection, KeepsRecordsWholeThatSpanLines) {
+    TTempDir folder;
+    const std::string exported = (folder.Path() / "export.txt").string();
+    const std::string file = (folder.Path() / "collection.adi").string();
+    for (const std::size_t pad : {0, 1, 2, 3, 4, 5}) {
+        SCOPED_TRACE(pad);
+        const std::string crlf = Record("DL1ABC", "20240315", "Thanks!\r\n73 de Hans");
+        const std::string lf = Record("EA1XYZ", "20240316", "line\none\n\nand more");
+        const std::string cr = Record("F4ABC", "20240317", "a\rb");
+        const std::string plain = Record("K1ABC", "20240318", "tnx");
+        // A length that runs past the line never swallows the next record.
+        const std::string wrong = "<CALL:5>G4XYZ<QSO_DATE:8>20240319<TIME_ON:4>1230<BAND:3>20M"
+                                  "<MODE:3>FT8<QSLMSG:500>short<EOR>";
+        std::string text = Export({plain});
+        // Puts the first line break of crlf's message at the end of the reader's first 4 KiB.
+        const std::size_t breakAt = crlf.find('\r');
+        text = text.substr(0, text.size() - 2) +
+               std::string(4096 - 4 + pad - text.size() - breakAt, ' ') + "\r\n";
+        text += crlf + "\r\n" + lf + "\n" + cr + "\r\n" + wrong + "\r\n" + plain + "\r\n";
+        StoreFileWhole(exported, text);
+
+        TInboxCollection collection;
+        EXPECT_EQ(collection.Merge(exported), 5);
+        EXPECT_THAT(collection.Records(), ElementsAre(plain, crlf, lf, cr, wrong));
+        StoreFileWhole(file, collection.Text("AG5R", Night));
+        TInboxCollection again;
+        ASSERT_EQ(again.Read(file), TInboxCollection::TRead::Read);
+        EXPECT_EQ(again.Records(), collection.Records());
+
+        // The last record's own length is wrong as eQSL sent it: a logger reads the four before.
+        const auto records = LoggerRecords(ReadWholeFile(file));
+        ASSERT_GE(records.size(), 4u);
+        EXPECT_EQ(records[1].at("QSLMSG"), "Thanks!\r\n73 de Hans");
+        EXPECT_EQ(records[2].at("QSLMSG"), "line\none\n\nand more");
+        EXPECT_EQ(records[3].at("QSLMSG"), "a\rb");
+        EXPECT_EQ(records[1].at("CALL"), "DL1ABC");
+        EXPECT_EQ(records[2].at("CALL"), "EA1XYZ");
+        EXPECT_EQ(records[3].at("CALL"), "F4ABC");
+    }
 }
