@@ -71,7 +71,7 @@ struct TRunOutcome {
     int Status = 2;
     std::vector<std::string> NewCalls;
     long Failed = 0;
-    std::string Reason; // only when the run could not start or was cut short
+    std::string Reason;          // only when the run could not start or was cut short
     std::string CollectionFault; // why the account's collection was not updated, when it was not
 };
 

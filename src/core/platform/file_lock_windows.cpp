@@ -12,8 +12,8 @@ std::string SystemMessage(DWORD code) {
     const DWORD length = ::FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string message = length > 0 ? Utf8(std::wstring_view(text, length))
-                                     : "error " + std::to_string(code);
+    std::string message =
+        length > 0 ? Utf8(std::wstring_view(text, length)) : "error " + std::to_string(code);
     ::LocalFree(text);
     while (!message.empty() && static_cast<unsigned char>(message.back()) <= 32) {
         message.pop_back();

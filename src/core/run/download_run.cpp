@@ -627,8 +627,13 @@ void TDownloadRun::ReportQuietFailure() {
 TRunTally TDownloadRun::Tally() const {
     // A failed card is counted once, as failed; still to fetch are the cards the run did not get
     // to.
-    return {stored_,  alreadyThere_, failed_, std::max(0L, missing_ - failed_),
-            setAside_, nextAsk_,     CollectionNotUpdatedMessage()};
+    return {stored_,
+            alreadyThere_,
+            failed_,
+            std::max(0L, missing_ - failed_),
+            setAside_,
+            nextAsk_,
+            CollectionNotUpdatedMessage()};
 }
 
 // Counts down in the status line, a second at a time; false when stopped.

@@ -174,7 +174,7 @@ class TDownloadRun {
     std::set<std::string> handled_; // the cards the loop has been at, by name
     TInboxCollection collection_;
     TAccountFiles account_;
-    std::string collectionFault_; // why the collection could not be written; empty when it was
+    std::string collectionFault_;  // why the collection could not be written; empty when it was
     bool collectionWhole_ = false; // read whole from its file: an export since a time adds to it
     std::unique_ptr<TInboxNights> nights_;
     TWallTime nightStart_{};

@@ -6,6 +6,7 @@
 #include "core/inbox/adif_records.h"
 #include "core/inbox/inbox_reader.h"
 #include "core/inbox/text_line_reader.h"
+#include "core/platform/files.h"
 #include "core/run/card_name.h"
 #include "core/run/inbox_nights.h"
 
@@ -59,6 +60,10 @@ std::string Field(std::string_view name, std::string_view value) {
 TInboxCollection::TRead TInboxCollection::Read(const std::string& file) {
     records_.clear();
     index_.clear();
+    // Whatever else stands under the name is not ours to set aside as damaged.
+    if (!platform::IsFile(file)) {
+        return TRead::Missing;
+    }
     std::optional<TTextLineReader> reader;
     try {
         reader.emplace(file);

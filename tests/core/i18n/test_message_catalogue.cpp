@@ -86,8 +86,11 @@ TEST_F(MessageCatalogue, EveryEntryKeepsItsIdentifierAndKey) {
                                                           "SetAsideCardsMsg",
                                                           "AccountHeadingMsg",
                                                           "NoSuchAccountMsg",
-                                                          "FolderOfAnotherAccountMsg", "LockNotKeptMsg", "LockFailedMsg",
-                                                          "LoginAnsweredMsg", "CollectionNotUpdatedMsg"}));
+                                                          "FolderOfAnotherAccountMsg",
+                                                          "LockNotKeptMsg",
+                                                          "LockFailedMsg",
+                                                          "LoginAnsweredMsg",
+                                                          "CollectionNotUpdatedMsg"}));
     EXPECT_EQ(CatalogueEntries()[24].TranslationKey(), "unit_formmain.msg16");
     EXPECT_EQ(Msg(TMsg::DownloadingCard), "Download QSL from ");
     EXPECT_EQ(Msg(TMsg::FolderHint), "Select the path where you whish save QSLs");

@@ -6,13 +6,16 @@
 #include "fake_eqsl.h"
 #include "inbox_builder.h"
 #include "recording_report.h"
+#include "refused_call.h"
 #include "scaled_clock.h"
 #include "scripted_server.h"
 #include "temp_dir.h"
 #include "virtual_clock.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -1205,8 +1208,9 @@ class DownloadNights : public DownloadRun {
     }
     std::vector<std::string> Collected() const {
         TInboxCollection collection;
-        EXPECT_EQ(collection.Read((fs::path(AccountFiles(cards.string(), "AG5R").Collection)).string()),
-                  TInboxCollection::TRead::Read);
+        EXPECT_EQ(
+            collection.Read((fs::path(AccountFiles(cards.string(), "AG5R").Collection)).string()),
+            TInboxCollection::TRead::Read);
         return collection.Records();
     }
 
@@ -1445,8 +1449,7 @@ TEST_F(DownloadNights, TwoCallSignsInOneFolderKeepTheirOwnNights) {
     EXPECT_EQ(collection.Records(),
               (std::vector<std::string>{RecordLine(theirs[0]), RecordLine(theirs[1])}));
     EXPECT_EQ(Collected().size(), mine.size());
-    EXPECT_EQ(TInboxCollection::Account(AccountFiles(cards.string(), "K1ABC").Collection),
-              "K1ABC");
+    EXPECT_EQ(TInboxCollection::Account(AccountFiles(cards.string(), "K1ABC").Collection), "K1ABC");
 }
 
 // A folder kept by an earlier version holds one collection and one nights file for whoever
@@ -1537,7 +1540,8 @@ TEST_F(DownloadRun, ALoginThatAlternatesRefusalsAndFailuresEnds) {
     TDownloadRun staged{report, session, program.Path().string() + "/", runTime, stop};
     EXPECT_EQ(staged.Run(report.Inputs()), TRunEnd::Unreachable);
     service.ClearFault(TLoginAnswersInTurn::Login);
-    EXPECT_EQ(Boxes(report.Events), std::vector<std::string>{"box:" + ServiceUnreachableMessage(0)});
+    EXPECT_EQ(Boxes(report.Events),
+              std::vector<std::string>{"box:" + ServiceUnreachableMessage(0)});
     EXPECT_LT(report.Turns(), 20);
     // Two minutes of failures and the refusals' waits: 30 s, 60 s asked, 60 s doubled, ...
     EXPECT_LE(runTime.Now() - TTime{}, staged.Pace.OutageLimit + std::chrono::minutes(30));
@@ -1587,4 +1591,99 @@ TEST_F(DownloadRun, ALoginAnsweredWithAnotherStatusIsNoWrongPassword) {
         EXPECT_EQ(Boxes(report.Events),
                   std::vector<std::string>{"box:" + LoginAnsweredMessage(status, 3)});
     }
+}
+
+#if defined(__linux__)
+// A card folder on a network share whose server keeps no locks answers every lock with ENOLCK:
+// the night goes on without the lock and says so once, rather than saying for ever that another
+// run is on.
+TEST_F(DownloadRun, AFolderThatKeepsNoLocksIsFetchedIntoAndSaidSo) {
+    const auto contacts = GeneratedContacts(3);
+    Serve(contacts);
+    TRunEnd end = TRunEnd::Busy;
+    std::thread night([&] {
+        ASSERT_TRUE(RefuseFlockOnThisThread(ENOLCK));
+        end = run.Run(window.Inputs());
+    });
+    night.join();
+    EXPECT_EQ(end, TRunEnd::Done);
+    for (const TContact& c : contacts) {
+        EXPECT_EQ(ReadWholeFile(cards / CardName(c)), FakeJpeg(c.Call)) << c.Call;
+    }
+    const std::string said =
+        "status:" + Fill(Msg(TMsg::LockNotKept), {cards.string(), std::strerror(ENOLCK)});
+    EXPECT_EQ(std::count(window.Events.begin(), window.Events.end(), said), 1);
+    EXPECT_TRUE(Boxes(window.Events).empty());
+}
+#endif
+
+// A collection that cannot be rewritten (a logger holding it open outlasts the rename's tries on
+// Windows; here a folder stands in its name) costs no card: the night's cards come from the export
+// in hand, the run says why the collection was not updated, and the next night asks eQSL again
+// for what the file is missing.
+TEST_F(DownloadNights, ACollectionThatCannotBeWrittenCostsNoCard) {
+    const auto contacts = GeneratedContacts(3);
+    Serve({contacts[0]});
+    service.SetEntered({"202612100000", "202612182200", "202612182200"});
+    EXPECT_EQ(run.Run(window.Inputs()), TRunEnd::Done);
+    const fs::path collection = AccountFiles(cards.string(), "AG5R").Collection;
+    const std::string firstNight = ReadWholeFile(collection);
+    fs::remove(collection);
+    fs::create_directories(collection / "held");
+
+    wall += day;
+    Serve(contacts);
+    EXPECT_EQ(run.Run(window.Inputs()), TRunEnd::Done);
+    for (const TContact& c : contacts) {
+        EXPECT_EQ(ReadWholeFile(cards / CardName(c)), FakeJpeg(c.Call)) << c.Call;
+    }
+    const std::vector<std::string> boxes = Boxes(window.Events);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].starts_with("box:" + collection.string() + " could not be updated"))
+        << boxes[0];
+    EXPECT_EQ("box:" + run.Tally().CollectionFault, boxes[0]);
+
+    wall += day;
+    fs::remove_all(collection);
+    std::ofstream(collection, std::ios::binary) << firstNight;
+    const std::size_t before = service.Requests().size();
+    window.Events.clear();
+    EXPECT_EQ(run.Run(window.Inputs()), TRunEnd::Done);
+    // From the start of the last night that was whole, not of the one that could not keep its
+    // records.
+    EXPECT_EQ(ExportsAsked(before), std::vector<std::string>{"202612170230"});
+    EXPECT_TRUE(Boxes(window.Events).empty());
+    EXPECT_TRUE(run.Tally().CollectionFault.empty());
+    EXPECT_EQ(Collected().size(), 3u);
+}
+
+// A card that another copy of the program stores while this run is at an earlier one is counted
+// once, as already there: the last line's counts add up to the inbox's cards.
+TEST_F(DownloadRun, ACardThatArrivesBeforeItsTurnIsCountedOnce) {
+    const auto contacts = GeneratedContacts(3);
+    Serve(contacts);
+    class TStoredMeanwhile : public TRecordingReport {
+      public:
+        TStoredMeanwhile(std::string call, fs::path card)
+            : call_(std::move(call)), card_(std::move(card)) {}
+        void Messages(const std::string& MyText, TStatusKind kind) override {
+            TRecordingReport::Messages(MyText, kind);
+            if (MyText.find(call_) != std::string::npos) {
+                std::ofstream(card_, std::ios::binary) << FakeJpeg("meanwhile");
+            }
+        }
+
+      private:
+        std::string call_;
+        fs::path card_;
+    } report(contacts[0].Call, cards / CardName(contacts[2]));
+    report.Texts = window.Texts;
+    TDownloadRun counted{report, session, program.Path().string() + "/", clock, stop};
+    counted.Pace.Pause = TDuration(0);
+    EXPECT_EQ(counted.Run(report.Inputs()), TRunEnd::Done);
+    const TRunTally tally = counted.Tally();
+    EXPECT_EQ(tally.Stored, 2);
+    EXPECT_EQ(tally.AlreadyThere, 1);
+    EXPECT_EQ(tally.StillToFetch, 0);
+    EXPECT_EQ(ReadWholeFile(cards / CardName(contacts[2])), FakeJpeg("meanwhile"));
 }

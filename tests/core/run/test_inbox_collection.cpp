@@ -8,9 +8,9 @@
 
 #include <cctype>
 #include <fstream>
+#include <gmock/gmock.h>
 #include <map>
 #include <utility>
-#include <gmock/gmock.h>
 
 using namespace tarvelin;
 using namespace tarvelin::testing;
