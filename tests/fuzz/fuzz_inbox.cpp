@@ -3,9 +3,11 @@
 // that line ends, CR LF pairs and Ctrl-Z fall across refills as they do in exports of many
 // megabytes. The lines read are the lines of the text up to a Ctrl-Z; the count is that of their
 // record lines, whatever the pieces; every line's fields are read; and the export check agrees
-// with those lines on whether the export is whole.
+// with those lines on whether the export is whole. Each line's end is told as it stood, and the
+// whole records are as many as the record lines, each the text's own bytes, in order.
 #include "core/base/errors.h"
 #include "core/base/text_lines.h"
+#include "core/inbox/adif_records.h"
 #include "core/inbox/export_check.h"
 #include "core/inbox/inbox_reader.h"
 #include "core/inbox/is_numeric.h"
@@ -32,12 +34,15 @@ class TLines {
         }
         const std::size_t end = std::min(rest_.find_first_of("\r\n"), rest_.size());
         line = rest_.substr(0, end);
+        lineEnd_ = rest_.substr(end, rest_.substr(end, 2) == "\r\n" ? 2 : 1);
         rest_.remove_prefix(std::min(rest_.size(), end + (rest_.substr(end, 2) == "\r\n" ? 2 : 1)));
         return true;
     }
+    std::string_view LineEnd() const { return lineEnd_; }
 
   private:
     std::string_view rest_;
+    std::string_view lineEnd_;
 };
 
 // Whole as the run judges an export whose length was not announced: a header end, and a last
@@ -83,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string lastContent;
     int records = 0;
     while (reader.ReadLine(line)) {
-        if (!expected.Next(expectedLine) || line != expectedLine) {
+        if (!expected.Next(expectedLine) || line != expectedLine ||
+            reader.LineEnd() != expected.LineEnd()) {
             __builtin_trap();
         }
         if (tarvelin::IsRecordLine(line)) {
@@ -105,6 +111,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     TSlicedByteSource whole(bytes, bytes.size() + 1);
     if (tarvelin::eQSLCountInbox(whole) != records) {
+        __builtin_trap();
+    }
+    TSlicedByteSource again(bytes, pieceSize);
+    tarvelin::TTextLineReader lines(again);
+    tarvelin::TAdifRecordReader recordReader(lines);
+    std::string record;
+    std::size_t at = 0;
+    int wholeRecords = 0;
+    while (recordReader.Next(record)) {
+        const std::size_t found = text.find(record, at);
+        if (!tarvelin::IsRecordLine(record) || found == std::string_view::npos) {
+            __builtin_trap();
+        }
+        at = found + record.size();
+        ++wholeRecords;
+    }
+    if (wholeRecords != records) {
         __builtin_trap();
     }
     const bool headerEnd = tarvelin::ContainsIgnoreCase(text, "<EOH>");
