@@ -3,9 +3,6 @@
 #include "app/schedule/daily_schedule.h"
 #include "app/schedule/daily_task.h"
 
-#include <QDir>
-#include <QFileInfo>
-
 // The Task Scheduler's and OLE's headers need windows.h before them.
 // clang-format off
 #include <windows.h>
@@ -129,7 +126,8 @@ bool FindOurTask(TScheduler& scheduler, TCom<IRegisteredTask>& task, bool* forei
     return ours;
 }
 
-std::optional<QTime> DailyTime(IRegisteredTask& task) {
+// The first trigger's start, as the scheduler keeps it; nothing when it has no trigger.
+std::optional<QString> StartBoundary(IRegisteredTask& task) {
     TCom<ITaskDefinition> definition;
     TCom<ITriggerCollection> triggers;
     TCom<ITrigger> trigger;
@@ -140,9 +138,7 @@ std::optional<QTime> DailyTime(IRegisteredTask& task) {
         FAILED(trigger->get_StartBoundary(&start))) {
         return std::nullopt;
     }
-    // "2026-12-17T02:30:00", perhaps with a zone after it.
-    const QTime at = QTime::fromString(Take(start).mid(11, 5), "HH:mm");
-    return at.isValid() ? std::optional(at) : std::nullopt;
+    return Take(start);
 }
 
 std::optional<QDateTime> NextRun(IRegisteredTask& task) {
@@ -155,8 +151,8 @@ std::optional<QDateTime> NextRun(IRegisteredTask& task) {
                      QTime(time.wHour, time.wMinute, time.wSecond));
 }
 
-// The program the task's first action starts; nothing when it starts none.
-std::optional<QString> StartedProgram(IRegisteredTask& task) {
+// The path of the task's first action, as the scheduler keeps it; nothing when it has none.
+std::optional<QString> ActionPath(IRegisteredTask& task) {
     TCom<ITaskDefinition> definition;
     TCom<IActionCollection> actions;
     TCom<IAction> action;
@@ -170,12 +166,6 @@ std::optional<QString> StartedProgram(IRegisteredTask& task) {
         return std::nullopt;
     }
     return Take(path);
-}
-
-bool SameProgram(const QString& one, const QString& other) {
-    return QDir::cleanPath(QDir::fromNativeSeparators(one))
-               .compare(QDir::cleanPath(QDir::fromNativeSeparators(other)), Qt::CaseInsensitive) ==
-           0;
 }
 
 VARIANT_BOOL Variant(bool value) {
@@ -235,29 +225,24 @@ bool TDailySchedule::Reachable() const {
 }
 
 TScheduleState TDailySchedule::State() const {
-    TScheduleState state;
     TScheduler scheduler;
     TCom<IRegisteredTask> task;
     bool foreign = false;
     if (!FindOurTask(scheduler, task, &foreign)) {
+        TScheduleState state;
         if (foreign) {
             state.Condition = TScheduleCondition::Foreign;
             state.Foreign = TaskName;
         }
         return state;
     }
-    state.Removable = true;
-    const std::optional<QTime> at = DailyTime(*task.Get());
-    const std::optional<QString> program = StartedProgram(*task.Get());
-    state.At = at.value_or(QTime());
-    state.Program = program ? QDir::toNativeSeparators(*program) : QString();
+    TDailyTaskReadBack readBack;
+    readBack.StartBoundary = StartBoundary(*task.Get());
+    readBack.Program = ActionPath(*task.Get());
     VARIANT_BOOL enabled = VARIANT_FALSE;
-    if (!at || !program || FAILED(task->get_Enabled(&enabled)) || enabled == VARIANT_FALSE) {
-        state.Condition = TScheduleCondition::HalfMade;
-    } else if (!QFileInfo(*program).isFile()) {
-        state.Condition = TScheduleCondition::ProgramMissing;
-    } else {
-        state.Condition = TScheduleCondition::On;
+    readBack.Enabled = SUCCEEDED(task->get_Enabled(&enabled)) && enabled != VARIANT_FALSE;
+    TScheduleState state = DailyTaskState(readBack);
+    if (state.On()) {
         state.NextRun = NextRun(*task.Get());
     }
     return state;
@@ -309,8 +294,8 @@ QString TDailySchedule::TurnOffIfItStartsThisProgram() const {
     if (!FindOurTask(scheduler, task)) {
         return {};
     }
-    const std::optional<QString> program = StartedProgram(*task.Get());
-    return program && SameProgram(*program, program_) ? TurnOff() : QString();
+    const std::optional<QString> path = ActionPath(*task.Get());
+    return path && TaskStartsProgram(*path, program_) ? TurnOff() : QString();
 }
 
 // The Task Scheduler is part of Windows; the steps by hand are in the README.

@@ -1,10 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/schedule/daily_task.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace {
 
 QString WindowsPath(QString path) {
     return path.replace('/', '\\');
+}
+
+// The task's paths are Windows' whatever system reads them: "\\" is a separator everywhere.
+QString SlashPath(QString path) {
+    return path.replace('\\', '/');
 }
 
 } // namespace
@@ -28,4 +36,28 @@ QString DailyTaskName() {
 
 QString DailyTaskAuthor() {
     return QStringLiteral("Tarvelin");
+}
+
+TScheduleState DailyTaskState(const TDailyTaskReadBack& task) {
+    TScheduleState state;
+    state.Removable = true;
+    // "2026-12-17T02:30:00", perhaps with a zone after it.
+    const QTime at =
+        task.StartBoundary ? QTime::fromString(task.StartBoundary->mid(11, 5), "HH:mm") : QTime();
+    const std::optional<QString> program = task.Program;
+    state.At = at;
+    state.Program = program ? WindowsPath(*program) : QString();
+    if (!at.isValid() || !program || !task.Enabled) {
+        state.Condition = TScheduleCondition::HalfMade;
+    } else if (!QFileInfo(SlashPath(*program)).isFile()) {
+        state.Condition = TScheduleCondition::ProgramMissing;
+    } else {
+        state.Condition = TScheduleCondition::On;
+    }
+    return state;
+}
+
+bool TaskStartsProgram(const QString& actionPath, const QString& program) {
+    return QDir::cleanPath(SlashPath(actionPath))
+               .compare(QDir::cleanPath(SlashPath(program)), Qt::CaseInsensitive) == 0;
 }

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/schedule/daily_schedule.h"
+
 #include <QDate>
 #include <QString>
 #include <QTime>
+#include <optional>
 
 // The Task Scheduler task of the daily run, as Tarvelin defines it: plain values, so that what
 // the task holds is checked on every system, and under Wine too, where the scheduler keeps only
@@ -29,3 +32,18 @@ TDailyTask DailyTask(const QString& program, QTime at, QDate today);
 // user's own under the same name.
 QString DailyTaskName();
 QString DailyTaskAuthor();
+
+// What the Task Scheduler hands back of a task of ours; a part it does not hold is nothing.
+struct TDailyTaskReadBack {
+    std::optional<QString> StartBoundary; // the first trigger's
+    std::optional<QString> Program;       // the first action's path, as the scheduler keeps it
+    bool Enabled = false;
+};
+
+// The daily run's state from our task as the scheduler keeps it: the time and the program it
+// starts, and whether it would start. The next start is left to the scheduler to say.
+TScheduleState DailyTaskState(const TDailyTaskReadBack& task);
+
+// Whether a task's action path (as the scheduler keeps it) starts program, compared as Windows
+// compares paths.
+bool TaskStartsProgram(const QString& actionPath, const QString& program);
