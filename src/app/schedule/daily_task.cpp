@@ -15,6 +15,15 @@ QString SlashPath(QString path) {
     return path.replace('\\', '/');
 }
 
+// The program an action's path names: DailyTask quotes it for the blanks it may hold, and the
+// scheduler keeps the quotes; a path a user typed in may come without them.
+QString ActionProgram(const QString& path) {
+    if (path.size() >= 2 && path.startsWith('"') && path.endsWith('"')) {
+        return path.mid(1, path.size() - 2);
+    }
+    return path;
+}
+
 } // namespace
 
 TDailyTask DailyTask(const QString& program, QTime at, QDate today) {
@@ -44,12 +53,12 @@ TScheduleState DailyTaskState(const TDailyTaskReadBack& task) {
     // "2026-12-17T02:30:00", perhaps with a zone after it.
     const QTime at =
         task.StartBoundary ? QTime::fromString(task.StartBoundary->mid(11, 5), "HH:mm") : QTime();
-    const std::optional<QString> program = task.Program;
+    const QString program = task.Program ? ActionProgram(*task.Program) : QString();
     state.At = at;
-    state.Program = program ? WindowsPath(*program) : QString();
-    if (!at.isValid() || !program || !task.Enabled) {
+    state.Program = WindowsPath(program);
+    if (!at.isValid() || program.isEmpty() || !task.Enabled) {
         state.Condition = TScheduleCondition::HalfMade;
-    } else if (!QFileInfo(SlashPath(*program)).isFile()) {
+    } else if (!QFileInfo(SlashPath(program)).isFile()) {
         state.Condition = TScheduleCondition::ProgramMissing;
     } else {
         state.Condition = TScheduleCondition::On;
@@ -58,6 +67,6 @@ TScheduleState DailyTaskState(const TDailyTaskReadBack& task) {
 }
 
 bool TaskStartsProgram(const QString& actionPath, const QString& program) {
-    return QDir::cleanPath(SlashPath(actionPath))
+    return QDir::cleanPath(SlashPath(ActionProgram(actionPath)))
                .compare(QDir::cleanPath(SlashPath(program)), Qt::CaseInsensitive) == 0;
 }

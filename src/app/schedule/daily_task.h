@@ -36,7 +36,7 @@ QString DailyTaskAuthor();
 // What the Task Scheduler hands back of a task of ours; a part it does not hold is nothing.
 struct TDailyTaskReadBack {
     std::optional<QString> StartBoundary; // the first trigger's
-    std::optional<QString> Program;       // the first action's path, as the scheduler keeps it
+    std::optional<QString> Program;       // the first action's path, quoted or not
     bool Enabled = false;
 };
 
@@ -44,6 +44,6 @@ struct TDailyTaskReadBack {
 // starts, and whether it would start. The next start is left to the scheduler to say.
 TScheduleState DailyTaskState(const TDailyTaskReadBack& task);
 
-// Whether a task's action path (as the scheduler keeps it) starts program, compared as Windows
-// compares paths.
+// Whether a task's action path (quoted or not) starts program, compared as Windows compares
+// paths: in any case, with either separator.
 bool TaskStartsProgram(const QString& actionPath, const QString& program);
