@@ -11,6 +11,14 @@
 
 namespace tarvelin::testing {
 
+#if defined(__x86_64__)
+inline constexpr unsigned ThisArchitecture = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+inline constexpr unsigned ThisArchitecture = AUDIT_ARCH_AARCH64;
+#else
+#error "the system call numbers below are those of another architecture"
+#endif
+
 // From now on the kernel answers every flock() of the calling thread with error, as a network
 // share without a lock service answers; the thread's other calls, and every other thread, go on as
 // before. There is no way back: call it on a thread of the test's own. False when the kernel does
@@ -18,7 +26,7 @@ namespace tarvelin::testing {
 inline bool RefuseFlockOnThisThread(int error) {
     sock_filter filter[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, ThisArchitecture, 1, 0),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_flock, 0, 1),

@@ -77,7 +77,7 @@ struct TRunOutcome {
 
 TRunOutcome CannotStart(const std::string& message) {
     std::fprintf(stderr, "%s\n", message.c_str());
-    return {.Status = 2, .NewCalls = {}, .Reason = message};
+    return {.Status = 2, .NewCalls = {}, .Reason = message, .CollectionFault = {}};
 }
 
 // What the runs of one night share: one pace, as eQSL counts the requests of a computer, one
@@ -135,7 +135,10 @@ TRunOutcome Download(const TSavedRun& start, TNight& night, const std::string& h
     } catch (const std::exception& error) {
         // Told through the report, so that on a terminal it does not land behind the bar.
         report.ShowMessage(error.what());
-        return {.Status = 2, .NewCalls = report.StoredCalls(), .Reason = error.what()};
+        return {.Status = 2,
+                .NewCalls = report.StoredCalls(),
+                .Reason = error.what(),
+                .CollectionFault = {}};
     }
     report.Finish();
     const tarvelin::TRunTally tally = run.Tally();

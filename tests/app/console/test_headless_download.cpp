@@ -9,6 +9,8 @@
 #endif
 #include "app/settings/password_store.h"
 #include "app/settings/saved_settings.h"
+#include "core/base/errors.h"
+#include "core/i18n/message_catalogue.h"
 #include "core/settings/ini_file.h"
 #include "temp_dir.h"
 
@@ -471,6 +473,20 @@ TEST_F(HeadlessDownload, ARunThatFailsTellsWhatItPrintedOnStandardError) {
                   },
                   1,
                   {"1 QSL card could not be fetched"},
+                  false},
+             // A folder stands in the collection's name: it cannot be replaced, as a file a
+             // logger holds open on Windows cannot.
+             Case{"a collection that cannot be written",
+                  [&] {
+                      SaveAsTheWindowDoes();
+                      fs::create_directories(cards / "eqsl-inbox-AG5R.adi" / "held");
+                  },
+                  0,
+                  {"3 new QSL cards from OH1TAR, OH2TAR and 1 more\n" +
+                   tarvelin::Fill(
+                       tarvelin::Msg(tarvelin::TMsg::CollectionNotUpdated),
+                       {(cards / "eqsl-inbox-AG5R.adi").string(),
+                        tarvelin::EFOpenError((cards / "eqsl-inbox-AG5R.adi").string()).what()})},
                   false},
              Case{"new cards and a failed one",
                   [&] {

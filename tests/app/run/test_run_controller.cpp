@@ -228,9 +228,10 @@ TEST_F(RunController, AControllerGoingAwayStopsItsRun) {
     ASSERT_TRUE(service.WaitForRequests("/qslcard/DisplayeQSL.cfm", 1, 10000));
     owned.reset();
     // No card and no half of one: only the account's lock, collection and nights.
-    EXPECT_EQ(QDir(QString::fromStdString(cards.Path().string()))
-                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              (QStringList{"eqsl-inbox-AG5R.adi", "eqsl-inbox-nights-AG5R.txt", "tarvelin-AG5R.lock"}));
+    EXPECT_EQ(
+        QDir(QString::fromStdString(cards.Path().string()))
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        (QStringList{"eqsl-inbox-AG5R.adi", "eqsl-inbox-nights-AG5R.txt", "tarvelin-AG5R.lock"}));
 }
 
 // Unlike the status, no stored card is left out for a later one: each comes, in order, before the
