@@ -410,6 +410,35 @@ TEST(CardPace, CardsFailingInARowEndTheRun) {
     }
 }
 
+// An overloaded service that mixes refusals with failures and silence, card after card: neither
+// kind starts the other's count again, so each card is given up after its tries and the run ends
+// as one whose cards keep failing, within a bounded time.
+TEST(CardPace, RefusalsMixedWithFailuresEndTheRun) {
+    const std::vector<std::pair<TCardAnswer, std::optional<double>>> turns = {
+        {TCardAnswer::Refused, std::nullopt},
+        {Error, std::nullopt},
+        {TCardAnswer::NoAnswer, std::nullopt},
+        {TCardAnswer::Refused, 60.0}};
+    TCardPace pace{TPaceRules{}};
+    double now = 0;
+    TPaceDecision decision;
+    int requests = 0;
+    for (; requests < 1000; ++requests) {
+        const auto& [answer, retryAfter] = turns[static_cast<std::size_t>(requests) % turns.size()];
+        pace.Started(At(now));
+        decision = pace.Answered(At(now + 1), answer,
+                                 retryAfter ? std::optional(Ms(*retryAfter)) : std::nullopt);
+        now = Seconds(decision.NotBefore);
+        if (decision.Action != A::SameCard && decision.Action != A::GiveUp &&
+            decision.Action != A::GiveUpQuiet) {
+            break;
+        }
+    }
+    EXPECT_EQ(decision.Action, A::EndFailing);
+    EXPECT_LT(requests, 200);
+    EXPECT_LT(now, 24 * 3600.0);
+}
+
 // The pace of several accounts' runs in one night: the next run keeps the time of the last
 // request and a Retry-After, and starts its own count of cards failing in a row.
 TEST(CardPace, TheNextRunKeepsThePaceAndCountsItsOwnFailures) {
