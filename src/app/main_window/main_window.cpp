@@ -218,7 +218,8 @@ void TFormMain::ShowAccount(const TSavedAccount& account) {
     txtUser_->setText(account.User);
     ui->txtPath->setText(account.Path);
     const TPasswordStore::TResult password = TSavedAccounts::Password(SettingsFileName(), account);
-    if (password.Password && !password.Password->isEmpty()) {
+    shownWithoutPassword_ = !password.Password || password.Password->isEmpty();
+    if (!shownWithoutPassword_) {
         ui->txtPassword->setText(*password.Password);
         ui->SaveDataCheckBox->setChecked(true);
     } else {
@@ -267,9 +268,6 @@ void TFormMain::OnAccountPicked(int index) {
     FillAccountBox();
     ui->StatusLine->ShowText(QString());
     ShowAccount(account);
-    // An account only looked at, whose password the keyring did not give, is no account the
-    // user unticked: closing keeps it.
-    pickedWithoutPassword_ = !ui->SaveDataCheckBox->isChecked();
     // An open card window shows the cards of the account chosen here.
     if (cards_) {
         cards_->SetAccountFolders(AccountFolders());
@@ -295,8 +293,8 @@ QString TFormMain::FolderTakenText(const TSavedAccount& owner) const {
 // Each account keeps its collection, nights and locks in its folder: a folder that holds another
 // account's cards is refused when the data is to be saved, not only at closing.
 void TFormMain::OnSaveDataClicked(bool ticked) {
-    pickedWithoutPassword_ = false;
     if (!ticked) {
+        shownWithoutPassword_ = false; // the user asks to forget the shown account
         return;
     }
     if (const std::optional<TSavedAccount> owner = TSavedAccounts::FolderTakenBy(
@@ -652,7 +650,7 @@ void TFormMain::FormClose() {
     }
     // Only the account shown goes: the others were not in the boxes to be unticked.
     const std::optional<TSavedAccount> shown = ShownAccount();
-    if (!shown || pickedWithoutPassword_) {
+    if (!shown || shownWithoutPassword_) {
         return;
     }
     try {

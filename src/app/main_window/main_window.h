@@ -116,7 +116,10 @@ class TFormMain : public QMainWindow {
     QLineEdit* txtUser_;
     std::vector<TSavedAccount> accounts_;
     std::optional<QString> shownSection_;
-    bool pickedWithoutPassword_ = false;
+    // The shown account came without its password (none saved, or the keyring locked or away):
+    // it is only looked at, and closing with "Save my data" unticked keeps it, until the user
+    // unticks the box.
+    bool shownWithoutPassword_ = false;
     TRunController* run_;
     // The session and pace of the runs: the built-in ones, or those the settings file sets.
     TRunSetup runSetup_;

@@ -130,6 +130,30 @@ TEST_F(LockedKeyring, TheWindowOpensTheBoxesAndSaysWhy) {
               "Saved password not readable (keyring locked): please, enter your eQSL password.");
 }
 
+// After a suspend the keyring is often locked: a user who opens the window only to look, and
+// closes it, keeps every saved account, in the file and in the keyring. The first account is shown
+// without its password and "Save my data" unticked, but the user unticked nothing.
+TEST_F(LockedKeyring, ClosingTheWindowKeepsTheAccountsItCouldNotUnlock) {
+    TSavedAccounts::Save(ConfFile(), std::nullopt, "AG5R", "first", "/qsl/ag5r");
+    TSavedAccounts::Save(ConfFile(), std::nullopt, "EA1XYZ", "second", "/qsl/ea1xyz");
+    const std::string saved = ConfText();
+    {
+        const TLockedKeyring locked(password);
+        ASSERT_TRUE(locked.IsLocked());
+        auto form = Start();
+        ASSERT_EQ(Widgets(*form).txtUser->text(), "AG5R");
+        ASSERT_FALSE(Widgets(*form).SaveDataCheckBox->isChecked());
+        form->close();
+        EXPECT_FALSE(form->isVisible());
+    }
+    EXPECT_EQ(ConfText(), saved);
+    const std::vector<TSavedAccount> accounts = TSavedAccounts::Read(ConfFile());
+    ASSERT_EQ(accounts.size(), 2u);
+    EXPECT_EQ(TSavedAccounts::Password(ConfFile(), accounts[0]).Password, "first");
+    EXPECT_EQ(TSavedAccounts::Password(ConfFile(), accounts[1]).Password, "second");
+    EXPECT_TRUE(dialogs.Shown.isEmpty()) << dialogs.Shown.join('\n').toStdString();
+}
+
 TEST_F(LockedKeyring, DownloadWithoutAWindowSaysTheKeyringIsLocked) {
     TTempDir program;
     fs::copy_file(TARVELIN_PROGRAM, program.Path() / "tarvelin");

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QProcess>
 #include <filesystem>
+#include <functional>
 #ifdef _WIN32
 // wincred.h needs windows.h before it.
 // clang-format off
@@ -122,26 +123,29 @@ TEST_F(SettingsTest, ValuesThatWouldNotComeBackAreNotSavedAndTheRestIs) {
 }
 
 // Saved data whose password cannot be had opens the boxes instead of locking them: the user
-// types the password, downloads, and may save again or forget.
+// types the password, downloads, and may save again or forget. Closing with the box unticked keeps
+// the saved account: the user did not untick it.
 TEST_F(SettingsTest, SavedDataWithoutItsPasswordLeavesTheBoxesOpen) {
     TFakeEQSL service;
     Serve(service, {{"EA1XYZ", "20240105", "1730", "20M", "SSB"}});
     tarvelin::testing::TTempDir cards;
     const std::string root = "ServiceRoot=" + service.Root() + "\r\n";
     const QString folder = QString::fromStdString(cards.Path().string());
+    const std::string saved =
+        "[eQSL_User]\r\nUser=AG5R\r\n\r\n[Preferences]\r\nPath=" + folder.toStdString() + "\r\n" +
+        root;
     struct Case {
         std::string conf;
         QString user, path, status;
         std::string left; // what closing unticked leaves of the file
     };
     for (const Case& c : {
-             Case{.conf = "[eQSL_User]\r\nUser=AG5R\r\n\r\n[Preferences]\r\nPath=" +
-                          folder.toStdString() + "\r\n" + root,
+             Case{.conf = saved,
             .user = "AG5R",
             .path = folder,
             .status = "No saved password in the system keyring: please, enter your eQSL "
                       "password.",
-            .left = "[Preferences]\r\n" + root},
+            .left = saved},
              Case{.conf = "[Preferences]\r\nCardPause=20\r\n" + root,
              .left = "[Preferences]\r\nCardPause=20\r\n" + root},
          }) {
@@ -506,4 +510,53 @@ TEST_F(SettingsTest, AnAccountOnlyLookedAtIsKeptAtClosing) {
     form->close();
     EXPECT_EQ(ConfText(), saved);
     EXPECT_EQ(SecretToolLookup(ConfFile()), "first");
+}
+
+// An account the window shows without its password, at start or once the account before it was
+// forgotten, is only looked at: closing keeps it, also after its password was typed. Unticking
+// "Save my data" for it is asking to forget it.
+TEST_F(SettingsTest, AnAccountShownWithoutItsPasswordGoesOnlyWhenTheUserUnticksIt) {
+    struct Case {
+        const char* name;
+        const char* withoutPassword; // the keyring entry taken away
+        std::function<void(TFormMain&)> steps;
+        const char* left; // the call signs of the accounts closing leaves
+    };
+    const auto typePassword = [](TFormMain& form) {
+        QTest::keyClicks(Widgets(form).txtPassword, "typed");
+    };
+    const auto forgetShown = [this](TFormMain& form) {
+        dialogs.QuestionAnswers = {true};
+        Widgets(form).ToolsMenu->aboutToShow();
+        ASSERT_TRUE(Widgets(form).ForgetAccountAction->isEnabled());
+        Widgets(form).ForgetAccountAction->trigger();
+        ASSERT_EQ(Widgets(form).txtUser->text(), "EA1XYZ");
+        ASSERT_FALSE(Widgets(form).SaveDataCheckBox->isChecked());
+    };
+    for (const Case& c : {
+             Case{"only looked at", "", [](TFormMain&) {}, "AG5R EA1XYZ"},
+             Case{"password typed", "", typePassword, "AG5R EA1XYZ"},
+             Case{"ticked and unticked", "",
+                  [&](TFormMain& form) {
+                      typePassword(form);
+                      Widgets(form).SaveDataCheckBox->click();
+                      Widgets(form).SaveDataCheckBox->click();
+                  },
+                  "EA1XYZ"},
+             Case{"shown after the one before was forgotten", "#eQSL_User2", forgetShown, "EA1XYZ"},
+         }) {
+        files.Remove();
+        TSavedAccounts::Save(ConfFile(), std::nullopt, "AG5R", "first", "/qsl/ag5r");
+        TSavedAccounts::Save(ConfFile(), std::nullopt, "EA1XYZ", "second", "/qsl/ea1xyz");
+        TPasswordStore(ConfFile() + c.withoutPassword).Remove();
+        auto form = Start();
+        c.steps(*form);
+        form->close();
+        ASSERT_FALSE(form->isVisible()) << c.name;
+        QStringList left;
+        for (const TSavedAccount& account : TSavedAccounts::Read(ConfFile())) {
+            left << account.User;
+        }
+        EXPECT_EQ(left.join(' ').toStdString(), c.left) << c.name;
+    }
 }

@@ -43,3 +43,21 @@ TEST_F(SettingsTest, UnreachableKeyringFallsBackToTheLegacyKey) {
     EXPECT_EQ(Widgets(*form).txtPassword->text(), "old");
     EXPECT_TRUE(Widgets(*form).SaveDataCheckBox->isChecked());
 }
+
+// Without a keyring the saved accounts are shown without their passwords, "Save my data"
+// unticked: closing the window is no asking to forget them.
+TEST_F(SettingsTest, UnreachableKeyringForgetsNoAccountAtClosing) {
+    const char* const saved = "[eQSL_User]\r\nUser=AG5R\r\n\r\n[Preferences]\r\nPath=/qsl/ag5r\r\n"
+                              "\r\n[eQSL_User2]\r\nUser=EA1XYZ\r\nPath=/qsl/ea1xyz\r\n";
+    WriteConf(saved);
+    auto form = Start();
+    ASSERT_EQ(Widgets(*form).txtUser->text(), "AG5R");
+    ASSERT_FALSE(Widgets(*form).SaveDataCheckBox->isChecked());
+    // The keyring's reason, in its words.
+    shownData
+        << QRegularExpression("\\((.+)\\)").match(Widgets(*form).StatusLine->text()).captured(1);
+    form->close();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(ConfText(), saved);
+    EXPECT_TRUE(dialogs.Shown.isEmpty()) << dialogs.Shown.join('\n').toStdString();
+}
