@@ -473,8 +473,14 @@ bool TFormMain::AskedWaitAllowsRun(const tarvelin::TRunInputs& inputs) {
         (FileFolders().State + tarvelin::AskedWaitFileName).toStdString());
     const tarvelin::TWallTime now = std::chrono::system_clock::now();
     const tarvelin::TAskedWait::TKept wait = kept.Read(now);
+    if (wait.State == tarvelin::TAskedWait::TKept::Dropped) {
+        // Told here: Read has removed the file, so the run finds nothing, and a status of the run's
+        // would give way to the login's at once.
+        ShowBox(Text(TMsg::KeptWaitDropped));
+        return true;
+    }
     if (wait.State != tarvelin::TAskedWait::TKept::Waiting) {
-        return true; // a wait that cannot be right is said by the run
+        return true;
     }
     const QString question = QString::fromStdString(
         tarvelin::Fill(Msg(TMsg::AskAnyway), {tarvelin::ClockText(wait.Until, now)}));

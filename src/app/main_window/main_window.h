@@ -94,7 +94,7 @@ class TFormMain : public QMainWindow {
     // wholeInbox: every record of eQSL's inbox, and the cards set aside, not only what is new.
     void StartRun(bool wholeInbox = false);
     // While eQSL's kept wait holds, tells until when and asks whether to ask eQSL anyway; false
-    // when the user keeps to the wait.
+    // when the user keeps to the wait. A kept wait that cannot be right goes, and a box says so.
     bool AskedWaitAllowsRun(const tarvelin::TRunInputs& inputs);
     void ShowRunning(bool running);
     void OnRunFinished(const TRunFinish& finish);

@@ -5,9 +5,9 @@
 #include "app/run/run_controller.h"
 #include "app/settings/password_store.h"
 #include "app/settings/saved_settings.h"
+#include "core/i18n/message_catalogue.h"
 #include "core/run/asked_wait.h"
 #include "core/run/card_name.h"
-#include "core/i18n/message_catalogue.h"
 #include "core/settings/ini_file.h"
 #include "fake_eqsl.h"
 #include "inbox_builder.h"
@@ -233,7 +233,9 @@ TEST_F(DownloadWindowTest, AKeptWaitThatCannotBeRightIsToldOnceAndSetAside) {
         statuses.clear();
         QTest::mouseClick(Widgets(form).DownloadButton, Qt::LeftButton);
         ASSERT_TRUE(RunEnds()) << c.name;
-        EXPECT_EQ(dialogs.Shown, QStringList{"test_download_window|" + dropped}) << c.name;
+        EXPECT_EQ(dialogs.Shown.join('\n').toStdString(),
+                  ("test_download_window|" + dropped).toStdString())
+            << c.name;
         EXPECT_FALSE(statuses.contains(dropped)) << c.name;
         EXPECT_FALSE(fs::exists(c.file)) << c.name;
         EXPECT_TRUE(fs::exists(folder.Path() / CardName(Contact(1)))) << c.name;
@@ -338,9 +340,10 @@ TEST_F(DownloadWindowTest, TheWindowStaysAliveDuringARunAndStopEndsIt) {
                 Widgets(form).ScheduleAction->isEnabled() &&
                 Widgets(form).SaveDataCheckBox->isEnabled());
     // No card and no half of one: only the account's lock, collection and nights.
-    EXPECT_EQ(QDir(QString::fromStdString(folder.Path().string()))
-                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              (QStringList{"eqsl-inbox-AG5R.adi", "eqsl-inbox-nights-AG5R.txt", "tarvelin-AG5R.lock"}));
+    EXPECT_EQ(
+        QDir(QString::fromStdString(folder.Path().string()))
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        (QStringList{"eqsl-inbox-AG5R.adi", "eqsl-inbox-nights-AG5R.txt", "tarvelin-AG5R.lock"}));
     EXPECT_TRUE(dialogs.Shown.isEmpty());
 
     service.ClearFault("/qslcard/DisplayeQSL.cfm");
@@ -413,9 +416,10 @@ TEST_F(DownloadWindowTest, ClosingTheWindowUnderAFailedCardsBoxStopsTheRun) {
     EXPECT_EQ(dialogs.OpenNotices(), 0);
     EXPECT_EQ(dialogs.Shown.size(), 1);
     // No card and no half of one: only the account's lock, collection and nights.
-    EXPECT_EQ(QDir(QString::fromStdString(folder.Path().string()))
-                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              (QStringList{"eqsl-inbox-AG5R.adi", "eqsl-inbox-nights-AG5R.txt", "tarvelin-AG5R.lock"}));
+    EXPECT_EQ(
+        QDir(QString::fromStdString(folder.Path().string()))
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        (QStringList{"eqsl-inbox-AG5R.adi", "eqsl-inbox-nights-AG5R.txt", "tarvelin-AG5R.lock"}));
 }
 
 namespace {
