@@ -163,6 +163,9 @@ void TFormMain::FormCreate() {
     ui->ExitButton->setText(Text(TMsg::ExitCaption));
     ui->DownloadButton->setText(Text(TMsg::DownloadCaption));
     SetWindowMnemonics();
+    // The label is the account box's buddy and names it; the line inside, which takes the typing
+    // and which a screen reader reads, is no label's buddy and gets the label's text as its name.
+    txtUser_->setAccessibleName(WithoutMnemonic(ui->UserLabel->text()));
     ui->StatusLine->ShowText(QString());
     setMaximumSize(size());
     const QString confFile = SettingsFileName();
