@@ -71,13 +71,13 @@ struct TRunOutcome {
     int Status = 2;
     std::vector<std::string> NewCalls;
     long Failed = 0;
-    std::string Reason;          // only when the run could not start or was cut short
-    std::string CollectionFault; // why the account's collection was not updated, when it was not
+    std::string Reason;             // only when the run could not start or was cut short
+    std::vector<std::string> Notes; // what the run told of the account's collection
 };
 
 TRunOutcome CannotStart(const std::string& message) {
     std::fprintf(stderr, "%s\n", message.c_str());
-    return {.Status = 2, .NewCalls = {}, .Reason = message, .CollectionFault = {}};
+    return {.Status = 2, .NewCalls = {}, .Reason = message, .Notes = {}};
 }
 
 // What the runs of one night share: one pace, as eQSL counts the requests of a computer, one
@@ -135,10 +135,7 @@ TRunOutcome Download(const TSavedRun& start, TNight& night, const std::string& h
     } catch (const std::exception& error) {
         // Told through the report, so that on a terminal it does not land behind the bar.
         report.ShowMessage(error.what());
-        return {.Status = 2,
-                .NewCalls = report.StoredCalls(),
-                .Reason = error.what(),
-                .CollectionFault = {}};
+        return {.Status = 2, .NewCalls = report.StoredCalls(), .Reason = error.what(), .Notes = {}};
     }
     report.Finish();
     const tarvelin::TRunTally tally = run.Tally();
@@ -154,7 +151,7 @@ TRunOutcome Download(const TSavedRun& start, TNight& night, const std::string& h
             .NewCalls = report.StoredCalls(),
             .Failed = tally.Failed,
             .Reason = status == 2 ? report.LastMessage() : std::string(),
-            .CollectionFault = tally.CollectionFault};
+            .Notes = tally.Notes};
 }
 
 QString NoticeText(const TRunOutcome& outcome) {
@@ -166,8 +163,11 @@ QString NoticeText(const TRunOutcome& outcome) {
     if (!outcome.Reason.empty()) {
         lines << QString::fromStdString(outcome.Reason);
     }
-    if (!outcome.CollectionFault.empty()) {
-        lines << QString::fromStdString(outcome.CollectionFault);
+    for (const std::string& note : outcome.Notes) {
+        // A run stopped from outside has no box of its own to end with: its last was the note.
+        if (note != outcome.Reason) {
+            lines << QString::fromStdString(note);
+        }
     }
     return lines.join('\n');
 }

@@ -133,6 +133,9 @@ constexpr std::array Entries = {
     TARVELIN_ENTRY(CollectionNotUpdated, "CollectionNotUpdatedMsg",
                    "%1 could not be updated (%2). This run's QSLs were fetched all the same; their "
                    "records are added to it at the next Download."),
+    TARVELIN_ENTRY(CollectionTaken, "CollectionTakenMsg",
+                   "%1 is now %2: each call sign keeps its own QSL records. If your logger imports "
+                   "the old file, point it to the new one."),
 };
 
 #undef TARVELIN_ENTRY
@@ -144,7 +147,7 @@ constexpr bool TableFollowsEnum() {
             return false;
         }
     }
-    return Entries.size() == static_cast<std::size_t>(TMsg::CollectionNotUpdated) + 1;
+    return Entries.size() == static_cast<std::size_t>(TMsg::CollectionTaken) + 1;
 }
 static_assert(TableFollowsEnum());
 

@@ -92,6 +92,7 @@ enum class TMsg {
     // A login that eQSL answered with neither a session nor a refusal.
     LoginAnswered,
     CollectionNotUpdated,
+    CollectionTaken,
 };
 
 struct TCatalogueEntry {

@@ -103,9 +103,10 @@ TAdifRecordReader::TScan TAdifRecordReader::Scan(const std::string& record) {
         }
         const std::size_t close = record.find('>', open);
         if (close == std::string::npos) {
-            // A tag that runs over the line's end is read again whole with the next line.
-            scanned_ = open;
-            return TScan::BetweenFields;
+            // No tag runs over a line's end: a "<" without its ">" is text between fields, so
+            // that no line is searched twice.
+            at = record.size();
+            break;
         }
         const std::string_view tag(record.data() + open + 1, close - open - 1);
         if (EqualsIgnoreCase(tag, "EOR")) {

@@ -100,8 +100,9 @@ std::optional<TCardName> ReadCardName(std::string_view fileName) {
 }
 
 TAccountFiles AccountFiles(const std::string& Path, const std::string& User) {
-    // eQSL takes the call sign in any case: so do the files.
-    const std::string call = UpperAscii(NamePiece(User));
+    // eQSL takes the call sign in any case, and a blank typed around it is no part of it: so do
+    // the files.
+    const std::string call = UpperAscii(NamePiece(std::string(Trim(User))));
     const std::string folder = Path + platform::PathSeparator;
     return {folder + platform::AcceptableFileName("tarvelin-" + call + ".lock"),
             folder + platform::AcceptableFileName("eqsl-wait-" + call + ".txt"),

@@ -10,7 +10,9 @@
 #include "core/platform/files.h"
 
 #include <algorithm>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <utility>
 
 namespace tarvelin {
@@ -57,23 +59,29 @@ TRunEnd TDownloadRun::Run(const TRunInputs& inputs) {
         Fail(fault->Message, fault->Box);
         return TRunEnd::InputsNotAccepted;
     }
+    // A run of this object before may have ended otherwise; this one has not ended yet.
+    end_ = TRunEnd::Done;
+    endMessage_.clear();
+    lockNotes_.clear();
+    takenNote_.clear();
+    collectionFault_.clear();
+    endSaid_ = false;
     // Two runs of one program would write the same inbox file.
-    const platform::TFileLock lock(programFolder_ + "tarvelin.lock");
+    const std::string lockFile = programFolder_ + "tarvelin.lock";
+    const platform::TFileLock lock(lockFile);
     if (const std::optional<TRunEnd> refused =
-            LockRefused(lock, programFolder_, TMsg::LockNotCreated, TMsg::AnotherRun)) {
+            LockRefused(lock, lockFile, programFolder_, TMsg::LockNotCreated, TMsg::AnotherRun)) {
         return *refused;
     }
     // Two copies of the program fetching one account into one folder would fetch the same cards,
     // and their paces would add up at eQSL.
     const TAccountFiles account = AccountFiles(inputs.Path, inputs.User);
     const platform::TFileLock accountLock(account.Lock);
-    if (const std::optional<TRunEnd> refused = LockRefused(
-            accountLock, inputs.Path, TMsg::AccountLockNotCreated, TMsg::AnotherRunOfAccount)) {
+    if (const std::optional<TRunEnd> refused =
+            LockRefused(accountLock, account.Lock, inputs.Path, TMsg::AccountLockNotCreated,
+                        TMsg::AnotherRunOfAccount)) {
         return *refused;
     }
-    // A run of this object before may have ended otherwise; this one has not ended yet.
-    end_ = TRunEnd::Done;
-    endMessage_.clear();
     User = inputs.User;
     Password = inputs.Password;
     Path = inputs.Path;
@@ -86,10 +94,7 @@ TRunEnd TDownloadRun::Run(const TRunInputs& inputs) {
     fileFormat_.clear();
     OpenCollection(account);
     askedWait_ = std::make_unique<TAskedWait>(account.Wait, programFolder_ + AskedWaitFileName);
-    if (!AskedWaitOver()) {
-        return end_;
-    }
-    const TRunEnd end = Stages();
+    const TRunEnd end = AskedWaitOver() ? Stages() : end_;
     SayEnd();
     return end;
 }
@@ -97,14 +102,14 @@ TRunEnd TDownloadRun::Run(const TRunInputs& inputs) {
 // Only a lock that someone holds keeps the run out; a folder whose system keeps no locks is
 // fetched into unguarded, and said so, rather than never again.
 std::optional<TRunEnd> TDownloadRun::LockRefused(const platform::TFileLock& lock,
-                                                 const std::string& folder, TMsg notCreated,
-                                                 TMsg busy) {
+                                                 const std::string& file, const std::string& folder,
+                                                 TMsg notCreated, TMsg busy) {
     using TState = platform::TFileLock::TState;
     switch (lock.State()) {
     case TState::Held:
         return std::nullopt;
     case TState::NoLocks:
-        report_.Messages(Fill(Msg(TMsg::LockNotKept), {folder, lock.Reason()}));
+        lockNotes_.push_back(Fill(Msg(TMsg::LockNotKept), {folder, lock.Reason()}));
         return std::nullopt;
     case TState::Busy:
         report_.ShowMessage(Msg(busy));
@@ -115,7 +120,7 @@ std::optional<TRunEnd> TDownloadRun::LockRefused(const platform::TFileLock& lock
     case TState::Failed:
         break;
     }
-    report_.ShowMessage(Fill(Msg(TMsg::LockFailed), {folder, lock.Reason()}));
+    report_.ShowMessage(Fill(Msg(TMsg::LockFailed), {file, lock.Reason()}));
     return TRunEnd::NoLock;
 }
 
@@ -179,8 +184,18 @@ void TDownloadRun::EndAskedToWait(TTime until, long missing) {
     endMessage_ = AskedToWaitMessage(ClockText(wallUntil, now), missing);
 }
 
-// The box a run ends with comes after all else it says, so that it stays its last word.
+// What the run has to say besides its progress comes at its end, where a status line does not
+// hide it; the box a run ends with comes last, so that it stays its last word.
 void TDownloadRun::SayEnd() {
+    if (std::exchange(endSaid_, true)) {
+        return;
+    }
+    for (const std::string& note : lockNotes_) {
+        report_.ShowMessage(note);
+    }
+    for (const std::string& note : Notes()) {
+        report_.ShowMessage(note);
+    }
     if (!endMessage_.empty()) {
         report_.ShowMessage(std::exchange(endMessage_, std::string()));
     }
@@ -212,7 +227,12 @@ std::optional<TEQSLResult> TDownloadRun::StageRequest(const std::string& status,
         case TEQSLResult::NoAnswer:
         case TEQSLResult::Cut:
         case TEQSLResult::ServerError: {
-            answered = answered || result.Outcome != TEQSLResult::NoAnswer;
+            // The first answer shows the network is up: the silence before it, which had a limit
+            // of its own, is no failure of the service's.
+            if (!answered && result.Outcome != TEQSLResult::NoAnswer) {
+                answered = true;
+                failingTime = TDuration(0);
+            }
             next = std::max(clock_.Now() + faultWait, start + Pace.Pause);
             failingTime += std::chrono::duration_cast<TDuration>(next - start);
             faultWait = std::min(faultWait * 2, Pace.MaxRetryWait);
@@ -227,6 +247,7 @@ std::optional<TEQSLResult> TDownloadRun::StageRequest(const std::string& status,
         }
         case TEQSLResult::Refused: {
             refused = true;
+            failingTime = answered ? failingTime : TDuration(0);
             answered = true;
             refusingSince = std::min(refusingSince, start);
             TDuration wait = refusalWait;
@@ -370,21 +391,50 @@ void TDownloadRun::OpenCollection(const TAccountFiles& account) {
 // Before each account kept its own, a card folder had one collection and one nights file, which
 // a second call sign fetched into the same folder read as its own. They belong to the account the
 // collection names; any other starts its own, with the whole inbox.
-void TDownloadRun::TakeSharedCollection() const {
+void TDownloadRun::TakeSharedCollection() {
     const std::string folder = Path + platform::PathSeparator;
     const std::string shared = folder + TInboxCollection::SharedFileName;
     if (platform::IsFile(account_.Collection) || !platform::IsFile(shared)) {
         return;
     }
+    // Named as the account's own files are named, so that a call sign typed otherwise (in lower
+    // case, with a blank) finds what it took over.
     const std::optional<std::string> owner = TInboxCollection::Account(shared);
-    if (!owner || !EqualsIgnoreCase(Trim(*owner), Trim(User))) {
+    if (!owner || AccountFiles(Path, *owner).Collection != account_.Collection) {
+        return;
+    }
+    // The nights follow the collection only once it is the account's: nights without their
+    // collection would ask eQSL for too little.
+    if (!MoveOrCopy(shared, account_.Collection)) {
         return;
     }
     const std::string sharedNights = folder + TInboxNights::SharedFileName;
     if (platform::IsFile(sharedNights) && !platform::IsFile(account_.Nights)) {
-        platform::RenameOver(sharedNights, account_.Nights);
+        MoveOrCopy(sharedNights, account_.Nights);
     }
-    platform::RenameOver(shared, account_.Collection);
+    // The file a logger imports has a new name.
+    takenNote_ = Fill(Msg(TMsg::CollectionTaken), {shared, account_.Collection});
+}
+
+// A file another program holds open (a logger on Windows) may be copied where it cannot be
+// renamed; the original then goes when it can.
+bool TDownloadRun::MoveOrCopy(const std::string& from, const std::string& to) {
+    if (platform::RenameOver(from, to)) {
+        return true;
+    }
+    std::ifstream file(platform::Utf8Path(from), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    if (!file || file.bad()) {
+        return false;
+    }
+    try {
+        StoreFileWhole(to, bytes.str());
+    } catch (const ETarvelinError&) {
+        return false;
+    }
+    platform::RemoveFile(from);
+    return true;
 }
 
 void TDownloadRun::TakeExport() {
@@ -454,15 +504,18 @@ void TDownloadRun::CloseNight() {
     nights_->Write();
     setAside_ = nights_->SetAsideCount(now);
     nextAsk_ = nights_->NextAsk(now);
-    if (!collectionFault_.empty()) {
-        report_.ShowMessage(CollectionNotUpdatedMessage());
-    }
 }
 
-std::string TDownloadRun::CollectionNotUpdatedMessage() const {
-    return collectionFault_.empty()
-               ? std::string()
-               : Fill(Msg(TMsg::CollectionNotUpdated), {account_.Collection, collectionFault_});
+std::vector<std::string> TDownloadRun::Notes() const {
+    std::vector<std::string> notes;
+    if (!takenNote_.empty()) {
+        notes.push_back(takenNote_);
+    }
+    if (!collectionFault_.empty()) {
+        notes.push_back(
+            Fill(Msg(TMsg::CollectionNotUpdated), {account_.Collection, collectionFault_}));
+    }
+    return notes;
 }
 
 // False when the run ends here.
@@ -627,13 +680,8 @@ void TDownloadRun::ReportQuietFailure() {
 TRunTally TDownloadRun::Tally() const {
     // A failed card is counted once, as failed; still to fetch are the cards the run did not get
     // to.
-    return {stored_,
-            alreadyThere_,
-            failed_,
-            std::max(0L, missing_ - failed_),
-            setAside_,
-            nextAsk_,
-            CollectionNotUpdatedMessage()};
+    return {stored_,   alreadyThere_, failed_, std::max(0L, missing_ - failed_),
+            setAside_, nextAsk_,      Notes()};
 }
 
 // Counts down in the status line, a second at a time; false when stopped.

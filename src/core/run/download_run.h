@@ -68,8 +68,9 @@ struct TRunTally {
     long StillToFetch = 0; // not in the folder when the run ended, and not tried by the run
     long SetAside = 0;     // eQSL could not deliver them on several nights: asked again later
     std::optional<TWallTime> NextAsk; // when the first of those is asked again
-    // Why the account's collection could not be updated, as the user is told; empty when it was.
-    std::string CollectionFault;
+    // What the user is told of the account's collection: taken over from the folder's, or not
+    // updated and why.
+    std::vector<std::string> Notes;
 };
 
 // The Download command: checks the inputs, logs in, has the inbox exported and downloaded,
@@ -119,12 +120,13 @@ class TDownloadRun {
                       TCardPace& pace);
     // Reads the collection and the nights; a damaged collection is set aside for the user.
     void OpenCollection(const TAccountFiles& account);
-    void TakeSharedCollection() const;
+    void TakeSharedCollection();
+    bool MoveOrCopy(const std::string& from, const std::string& to);
     void StoreCollection();
-    std::string CollectionNotUpdatedMessage() const;
+    std::vector<std::string> Notes() const;
     // Nothing when the run may go on under the lock; else the user has been told why not.
-    std::optional<TRunEnd> LockRefused(const platform::TFileLock& lock, const std::string& folder,
-                                       TMsg notCreated, TMsg busy);
+    std::optional<TRunEnd> LockRefused(const platform::TFileLock& lock, const std::string& file,
+                                       const std::string& folder, TMsg notCreated, TMsg busy);
     // Takes the night's export into the collection and lists the cards to fetch.
     void TakeExport();
     // What the night leaves for the next: the cards stored and given up, and whether it was whole.
@@ -185,8 +187,11 @@ class TDownloadRun {
     std::set<std::string> givenUpCards_;           // by card name, tonight
     long setAside_ = 0;
     std::optional<TWallTime> nextAsk_;
-    std::string endMessage_;   // the box the run ends with, said last
-    std::string quietFailure_; // the address of a card that got no byte, not reported yet
+    std::string endMessage_; // the box the run ends with, said last
+    bool endSaid_ = false;
+    std::vector<std::string> lockNotes_; // the locks the run goes on without
+    std::string takenNote_;              // the folder's collection taken over
+    std::string quietFailure_;           // the address of a card that got no byte, not reported yet
     std::unique_ptr<TAskedWait> askedWait_;
 };
 

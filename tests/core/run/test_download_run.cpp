@@ -1484,8 +1484,15 @@ TEST_F(DownloadNights, TheFolderCollectionOfAnEarlierVersionGoesToItsAccount) {
     window.Texts[TEditBox::txtUser] = "ag5r";
     window.Texts[TEditBox::txtPassword] = "secret";
     before = service.Requests().size();
+    window.Events.clear();
     EXPECT_EQ(run.Run(window.Inputs()), TRunEnd::Done);
     EXPECT_EQ(ExportsAsked(before), std::vector<std::string>{"202612170230"});
+    // The file a logger imports has a new name: said once.
+    EXPECT_EQ(Boxes(window.Events),
+              std::vector<std::string>{"box:" +
+                                       Fill(Msg(TMsg::CollectionTaken),
+                                            {(cards / TInboxCollection::SharedFileName).string(),
+                                             AccountFiles(cards.string(), " AG5R ").Collection})});
     EXPECT_FALSE(fs::exists(cards / TInboxCollection::SharedFileName));
     EXPECT_FALSE(fs::exists(cards / TInboxNights::SharedFileName));
     EXPECT_EQ(Collected().size(), 3u);
@@ -1495,17 +1502,18 @@ namespace {
 
 // Turns the login's answer to the next of answers at every wait the run begins, and raises the
 // stop after a number of requests, so that a run that would never end fails instead of hanging.
+// Nothing in the list: the login as the service gives it.
 class TLoginAnswersInTurn : public TRecordingReport {
   public:
-    TLoginAnswersInTurn(TFakeEQSL& service, std::vector<TFakeEQSL::TFault> answers,
+    TLoginAnswersInTurn(TFakeEQSL& service, std::vector<std::optional<TFakeEQSL::TFault>> answers,
                         TStopSignal& stop)
         : service_(service), answers_(std::move(answers)), stop_(stop) {
-        service_.SetFault(Login, answers_[0]);
+        Answer(answers_[0]);
     }
     void Messages(const std::string& MyText, TStatusKind kind) override {
         TRecordingReport::Messages(MyText, kind);
         if (kind == TStatusKind::WaitBegins) {
-            service_.SetFault(Login, answers_[++turns_ % answers_.size()]);
+            Answer(answers_[++turns_ % answers_.size()]);
             if (turns_ == 200) {
                 stop_.Raise();
             }
@@ -1515,8 +1523,16 @@ class TLoginAnswersInTurn : public TRecordingReport {
     static constexpr const char* Login = "/qslcard/LoginFinish.cfm";
 
   private:
+    void Answer(const std::optional<TFakeEQSL::TFault>& answer) {
+        if (answer) {
+            service_.SetFault(Login, *answer);
+        } else {
+            service_.ClearFault(Login);
+        }
+    }
+
     TFakeEQSL& service_;
-    std::vector<TFakeEQSL::TFault> answers_;
+    std::vector<std::optional<TFakeEQSL::TFault>> answers_;
     TStopSignal& stop_;
     int turns_ = 0;
 };
@@ -1529,12 +1545,12 @@ class TLoginAnswersInTurn : public TRecordingReport {
 TEST_F(DownloadRun, ALoginThatAlternatesRefusalsAndFailuresEnds) {
     tarvelin::testing::Serve(service, GeneratedContacts(2));
     session.Timeout = 200;
-    TLoginAnswersInTurn report(service,
-                               {{.Status = 503, .Body = "busy"},
-                                {.Status = 502, .Body = "Bad Gateway"},
-                                {.Stall = true},
-                                {.Status = 429, .Body = "slow", .RetryAfter = "60"}},
-                               stop);
+    TLoginAnswersInTurn report(
+        service,
+        {TFakeEQSL::TFault{.Status = 503, .Body = "busy"},
+         TFakeEQSL::TFault{.Status = 502, .Body = "Bad Gateway"}, TFakeEQSL::TFault{.Stall = true},
+         TFakeEQSL::TFault{.Status = 429, .Body = "slow", .RetryAfter = "60"}},
+        stop);
     report.Texts = window.Texts;
     TVirtualClock runTime;
     TDownloadRun staged{report, session, program.Path().string() + "/", runTime, stop};
@@ -1545,6 +1561,31 @@ TEST_F(DownloadRun, ALoginThatAlternatesRefusalsAndFailuresEnds) {
     EXPECT_LT(report.Turns(), 20);
     // Two minutes of failures and the refusals' waits: 30 s, 60 s asked, 60 s doubled, ...
     EXPECT_LE(runTime.Now() - TTime{}, staged.Pace.OutageLimit + std::chrono::minutes(30));
+}
+
+// A night's run that starts before the network is up waits for it longer than for a failing
+// service: the silence before eQSL's first answer does not count against the failures after it.
+TEST_F(DownloadRun, SilenceBeforeTheFirstAnswerIsNoFailureOfTheService) {
+    const auto contacts = GeneratedContacts(2);
+    tarvelin::testing::Serve(service, contacts);
+    session.Timeout = 200;
+    const TFakeEQSL::TFault silence{.Stall = true};
+    TLoginAnswersInTurn report(service,
+                               {silence, silence, silence, silence, silence, silence,
+                                TFakeEQSL::TFault{.Status = 503, .Body = "busy"},
+                                TFakeEQSL::TFault{.Status = 502, .Body = "Bad Gateway"},
+                                std::nullopt},
+                               stop);
+    report.Texts = window.Texts;
+    TVirtualClock runTime;
+    TDownloadRun night{report, session, program.Path().string() + "/", runTime, stop};
+    night.Pace.NetworkWait = std::chrono::minutes(10);
+    EXPECT_EQ(night.Run(report.Inputs()), TRunEnd::Done);
+    service.ClearFault(TLoginAnswersInTurn::Login);
+    EXPECT_TRUE(Boxes(report.Events).empty());
+    for (const TContact& c : contacts) {
+        EXPECT_TRUE(fs::exists(cards / CardName(c))) << c.Call;
+    }
 }
 
 // A login answered with a status that is neither a session nor a refusal (a gate in front of the
@@ -1610,10 +1651,14 @@ TEST_F(DownloadRun, AFolderThatKeepsNoLocksIsFetchedIntoAndSaidSo) {
     for (const TContact& c : contacts) {
         EXPECT_EQ(ReadWholeFile(cards / CardName(c)), FakeJpeg(c.Call)) << c.Call;
     }
-    const std::string said =
-        "status:" + Fill(Msg(TMsg::LockNotKept), {cards.string(), std::strerror(ENOLCK)});
-    EXPECT_EQ(std::count(window.Events.begin(), window.Events.end(), said), 1);
-    EXPECT_TRUE(Boxes(window.Events).empty());
+    // Said at the end, where no status of the run hides it: for the card folder and, on this
+    // thread, the program's own.
+    const std::vector<std::string> boxes = Boxes(window.Events);
+    EXPECT_EQ(boxes,
+              (std::vector<std::string>{
+                  "box:" + Fill(Msg(TMsg::LockNotKept),
+                                {program.Path().string() + "/", std::strerror(ENOLCK)}),
+                  "box:" + Fill(Msg(TMsg::LockNotKept), {cards.string(), std::strerror(ENOLCK)})}));
 }
 #endif
 
@@ -1641,7 +1686,7 @@ TEST_F(DownloadNights, ACollectionThatCannotBeWrittenCostsNoCard) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].starts_with("box:" + collection.string() + " could not be updated"))
         << boxes[0];
-    EXPECT_EQ("box:" + run.Tally().CollectionFault, boxes[0]);
+    EXPECT_EQ(run.Tally().Notes, std::vector<std::string>{boxes[0].substr(4)});
 
     wall += day;
     fs::remove_all(collection);
@@ -1653,7 +1698,7 @@ TEST_F(DownloadNights, ACollectionThatCannotBeWrittenCostsNoCard) {
     // records.
     EXPECT_EQ(ExportsAsked(before), std::vector<std::string>{"202612170230"});
     EXPECT_TRUE(Boxes(window.Events).empty());
-    EXPECT_TRUE(run.Tally().CollectionFault.empty());
+    EXPECT_TRUE(run.Tally().Notes.empty());
     EXPECT_EQ(Collected().size(), 3u);
 }
 
