@@ -4,6 +4,7 @@
 #include "core/platform/stop_signal.h"
 #include "core/run/run_clock.h"
 #include "scripted_server.h"
+#include "thread_checker.h"
 
 #include <algorithm>
 #include <chrono>
@@ -14,8 +15,49 @@
 #include <limits>
 #include <stdexcept>
 
+#ifdef TARVELIN_THREAD_CHECKER
+#include <openssl/ssl.h>
+
+// The thread checker's hook for a close it cannot see being made.
+extern "C" void __sanitizer_syscall_pre_impl_close(long fd);
+#endif
+
 namespace tarvelin::testing {
 namespace {
+
+#ifdef TARVELIN_THREAD_CHECKER
+// The thread checker sees what OpenSSL does on a TLS connection of the service (reads and writes
+// on its socket), but not the server library's accept and close of that socket: tests/tsan.supp
+// keeps it out of the library. Unaware of the close, it would take the next folder or file that
+// the test opens and closes under the same number for the socket still being read by the
+// connection's thread, and report a race. The library frees a connection's TLS session after its
+// last read and write and just before it closes the socket, on the connection's thread, so that
+// is where the checker hears of the close.
+int ServiceContextMark() {
+    static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    return index;
+}
+
+void SessionFreed(void* parent, void*, CRYPTO_EX_DATA*, int, long, void*) {
+    SSL* session = static_cast<SSL*>(parent);
+    // Every TLS session of the process comes here; the client and the scripted server close
+    // their sockets where the checker sees it.
+    if (SSL_CTX_get_ex_data(SSL_get_SSL_CTX(session), ServiceContextMark()) == nullptr) {
+        return;
+    }
+    if (const int socket = SSL_get_fd(session); socket >= 0) {
+        __sanitizer_syscall_pre_impl_close(socket);
+    }
+}
+
+void TellCheckerOfConnectionEnds(SSL_CTX* context) {
+    static const int freed = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, SessionFreed);
+    if (freed < 0 || ServiceContextMark() < 0 ||
+        SSL_CTX_set_ex_data(context, ServiceContextMark(), context) != 1) {
+        throw std::runtime_error("fake eQSL: cannot follow its TLS connections");
+    }
+}
+#endif
 
 std::string Upper(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -30,8 +72,12 @@ std::string CardKey(const std::string& call, const std::string& date, const std:
 
 std::unique_ptr<httplib::Server> MakeServer(bool tls) {
     if (tls) {
-        return std::make_unique<httplib::SSLServer>(TestCertificate("server.pem").c_str(),
-                                                    TestCertificate("server.key").c_str());
+        auto server = std::make_unique<httplib::SSLServer>(TestCertificate("server.pem").c_str(),
+                                                           TestCertificate("server.key").c_str());
+#ifdef TARVELIN_THREAD_CHECKER
+        TellCheckerOfConnectionEnds(server->ssl_context());
+#endif
+        return server;
     }
     return std::make_unique<httplib::Server>();
 }
