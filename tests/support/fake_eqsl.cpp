@@ -222,8 +222,12 @@ std::string TFakeEQSL::AddCard(TCard card, int imageLines) {
 }
 
 void TFakeEQSL::SetFault(const std::string& path, TFault fault) {
-    const std::lock_guard<std::mutex> guard(lock_);
-    faults_[path] = std::move(fault);
+    {
+        const std::lock_guard<std::mutex> guard(lock_);
+        faults_[path] = std::move(fault);
+        ++faultsSet_[path];
+    }
+    released_.notify_all();
 }
 
 void TFakeEQSL::ClearFault(const std::string& path) {
@@ -410,7 +414,11 @@ void TFakeEQSL::Routes() {
                 // Silent until the fault is lifted or the service stops, so that stalled answers
                 // do not use up the server's threads.
                 const int generation = faultGeneration_;
-                released_.wait(guard, [&] { return stopping_ || faultGeneration_ != generation; });
+                const int set = faultsSet_[request.path];
+                released_.wait(guard, [&] {
+                    return stopping_ || faultGeneration_ != generation ||
+                           faultsSet_[request.path] != set;
+                });
                 return httplib::Server::HandlerResponse::Handled;
             }
             response.status = f.Status;

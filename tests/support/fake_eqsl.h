@@ -82,6 +82,7 @@ class TFakeEQSL {
     void SetEntered(std::vector<std::string> entered);
     // Adds a card and returns the path its image is served under.
     std::string AddCard(TCard card, int imageLines = 1);
+    // A request that the path's fault before holds silent is let go.
     void SetFault(const std::string& path, TFault fault);
     void ClearFault(const std::string& path);
     // Sets extra lines that the card display page shows verbatim (for odd markup).
@@ -160,6 +161,7 @@ class TFakeEQSL {
     mutable std::condition_variable requested_;
     bool stopping_ = false;
     int faultGeneration_ = 0;
+    std::map<std::string, int> faultsSet_; // by path: how often its fault was set
     std::vector<TAccount> accounts_{TAccount{"AG5R", "secret", true, {}, {}}};
     std::optional<std::string> exportSince_; // what the last export page was asked for
     std::map<std::string, std::vector<std::string>> cardPages_; // card key -> image paths
