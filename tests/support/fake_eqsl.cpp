@@ -485,7 +485,7 @@ void TFakeEQSL::Routes() {
                          ExportSince(account->Inbox, account->Entered, *exportSince_, records);
                      }
                      if (account == nullptr) {
-                         page += "<P>Please log in</P>\r\n";
+                         page += "<P>You are not yet logged in</P>\r\n";
                      } else if (exportSince_ && records == 0) {
                          page += "<P>You have no log entries in this span</P>\r\n";
                      } else {

@@ -146,7 +146,9 @@ TEQSLResult TEQSLSession::eQSLLogin(std::string_view FUser, std::string_view FPa
         UseJPG = UseJPG || entry == "USEJPG=1";
     }
     if (!named) {
-        return Outcome(TEQSLResult::LoginFailed, login.http.ResultCode);
+        TEQSLResult failed = Outcome(TEQSLResult::LoginFailed, login.http.ResultCode);
+        failed.Said = ErrorOnPage(login.http.DocumentLines());
+        return failed;
     }
     MyCookie = login.http.Cookies;
     return Outcome(TEQSLResult::Done, login.http.ResultCode);
@@ -162,9 +164,15 @@ TEQSLResult TEQSLSession::eQSLGenerateInbox(const std::optional<std::string>& rc
     TEQSLResult result = Outcome(TEQSLResult::Done, page.http.ResultCode);
     result.Link = ExportLinkFromPage(ServiceRoot, page.http.DocumentLines());
     if (result.Link.empty()) {
-        result.Outcome = rcvdSince && SaysNothingCame(page.http.DocumentLines())
-                             ? TEQSLResult::NothingNew
-                             : TEQSLResult::NoLink;
+        const std::vector<std::string> lines = page.http.DocumentLines();
+        if (rcvdSince && SaysNothingCame(lines)) {
+            result.Outcome = TEQSLResult::NothingNew;
+        } else if (SaysNotLoggedIn(lines)) {
+            result.Outcome = TEQSLResult::LoggedOut;
+        } else {
+            result.Outcome = TEQSLResult::NoLink;
+            result.Said = ErrorOnPage(lines);
+        }
     }
     return result;
 }
@@ -243,6 +251,65 @@ bool SaysNothingCame(const std::vector<std::string>& Page) {
         }
     }
     return false;
+}
+
+namespace {
+
+// A line as a reader sees it: tags out, blanks where they stood.
+std::string TextOfLine(std::string_view line) {
+    std::string text;
+    bool inTag = false;
+    for (const char c : line) {
+        if (c == '<') {
+            inTag = true;
+            text += ' ';
+        } else if (c == '>' && inTag) {
+            inTag = false;
+        } else if (!inTag) {
+            text += c;
+        }
+    }
+    return text;
+}
+
+// More than any reason a page gives: a page made of one endless line says no more by it.
+constexpr std::size_t LongestReason = 500;
+
+} // namespace
+
+std::string ErrorOnPage(const std::vector<std::string>& Page) {
+    for (const std::string& line : Page) {
+        const std::string text = TextOfLine(line);
+        const std::size_t at = FindIgnoreCase(text, "Error:");
+        if (at == std::string::npos) {
+            continue;
+        }
+        std::string said;
+        // Runs of blanks, which the tags left, read as one.
+        for (const char c : std::string_view(text).substr(at)) {
+            const bool blank = static_cast<unsigned char>(c) <= 32;
+            if (!blank || (!said.empty() && said.back() != ' ')) {
+                said += blank ? ' ' : c;
+            }
+        }
+        said = std::string(Trim(said));
+        if (said.size() > LongestReason) {
+            std::size_t end = LongestReason;
+            // Not in the middle of a letter's bytes.
+            while (end > 0 && (static_cast<unsigned char>(said[end]) & 0xC0) == 0x80) {
+                --end;
+            }
+            said.resize(end);
+        }
+        return said;
+    }
+    return {};
+}
+
+bool SaysNotLoggedIn(const std::vector<std::string>& Page) {
+    return std::any_of(Page.begin(), Page.end(), [](const std::string& line) {
+        return FindIgnoreCase(line, "not yet logged in") != std::string::npos;
+    });
 }
 
 std::string ExportLinkFromPage(const std::string& ServiceRoot,

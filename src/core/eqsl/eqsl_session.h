@@ -26,6 +26,7 @@ struct TEQSLResult {
         HttpStatus,  // an answer with a status other than success; Status holds it
         LoginFailed, // the login's answer does not name the user
         NoLink,      // the export page holds no export link
+        LoggedOut,   // the export page says the session is gone: a new login may bring it
         NothingNew,  // asked for what came in since a time, the export page says nothing did
         NoInbox,     // the export came, but its ADIF is not whole
         Refused,     // the service asked to be asked less often (its slow-down page, 429 or 503)
@@ -42,6 +43,8 @@ struct TEQSLResult {
     std::string Body; // eQSLDownload: the export; eQSLGetQSL: the card image
     // Refused: the wait the service asked for, when it named one.
     std::optional<std::chrono::seconds> RetryAfter;
+    // LoginFailed, NoLink: the service's own words on its page ("Error: ..."), when it gave any.
+    std::string Said;
 
     bool Succeeded() const { return Outcome == Done; }
 };
@@ -98,6 +101,11 @@ std::string ExportLinkFromPage(const std::string& ServiceRoot,
 
 // Whether an export page says that the span asked for holds no record.
 bool SaysNothingCame(const std::vector<std::string>& Page);
+// The service's own reason on a page: the first line that holds "Error:" (any case), its markup
+// and entities' tags taken out, from "Error:" to the line's end; empty when there is none.
+std::string ErrorOnPage(const std::vector<std::string>& Page);
+// Whether an export page says that the session is gone.
+bool SaysNotLoggedIn(const std::vector<std::string>& Page);
 // The image paths on a card display page, one per line with the image tag, each beginning "/".
 std::vector<std::string> ImageLinksFromPage(const std::vector<std::string>& Page);
 

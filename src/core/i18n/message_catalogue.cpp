@@ -136,6 +136,7 @@ constexpr std::array Entries = {
     TARVELIN_ENTRY(CollectionTaken, "CollectionTakenMsg",
                    "%1 is now %2: each call sign keeps its own QSL records. If your logger imports "
                    "the old file, point it to the new one."),
+    TARVELIN_ENTRY(EQSLSays, "EQSLSaysMsg", "eQSL says: %1"),
 };
 
 #undef TARVELIN_ENTRY
@@ -147,7 +148,7 @@ constexpr bool TableFollowsEnum() {
             return false;
         }
     }
-    return Entries.size() == static_cast<std::size_t>(TMsg::CollectionTaken) + 1;
+    return Entries.size() == static_cast<std::size_t>(TMsg::EQSLSays) + 1;
 }
 static_assert(TableFollowsEnum());
 
@@ -283,6 +284,10 @@ std::string KeepsFailingMessage(long missing) {
 
 std::string LoginAnsweredMessage(int status, long missing) {
     return Fill(Msg(TMsg::LoginAnswered), {std::to_string(status), std::to_string(missing)});
+}
+
+std::string WithEQSLsWords(const std::string& message, const std::string& said) {
+    return said.empty() ? message : message + " " + Fill(Msg(TMsg::EQSLSays), {said});
 }
 
 std::string RunSummaryText(long stored, long alreadyThere, long failed, long missing) {

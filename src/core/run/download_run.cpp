@@ -172,7 +172,9 @@ TRunEnd TDownloadRun::FailedStage(const TEQSLResult& result, TMsg message) {
         report_.ShowMessage(LoginAnsweredMessage(result.Status, MissingCards()));
         return TRunEnd::NoInbox;
     }
-    Fail(message, TEditBox::txtUser);
+    // eQSL's own reason tells the user how to mend it.
+    report_.ShowMessage(WithEQSLsWords(Msg(message), result.Said));
+    report_.SetFocus(TEditBox::txtUser);
     return TRunEnd::NoInbox;
 }
 
@@ -301,10 +303,29 @@ TRunEnd TDownloadRun::Stages() {
     // inbox is due: the first night, a month on, when asked, or without a collection to add to.
     nightStart_ = WallClock();
     since_ = collectionWhole_ ? nights_->Since(nightStart_, WholeInbox) : std::nullopt;
-    const std::optional<TEQSLResult> exported = StageRequest(
+    std::optional<TEQSLResult> exported = StageRequest(
         generating, Pace.OutageLimit, [&] { return session_.eQSLGenerateInbox(since_); });
     if (!exported) {
         return end_;
+    }
+    // The session lapsed between the login and the export page, as it may during a wait eQSL
+    // asked for: one new login, and the page once more.
+    if (exported->Outcome == TEQSLResult::LoggedOut) {
+        report_.Messages(loggingIn);
+        const std::optional<TEQSLResult> again = StageRequest(
+            loggingIn, Pace.OutageLimit, [&] { return session_.eQSLLogin(User, Password); });
+        if (!again) {
+            return end_;
+        }
+        if (!again->Succeeded()) {
+            return FailedStage(*again, TMsg::LoginFailed);
+        }
+        report_.Messages(generating);
+        exported = StageRequest(generating, Pace.OutageLimit,
+                                [&] { return session_.eQSLGenerateInbox(since_); });
+        if (!exported) {
+            return end_;
+        }
     }
     const bool nothingNew = exported->Outcome == TEQSLResult::NothingNew;
     if (!exported->Succeeded() && !nothingNew) {
@@ -583,7 +604,8 @@ bool TDownloadRun::FetchCard(const std::string& URL, const std::string& FileName
             // The service answered and turned the call sign and password away, or answered
             // with neither a session nor a refusal.
             if (card.Outcome == TEQSLResult::LoginFailed) {
-                return EndRun(TRunEnd::NoInbox, status, Msg(TMsg::LoginFailed));
+                return EndRun(TRunEnd::NoInbox, status,
+                              WithEQSLsWords(Msg(TMsg::LoginFailed), card.Said));
             }
             if (card.Outcome == TEQSLResult::HttpStatus) {
                 return EndRun(TRunEnd::NoInbox, status,

@@ -154,10 +154,33 @@ TEST(EQSLLogin, SecondLoginReplacesTheSessionWhole) {
 }
 
 TEST_F(EQSLClient, ExportLinkOnlyForTheLoggedInSession) {
-    EXPECT_EQ(Said(session.eQSLGenerateInbox()), (TSaid{R::NoLink, 200}));
+    // A page for a visitor says so: the session is gone, not the inbox.
+    EXPECT_EQ(Said(session.eQSLGenerateInbox()), (TSaid{R::LoggedOut, 200}));
     ASSERT_EQ(Said(session.eQSLLogin("AG5R", "secret")), Done200);
     EXPECT_EQ(session.eQSLGenerateInbox().Link, service.Root() + TFakeEQSL::ExportPath);
     EXPECT_EQ(service.Requests().back().Cookie, "CFID=1234; LOGINCALLSIGN=AG5R; USEJPG=1");
+}
+
+// eQSL's own reason, as a reader sees it on the page: the first "Error:" in any case, tags out,
+// blanks run together, to the line's end, and never an endless line whole.
+TEST(ErrorOnPage, TheFirstErrorLineAsItReads) {
+    const std::string longReason = "Error: " + std::string(600, 'x');
+    const std::string accented = "Error: " + std::string(492, 'x') + "\xc3\xa9\xc3\xa9";
+    struct Case {
+        std::vector<std::string> page;
+        std::string said;
+    };
+    for (const Case& c : {
+             Case{{"<html>", "<P>Your file is ready</P>"}, ""},
+             Case{{"<b>ERROR:</b>  No   such<br>user", "Error: second"}, "ERROR: No such user"},
+             Case{{"see: <font color=red>error: Bad date</font> (try again)  "},
+                  "error: Bad date (try again)"},
+             Case{{longReason}, longReason.substr(0, 500)},
+             // Not cut inside a letter's two bytes.
+             Case{{accented}, accented.substr(0, 499)},
+         }) {
+        EXPECT_EQ(ErrorOnPage(c.page), c.said) << c.page.front();
+    }
 }
 
 TEST(EQSLGenerateInbox, LastMatchingLineWinsAndExtraTextStays) {

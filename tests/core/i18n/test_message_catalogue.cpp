@@ -91,7 +91,8 @@ TEST_F(MessageCatalogue, EveryEntryKeepsItsIdentifierAndKey) {
                                                           "LockFailedMsg",
                                                           "LoginAnsweredMsg",
                                                           "CollectionNotUpdatedMsg",
-                                                          "CollectionTakenMsg"}));
+                                                          "CollectionTakenMsg",
+                                                          "EQSLSaysMsg"}));
     EXPECT_EQ(CatalogueEntries()[24].TranslationKey(), "unit_formmain.msg16");
     EXPECT_EQ(Msg(TMsg::DownloadingCard), "Download QSL from ");
     EXPECT_EQ(Msg(TMsg::FolderHint), "Select the path where you whish save QSLs");

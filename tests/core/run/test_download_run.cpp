@@ -1732,3 +1732,63 @@ TEST_F(DownloadRun, ACardThatArrivesBeforeItsTurnIsCountedOnce) {
     EXPECT_EQ(tally.StillToFetch, 0);
     EXPECT_EQ(ReadWholeFile(cards / CardName(contacts[2])), FakeJpeg("meanwhile"));
 }
+
+// A login or export page that gives eQSL's own reason ends its stage with the stage's message and
+// eQSL's words, tags taken out, so that the user (and the notice of a night nobody watched) learns
+// what eQSL said and how to mend it.
+TEST_F(DownloadRun, EQSLsOwnWordsArePassedOn) {
+    tarvelin::testing::Serve(service, GeneratedContacts(2));
+    struct Case {
+        const char* path;
+        std::string body;
+        std::string box;
+    };
+    for (const Case& c : {
+             Case{"/qslcard/LoginFinish.cfm",
+                  "<html><body>\r\n<CENTER><FONT COLOR=RED>Error: Multiple users with same "
+                  "Username/Password.<BR>Please add the QTHNickname parameter</FONT></CENTER>\r\n"
+                  "</body></html>\r\n",
+                  "You entered an incorrect User or Password. eQSL says: Error: Multiple users "
+                  "with same Username/Password. Please add the QTHNickname parameter"},
+             Case{"/qslcard/DownloadInBox.cfm",
+                  "<html>\r\n<P>ERROR: No such Username/Password found</P>\r\n</html>\r\n",
+                  "I cant generate your Inbox. eQSL says: ERROR: No such Username/Password found"},
+             Case{"/qslcard/DownloadInBox.cfm", "<html>\r\n<P>Try later</P>\r\n</html>\r\n",
+                  "I cant generate your Inbox."},
+         }) {
+        SCOPED_TRACE(c.body);
+        service.SetFault(c.path, {.Body = c.body});
+        window.Events.clear();
+        EXPECT_EQ(run.Run(window.Inputs()), TRunEnd::NoInbox);
+        service.ClearFault(c.path);
+        EXPECT_EQ(Boxes(window.Events), std::vector<std::string>{"box:" + c.box});
+        EXPECT_TRUE(NoCardIn(cards));
+    }
+}
+
+// An export page that says the session is gone costs one new login and one more try, as a card
+// page does; a session that will not hold ends the stage with its message.
+TEST_F(DownloadRun, AnExportPageOfALapsedSessionCostsOneLogin) {
+    const auto contacts = GeneratedContacts(2);
+    tarvelin::testing::Serve(service, contacts);
+    const TFakeEQSL::TFault loggedOut{.Body = "<html><P>You are not yet logged in</P></html>\r\n"};
+    TFakeEQSL::TFault once = loggedOut;
+    once.Times = 1;
+    service.SetFault("/qslcard/DownloadInBox.cfm", once);
+    EXPECT_EQ(run.Run(window.Inputs()), TRunEnd::Done);
+    EXPECT_EQ(service.Logins(), 2);
+    EXPECT_TRUE(Boxes(window.Events).empty());
+    for (const TContact& c : contacts) {
+        EXPECT_TRUE(fs::exists(cards / CardName(c))) << c.Call;
+    }
+
+    fs::remove_all(cards);
+    fs::create_directories(cards);
+    service.SetFault("/qslcard/DownloadInBox.cfm", loggedOut);
+    window.Events.clear();
+    EXPECT_EQ(run.Run(window.Inputs()), TRunEnd::NoInbox);
+    service.ClearFault("/qslcard/DownloadInBox.cfm");
+    EXPECT_EQ(service.Logins(), 4);
+    EXPECT_EQ(Boxes(window.Events), std::vector<std::string>{"box:I cant generate your Inbox."});
+    EXPECT_TRUE(NoCardIn(cards));
+}
