@@ -9,6 +9,7 @@
 #include "core/inbox/export_check.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 
 namespace tarvelin {
@@ -165,10 +166,12 @@ TEQSLResult TEQSLSession::eQSLGenerateInbox(const std::optional<std::string>& rc
     result.Link = ExportLinkFromPage(ServiceRoot, page.http.DocumentLines());
     if (result.Link.empty()) {
         const std::vector<std::string> lines = page.http.DocumentLines();
-        if (rcvdSince && SaysNothingCame(lines)) {
-            result.Outcome = TEQSLResult::NothingNew;
-        } else if (SaysNotLoggedIn(lines)) {
+        // A page for a visitor says nothing of the inbox, whatever else it holds.
+        if (std::string gone = NotLoggedInOnPage(lines); !gone.empty()) {
             result.Outcome = TEQSLResult::LoggedOut;
+            result.Said = std::move(gone);
+        } else if (rcvdSince && SaysNothingCame(lines)) {
+            result.Outcome = TEQSLResult::NothingNew;
         } else {
             result.Outcome = TEQSLResult::NoLink;
             result.Said = ErrorOnPage(lines);
@@ -255,61 +258,169 @@ bool SaysNothingCame(const std::vector<std::string>& Page) {
 
 namespace {
 
-// A line as a reader sees it: tags out, blanks where they stood.
-std::string TextOfLine(std::string_view line) {
-    std::string text;
-    bool inTag = false;
-    for (const char c : line) {
-        if (c == '<') {
-            inTag = true;
-            text += ' ';
-        } else if (c == '>' && inTag) {
-            inTag = false;
-        } else if (!inTag) {
-            text += c;
+// A page's lines as a reader sees them: markup, scripts, styles and comments out (their state
+// carried from line to line), blanks where tags stood, a few entities read, control characters
+// blank.
+class TPageText {
+  public:
+    std::string Line(std::string_view line) {
+        std::string text;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            const char c = line[i];
+            const std::string_view rest = line.substr(i);
+            if (inTag_) {
+                inTag_ = c != '>';
+                continue;
+            }
+            if (hidden_ == "-->") {
+                if (rest.starts_with("-->")) {
+                    hidden_ = {};
+                    i += 2;
+                }
+                continue;
+            }
+            if (!hidden_.empty()) {
+                if (StartsWithIgnoreCase(rest, hidden_)) {
+                    hidden_ = {};
+                    inTag_ = true;
+                }
+                continue;
+            }
+            if (c == '<') {
+                text += ' ';
+                if (rest.starts_with("<!--")) {
+                    hidden_ = "-->";
+                    i += 3;
+                    continue;
+                }
+                if (StartsWithIgnoreCase(rest, "<script")) {
+                    hidden_ = "</script";
+                } else if (StartsWithIgnoreCase(rest, "<style")) {
+                    hidden_ = "</style";
+                }
+                inTag_ = true;
+                continue;
+            }
+            if (c == '&') {
+                if (const std::size_t taken = Entity(line.substr(i), text); taken > 0) {
+                    i += taken - 1;
+                    continue;
+                }
+            }
+            const auto byte = static_cast<unsigned char>(c);
+            // C1 controls, which a terminal may take as commands, come as C2 80 to C2 9F.
+            if (byte == 0xC2 && i + 1 < line.size() &&
+                (static_cast<unsigned char>(line[i + 1]) & 0xE0) == 0x80) {
+                text += ' ';
+                ++i;
+                continue;
+            }
+            text += byte < 32 || byte == 127 ? ' ' : c;
         }
+        return text;
     }
-    return text;
+
+  private:
+    // The bytes of the entity at the text's start that were read into text; 0 for none. "&", "<"
+    // and ">" stay written as entities: a desktop that reads markup in a notice's text would
+    // take them as its own.
+    static std::size_t Entity(std::string_view text, std::string& out) {
+        static constexpr std::pair<std::string_view, char> Named[] = {
+            {"&nbsp;", ' '}, {"&quot;", '"'}, {"&apos;", '\''}};
+        for (const auto& [name, value] : Named) {
+            if (StartsWithIgnoreCase(text, name)) {
+                out += value;
+                return name.size();
+            }
+        }
+        if (text.starts_with("&#")) {
+            const std::size_t end = text.find(';');
+            unsigned number = 0;
+            const auto [last, error] =
+                std::from_chars(text.data() + 2, text.data() + std::min(end, text.size()), number);
+            if (end != std::string_view::npos && error == std::errc() &&
+                last == text.data() + end && number >= 32 && number < 127 && number != '&' &&
+                number != '<' && number != '>') {
+                out += static_cast<char>(number);
+                return end + 1;
+            }
+        }
+        return 0;
+    }
+
+    bool inTag_ = false;
+    std::string_view hidden_; // the end of the script, style or comment the text is in
+};
+
+// "Error:" as a word, not the end of another ("TypeError:") or a style's selector (".error:").
+std::size_t FindErrorWord(std::string_view text) {
+    for (std::size_t from = 0;;) {
+        const std::size_t found = FindIgnoreCase(text.substr(from), "Error:");
+        if (found == std::string_view::npos) {
+            return found;
+        }
+        const std::size_t at = from + found;
+        const char before = at > 0 ? text[at - 1] : ' ';
+        if (!std::isalnum(static_cast<unsigned char>(before)) && before != '.' && before != '_' &&
+            before != '-') {
+            return at;
+        }
+        from = at + 1;
+    }
 }
 
 // More than any reason a page gives: a page made of one endless line says no more by it.
 constexpr std::size_t LongestReason = 500;
 
-} // namespace
+// The text from at to the line's end, blanks run together, no longer than LongestReason and not
+// cut inside a letter's bytes.
+std::string Reason(std::string_view text) {
+    std::string said;
+    for (const char c : text) {
+        const bool blank = static_cast<unsigned char>(c) <= 32;
+        if (!blank || (!said.empty() && said.back() != ' ')) {
+            said += blank ? ' ' : c;
+        }
+    }
+    said = std::string(Trim(said));
+    if (said.size() > LongestReason) {
+        std::size_t end = LongestReason;
+        while (end > 0 && (static_cast<unsigned char>(said[end]) & 0xC0) == 0x80) {
+            --end;
+        }
+        said.resize(end);
+    }
+    return said;
+}
 
-std::string ErrorOnPage(const std::vector<std::string>& Page) {
+// The first line of the page whose text holds what find finds, from there on; empty for none.
+template <typename TFind>
+std::string FirstReason(const std::vector<std::string>& Page, TFind find, bool fromStart) {
+    TPageText reader;
     for (const std::string& line : Page) {
-        const std::string text = TextOfLine(line);
-        const std::size_t at = FindIgnoreCase(text, "Error:");
-        if (at == std::string::npos) {
-            continue;
+        const std::string text = reader.Line(line);
+        if (const std::size_t at = find(text); at != std::string::npos) {
+            return Reason(std::string_view(text).substr(fromStart ? 0 : at));
         }
-        std::string said;
-        // Runs of blanks, which the tags left, read as one.
-        for (const char c : std::string_view(text).substr(at)) {
-            const bool blank = static_cast<unsigned char>(c) <= 32;
-            if (!blank || (!said.empty() && said.back() != ' ')) {
-                said += blank ? ' ' : c;
-            }
-        }
-        said = std::string(Trim(said));
-        if (said.size() > LongestReason) {
-            std::size_t end = LongestReason;
-            // Not in the middle of a letter's bytes.
-            while (end > 0 && (static_cast<unsigned char>(said[end]) & 0xC0) == 0x80) {
-                --end;
-            }
-            said.resize(end);
-        }
-        return said;
     }
     return {};
 }
 
-bool SaysNotLoggedIn(const std::vector<std::string>& Page) {
-    return std::any_of(Page.begin(), Page.end(), [](const std::string& line) {
-        return FindIgnoreCase(line, "not yet logged in") != std::string::npos;
-    });
+} // namespace
+
+std::string ErrorOnPage(const std::vector<std::string>& Page) {
+    return FirstReason(Page, FindErrorWord, false);
+}
+
+std::string NotLoggedInOnPage(const std::vector<std::string>& Page) {
+    // The wording of eQSL's page for a visitor is not documented: either of the usual ones.
+    return FirstReason(
+        Page,
+        [](std::string_view text) {
+            const std::size_t yet = FindIgnoreCase(text, "not yet logged in");
+            return yet != std::string_view::npos ? yet : FindIgnoreCase(text, "not logged in");
+        },
+        true);
 }
 
 std::string ExportLinkFromPage(const std::string& ServiceRoot,

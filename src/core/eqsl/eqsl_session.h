@@ -43,7 +43,7 @@ struct TEQSLResult {
     std::string Body; // eQSLDownload: the export; eQSLGetQSL: the card image
     // Refused: the wait the service asked for, when it named one.
     std::optional<std::chrono::seconds> RetryAfter;
-    // LoginFailed, NoLink: the service's own words on its page ("Error: ..."), when it gave any.
+    // LoginFailed, NoLink, LoggedOut: the service's own words on its page, when it gave any.
     std::string Said;
 
     bool Succeeded() const { return Outcome == Done; }
@@ -101,11 +101,13 @@ std::string ExportLinkFromPage(const std::string& ServiceRoot,
 
 // Whether an export page says that the span asked for holds no record.
 bool SaysNothingCame(const std::vector<std::string>& Page);
-// The service's own reason on a page: the first line that holds "Error:" (any case), its markup
-// and entities' tags taken out, from "Error:" to the line's end; empty when there is none.
+// The service's own reason on a page, as a reader sees it (markup, scripts, styles and comments
+// out, a few entities read): from the first "Error:" (any case, a word of its own) to its line's
+// end; empty when there is none.
 std::string ErrorOnPage(const std::vector<std::string>& Page);
-// Whether an export page says that the session is gone.
-bool SaysNotLoggedIn(const std::vector<std::string>& Page);
+// The line of an export page that says the session is gone, as a reader sees it; empty when none
+// does.
+std::string NotLoggedInOnPage(const std::vector<std::string>& Page);
 // The image paths on a card display page, one per line with the image tag, each beginning "/".
 std::vector<std::string> ImageLinksFromPage(const std::vector<std::string>& Page);
 

@@ -62,6 +62,7 @@ TRunEnd TDownloadRun::Run(const TRunInputs& inputs) {
     // A run of this object before may have ended otherwise; this one has not ended yet.
     end_ = TRunEnd::Done;
     endMessage_.clear();
+    endFocus_.reset();
     lockNotes_.clear();
     takenNote_.clear();
     collectionFault_.clear();
@@ -146,7 +147,7 @@ bool TDownloadRun::AskedWaitOver() {
         return false;
     }
     end_ = TRunEnd::AskedToWait;
-    report_.ShowMessage(AskedToWaitMessage(ClockText(until, now), MissingCards()));
+    endMessage_ = AskedToWaitMessage(ClockText(until, now), MissingCards());
     return false;
 }
 
@@ -164,17 +165,17 @@ TRunEnd TDownloadRun::FailedStage(const TEQSLResult& result, TMsg message) {
     }
     // Not the user's typing but this computer's trust failed: no box is his to correct.
     if (result.Outcome == TEQSLResult::Untrusted) {
-        report_.ShowMessage(Msg(TMsg::UntrustedCertificate));
+        endMessage_ = Msg(TMsg::UntrustedCertificate);
         return TRunEnd::Untrusted;
     }
     // Only a login that eQSL answered and turned down is a wrong password.
     if (message == TMsg::LoginFailed && result.Outcome != TEQSLResult::LoginFailed) {
-        report_.ShowMessage(LoginAnsweredMessage(result.Status, MissingCards()));
+        endMessage_ = LoginAnsweredMessage(result.Status, MissingCards());
         return TRunEnd::NoInbox;
     }
     // eQSL's own reason tells the user how to mend it.
-    report_.ShowMessage(WithEQSLsWords(Msg(message), result.Said));
-    report_.SetFocus(TEditBox::txtUser);
+    endMessage_ = WithEQSLsWords(Msg(message), result.Said);
+    endFocus_ = TEditBox::txtUser;
     return TRunEnd::NoInbox;
 }
 
@@ -200,6 +201,9 @@ void TDownloadRun::SayEnd() {
     }
     if (!endMessage_.empty()) {
         report_.ShowMessage(std::exchange(endMessage_, std::string()));
+    }
+    if (endFocus_) {
+        report_.SetFocus(*std::exchange(endFocus_, std::nullopt));
     }
 }
 
@@ -242,7 +246,7 @@ std::optional<TEQSLResult> TDownloadRun::StageRequest(const std::string& status,
             // the service answered, the outage's.
             if (failingTime > (answered ? Pace.OutageLimit : outageLimit)) {
                 end_ = TRunEnd::Unreachable;
-                report_.ShowMessage(ServiceUnreachableMessage(missing()));
+                endMessage_ = ServiceUnreachableMessage(missing());
                 return std::nullopt;
             }
             break;
@@ -265,7 +269,7 @@ std::optional<TEQSLResult> TDownloadRun::StageRequest(const std::string& status,
             }
             if (next - refusingSince > Pace.RefusalLimit) {
                 end_ = TRunEnd::KeptRefusing;
-                report_.ShowMessage(KeptRefusingMessage(missing()));
+                endMessage_ = KeptRefusingMessage(missing());
                 return std::nullopt;
             }
             break;

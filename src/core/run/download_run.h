@@ -187,7 +187,8 @@ class TDownloadRun {
     std::set<std::string> givenUpCards_;           // by card name, tonight
     long setAside_ = 0;
     std::optional<TWallTime> nextAsk_;
-    std::string endMessage_; // the box the run ends with, said last
+    std::string endMessage_;           // the box the run ends with, said last
+    std::optional<TEditBox> endFocus_; // where the box sends the focus once it is said
     bool endSaid_ = false;
     std::vector<std::string> lockNotes_; // the locks the run goes on without
     std::string takenNote_;              // the folder's collection taken over

@@ -157,6 +157,13 @@ TEST_F(EQSLClient, ExportLinkOnlyForTheLoggedInSession) {
     // A page for a visitor says so: the session is gone, not the inbox.
     EXPECT_EQ(Said(session.eQSLGenerateInbox()), (TSaid{R::LoggedOut, 200}));
     ASSERT_EQ(Said(session.eQSLLogin("AG5R", "secret")), Done200);
+    // A visitor's page may say there are no records: it speaks of no inbox of the user's.
+    service.SetFault("/qslcard/DownloadInBox.cfm",
+                     {.Body = "<P>You are <b>not logged in</b>: no records</P>\r\n"});
+    const TEQSLResult visitor = session.eQSLGenerateInbox("202612100000");
+    service.ClearFault("/qslcard/DownloadInBox.cfm");
+    EXPECT_EQ(visitor.Outcome, R::LoggedOut);
+    EXPECT_EQ(visitor.Said, "You are not logged in : no records");
     EXPECT_EQ(session.eQSLGenerateInbox().Link, service.Root() + TFakeEQSL::ExportPath);
     EXPECT_EQ(service.Requests().back().Cookie, "CFID=1234; LOGINCALLSIGN=AG5R; USEJPG=1");
 }
@@ -178,6 +185,14 @@ TEST(ErrorOnPage, TheFirstErrorLineAsItReads) {
              Case{{longReason}, longReason.substr(0, 500)},
              // Not cut inside a letter's two bytes.
              Case{{accented}, accented.substr(0, 499)},
+             // What a reader never sees: styles, scripts, comments, another word's end.
+             Case{{"<style>", ".error:hover{color:red}", "</style><script>alert('Error: x')",
+                   "</script><!-- Error: old", "-->TypeError: no", "<p>Error: Bad&nbsp;call</p>"},
+                  "Error: Bad call"},
+             // Entities a desktop's notice would read as its markup stay written so.
+             Case{{"Error: &lt;b&gt; &#38; &#65;&quot;"}, "Error: &lt;b&gt; &#38; A\""},
+             // Control characters, C1's among them, are blanks.
+             Case{{"Error: a\x1b[31m b\xc2\x9b c"}, "Error: a [31m b c"},
          }) {
         EXPECT_EQ(ErrorOnPage(c.page), c.said) << c.page.front();
     }

@@ -1759,11 +1759,45 @@ TEST_F(DownloadRun, EQSLsOwnWordsArePassedOn) {
         SCOPED_TRACE(c.body);
         service.SetFault(c.path, {.Body = c.body});
         window.Events.clear();
+        const int logins = service.Logins();
         EXPECT_EQ(run.Run(window.Inputs()), TRunEnd::NoInbox);
         service.ClearFault(c.path);
         EXPECT_EQ(Boxes(window.Events), std::vector<std::string>{"box:" + c.box});
+        // A page that is no visitor's costs no second login.
+        EXPECT_EQ(service.Logins(),
+                  logins + (std::string(c.path) == "/qslcard/LoginFinish.cfm" ? 0 : 1));
         EXPECT_TRUE(NoCardIn(cards));
     }
+}
+
+// A new login during the cards that eQSL turns down with its own reason says that reason too.
+TEST_F(DownloadRun, ANewLoginTurnedDownSaysEQSLsWords) {
+    const auto contacts = GeneratedContacts(3);
+    service.SetInbox(InboxExport(contacts)); // no card has its image
+    class TGatedAt : public TRecordingReport {
+      public:
+        TGatedAt(TFakeEQSL& service, std::string call)
+            : service_(service), call_(std::move(call)) {}
+        void Messages(const std::string& MyText, TStatusKind kind) override {
+            TRecordingReport::Messages(MyText, kind);
+            if (MyText.find(call_) != std::string::npos) {
+                service_.SetFault("/qslcard/LoginFinish.cfm",
+                                  {.Body = "<P>Error: Account suspended</P>\r\n"});
+            }
+        }
+
+      private:
+        TFakeEQSL& service_;
+        std::string call_;
+    } report(service, contacts[0].Call);
+    report.Texts = window.Texts;
+    TDownloadRun gated{report, session, program.Path().string() + "/", clock, stop};
+    gated.Pace.Pause = TDuration(0);
+    EXPECT_EQ(gated.Run(report.Inputs()), TRunEnd::NoInbox);
+    service.ClearFault("/qslcard/LoginFinish.cfm");
+    EXPECT_EQ(Boxes(report.Events),
+              std::vector<std::string>{"box:You entered an incorrect User or Password. eQSL says: "
+                                       "Error: Account suspended"});
 }
 
 // An export page that says the session is gone costs one new login and one more try, as a card
@@ -1789,6 +1823,8 @@ TEST_F(DownloadRun, AnExportPageOfALapsedSessionCostsOneLogin) {
     EXPECT_EQ(run.Run(window.Inputs()), TRunEnd::NoInbox);
     service.ClearFault("/qslcard/DownloadInBox.cfm");
     EXPECT_EQ(service.Logins(), 4);
-    EXPECT_EQ(Boxes(window.Events), std::vector<std::string>{"box:I cant generate your Inbox."});
+    EXPECT_EQ(Boxes(window.Events),
+              std::vector<std::string>{
+                  "box:I cant generate your Inbox. eQSL says: You are not yet logged in"});
     EXPECT_TRUE(NoCardIn(cards));
 }
