@@ -135,7 +135,10 @@ TRunOutcome Download(const TSavedRun& start, TNight& night, const std::string& h
     } catch (const std::exception& error) {
         // Told through the report, so that on a terminal it does not land behind the bar.
         report.ShowMessage(error.what());
-        return {.Status = 2, .NewCalls = report.StoredCalls(), .Reason = error.what(), .Notes = {}};
+        return {.Status = 2,
+                .NewCalls = report.StoredCalls(),
+                .Reason = error.what(),
+                .Notes = run.Tally().Notes};
     }
     report.Finish();
     const tarvelin::TRunTally tally = run.Tally();
@@ -227,7 +230,8 @@ int RunHeadlessDownload(bool quiet, bool wholeInbox, const QString& call) {
         TRunOutcome outcome;
         if (const std::optional<TSavedAccount> owner =
                 TSavedAccounts::FolderOwner(fetched, account.Section, account.Path)) {
-            // Each account keeps its collection, nights and locks in its own folder.
+            // Two saved accounts in one folder would see each other's cards as their own: the
+            // card files are named by the contact, not by the account.
             outcome =
                 CannotStart(tarvelin::Fill(Msg(TMsg::FolderOfAnotherAccount),
                                            {QDir::toNativeSeparators(account.Path).toStdString(),

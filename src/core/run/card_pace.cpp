@@ -97,7 +97,11 @@ TPaceDecision TCardPace::Answered(TTime now, TCardAnswer answer,
         EndCard();
         return {TPaceDecision::EndRun, NextStart(), false};
     }
-    if (answer != TEQSLResult::Refused) {
+    // Only an answer that serves ends a time of refusals: failures between them leave its start
+    // where it was, so that a service that mixes both holds a run no longer than refusals alone.
+    const bool failed = answer == TEQSLResult::NoAnswer || answer == TEQSLResult::Cut ||
+                        answer == TEQSLResult::ServerError;
+    if (answer != TEQSLResult::Refused && !failed) {
         refusingSince_.reset();
         refusalsInARow_ = 0;
     }

@@ -95,7 +95,15 @@ TRunEnd TDownloadRun::Run(const TRunInputs& inputs) {
     fileFormat_.clear();
     OpenCollection(account);
     askedWait_ = std::make_unique<TAskedWait>(account.Wait, programFolder_ + AskedWaitFileName);
-    const TRunEnd end = AskedWaitOver() ? Stages() : end_;
+    TRunEnd end = end_;
+    try {
+        end = AskedWaitOver() ? Stages() : end_;
+    } catch (...) {
+        // A card that could not be written ends the run; what it had to say of its files stays
+        // said, before the error.
+        SayEnd();
+        throw;
+    }
     SayEnd();
     return end;
 }
@@ -405,8 +413,20 @@ void TDownloadRun::OpenCollection(const TAccountFiles& account) {
     collectionFault_.clear();
     nights_ = std::make_unique<TInboxNights>(account.Nights);
     nights_->Read();
+    // The folder's nights may have been another call sign's, fetched into the same folder: what
+    // they say was asked for is no measure of this account's. Its cards set aside stay so.
+    // Written at once, so that a night that ends early leaves the next one asking the same.
+    if (!takenNote_.empty()) {
+        nights_->ForgetWholeNights();
+        try {
+            nights_->Write();
+        } catch (const ETarvelinError&) {
+            // The night's own end writes them again.
+        }
+    }
     const TInboxCollection::TRead read = collection_.Read(account.Collection);
     collectionWhole_ = read == TInboxCollection::TRead::Read;
+    collectionHeld_ = read == TInboxCollection::TRead::Held ? collection_.ReadFault() : "";
     // Kept for the user, who may want what it held; the whole inbox makes a new one.
     if (read == TInboxCollection::TRead::Damaged) {
         platform::RenameOver(account.Collection, account.Damaged(RcvdSinceText(WallClock())));
@@ -449,8 +469,7 @@ bool TDownloadRun::MoveOrCopy(const std::string& from, const std::string& to) {
     }
     std::ifstream file(platform::Utf8Path(from), std::ios::binary);
     std::ostringstream bytes;
-    bytes << file.rdbuf();
-    if (!file || file.bad()) {
+    if (!file.is_open() || !(bytes << file.rdbuf()) || file.bad()) {
         return false;
     }
     try {
@@ -504,6 +523,20 @@ void TDownloadRun::TakeExport() {
 // asks eQSL again for what the file is missing.
 void TDownloadRun::StoreCollection() {
     try {
+        // A collection that could not be read is written only once it is read, so that none of
+        // the records it keeps is lost; then it gets tonight's export too.
+        if (!collectionHeld_.empty()) {
+            TInboxCollection kept;
+            const TInboxCollection::TRead read = kept.Read(account_.Collection);
+            if (read != TInboxCollection::TRead::Read && read != TInboxCollection::TRead::Missing) {
+                collectionFault_ =
+                    read == TInboxCollection::TRead::Held ? kept.ReadFault() : collectionHeld_;
+                return;
+            }
+            kept.Merge(InboxFile);
+            collection_ = std::move(kept);
+            collectionHeld_.clear();
+        }
         StoreFileWhole(account_.Collection, collection_.Text(User, nightStart_));
         collectionFault_.clear();
     } catch (const ETarvelinError& error) {

@@ -177,6 +177,7 @@ class TDownloadRun {
     TInboxCollection collection_;
     TAccountFiles account_;
     std::string collectionFault_;  // why the collection could not be written; empty when it was
+    std::string collectionHeld_;   // why it could not be read at the start; empty once it was
     bool collectionWhole_ = false; // read whole from its file: an export since a time adds to it
     std::unique_ptr<TInboxNights> nights_;
     TWallTime nightStart_{};

@@ -67,8 +67,9 @@ TInboxCollection::TRead TInboxCollection::Read(const std::string& file) {
     std::optional<TTextLineReader> reader;
     try {
         reader.emplace(file);
-    } catch (const ETarvelinError&) {
-        return TRead::Missing;
+    } catch (const ETarvelinError& error) {
+        readFault_ = error.what();
+        return TRead::Held;
     }
     return ReadLines(*reader);
 }

@@ -30,6 +30,8 @@ class TInboxCollection {
         Read,    // the file was there and whole
         Missing, // no file
         Damaged, // not ours, cut, or unreadable: the collection is empty
+        Held,    // there, but it could not be opened (another program holds it): ReadFault says
+                 // why; the collection is empty
     };
     // Replaces what the collection holds with the file's records.
     TRead Read(const std::string& file);
@@ -50,11 +52,13 @@ class TInboxCollection {
     // then every record, each beginning on a line of its own.
     std::string Text(std::string_view user, std::chrono::system_clock::time_point now) const;
 
+    const std::string& ReadFault() const { return readFault_; }
     std::size_t Size() const { return records_.size(); }
     // The records, in the order their card names first came.
     const std::vector<std::string>& Records() const { return records_; }
 
   private:
+    std::string readFault_;
     TRead ReadLines(TTextLineReader& reader);
     void Take(std::string_view record, const std::string& key);
 

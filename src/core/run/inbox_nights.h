@@ -50,6 +50,11 @@ class TInboxNights {
 
     // A night whose export came whole and whose every card was stored or set aside.
     void WholeNight(TWallTime start, bool wholeExport);
+    // Until the next whole night, the whole inbox is asked for.
+    void ForgetWholeNights() {
+        wholeNight_.reset();
+        wholeExport_.reset();
+    }
 
     // The set-aside cards, and the soonest they are asked again.
     long SetAsideCount(TWallTime now) const;

@@ -411,32 +411,49 @@ TEST(CardPace, CardsFailingInARowEndTheRun) {
 }
 
 // An overloaded service that mixes refusals with failures and silence, card after card: neither
-// kind starts the other's count again, so each card is given up after its tries and the run ends
-// as one whose cards keep failing, within a bounded time.
+// kind starts the other's count again, so the run ends within the refusals' hour and the last wait
+// eQSL asked for, as one whose cards keep failing or one that was refused.
 TEST(CardPace, RefusalsMixedWithFailuresEndTheRun) {
-    const std::vector<std::pair<TCardAnswer, std::optional<double>>> turns = {
-        {TCardAnswer::Refused, std::nullopt},
-        {Error, std::nullopt},
-        {TCardAnswer::NoAnswer, std::nullopt},
-        {TCardAnswer::Refused, 60.0}};
-    TCardPace pace{TPaceRules{}};
-    double now = 0;
-    TPaceDecision decision;
-    int requests = 0;
-    for (; requests < 1000; ++requests) {
-        const auto& [answer, retryAfter] = turns[static_cast<std::size_t>(requests) % turns.size()];
-        pace.Started(At(now));
-        decision = pace.Answered(At(now + 1), answer,
-                                 retryAfter ? std::optional(Ms(*retryAfter)) : std::nullopt);
-        now = Seconds(decision.NotBefore);
-        if (decision.Action != A::SameCard && decision.Action != A::GiveUp &&
-            decision.Action != A::GiveUpQuiet) {
-            break;
+    using TTurns = std::vector<std::pair<TCardAnswer, std::optional<double>>>;
+    const struct {
+        const char* name;
+        TTurns turns;
+    } cases[] = {
+        {"refusals with and without a time, failures and silence",
+         {{TCardAnswer::Refused, std::nullopt},
+          {Error, std::nullopt},
+          {TCardAnswer::NoAnswer, std::nullopt},
+          {TCardAnswer::Refused, 60.0}}},
+        // Each failure gave the refusals a new hour: some fifty hours for ten cards.
+        {"a wait of 59 minutes and a failure in turn",
+         {{TCardAnswer::Refused, 59 * 60.0}, {Error, std::nullopt}}},
+        {"refusals that name no time and failures in turn",
+         {{TCardAnswer::Refused, std::nullopt}, {TCardAnswer::Cut, std::nullopt}}},
+    };
+    const TPaceRules rules;
+    const double bound = Seconds(TTime{} + rules.RefusalLimit + rules.Patience + rules.OutageLimit);
+    for (const auto& c : cases) {
+        TCardPace pace{rules};
+        double now = 0;
+        TPaceDecision decision;
+        int requests = 0;
+        for (; requests < 1000; ++requests) {
+            const auto& [answer, retryAfter] =
+                c.turns[static_cast<std::size_t>(requests) % c.turns.size()];
+            pace.Started(At(now));
+            decision = pace.Answered(At(now + 1), answer,
+                                     retryAfter ? std::optional(Ms(*retryAfter)) : std::nullopt);
+            now = Seconds(decision.NotBefore);
+            if (decision.Action != A::SameCard && decision.Action != A::GiveUp &&
+                decision.Action != A::GiveUpQuiet) {
+                break;
+            }
         }
+        EXPECT_TRUE(decision.Action == A::EndFailing || decision.Action == A::EndRefused)
+            << c.name << ": " << decision.Action;
+        EXPECT_LT(requests, 1000) << c.name;
+        EXPECT_LE(now, bound) << c.name;
     }
-    EXPECT_EQ(decision.Action, A::EndFailing);
-    EXPECT_LT(requests, 200);
-    EXPECT_LT(now, 24 * 3600.0);
 }
 
 // The pace of several accounts' runs in one night: the next run keeps the time of the last

@@ -1453,8 +1453,9 @@ TEST_F(DownloadNights, TwoCallSignsInOneFolderKeepTheirOwnNights) {
 }
 
 // A folder kept by an earlier version holds one collection and one nights file for whoever
-// fetched into it: the account the collection names takes them over and goes on asking only for
-// what is new; another call sign leaves them alone and starts its own with the whole inbox.
+// fetched into it: the account the collection names takes them over and asks once for the whole
+// inbox (the nights may have been another call sign's), then only for what is new; another call
+// sign leaves them alone and starts its own with the whole inbox.
 TEST_F(DownloadNights, TheFolderCollectionOfAnEarlierVersionGoesToItsAccount) {
     const auto contacts = GeneratedContacts(3);
     Serve(contacts);
@@ -1486,7 +1487,7 @@ TEST_F(DownloadNights, TheFolderCollectionOfAnEarlierVersionGoesToItsAccount) {
     before = service.Requests().size();
     window.Events.clear();
     EXPECT_EQ(run.Run(window.Inputs()), TRunEnd::Done);
-    EXPECT_EQ(ExportsAsked(before), std::vector<std::string>{"202612170230"});
+    EXPECT_EQ(ExportsAsked(before), std::vector<std::string>{"whole"});
     // The file a logger imports has a new name: said once.
     EXPECT_EQ(Boxes(window.Events),
               std::vector<std::string>{"box:" +
@@ -1496,6 +1497,10 @@ TEST_F(DownloadNights, TheFolderCollectionOfAnEarlierVersionGoesToItsAccount) {
     EXPECT_FALSE(fs::exists(cards / TInboxCollection::SharedFileName));
     EXPECT_FALSE(fs::exists(cards / TInboxNights::SharedFileName));
     EXPECT_EQ(Collected().size(), 3u);
+    wall += day;
+    before = service.Requests().size();
+    EXPECT_EQ(run.Run(window.Inputs()), TRunEnd::Done);
+    EXPECT_EQ(ExportsAsked(before), std::vector<std::string>{"202612180230"});
 }
 
 namespace {
@@ -1700,6 +1705,19 @@ TEST_F(DownloadNights, ACollectionThatCannotBeWrittenCostsNoCard) {
     EXPECT_TRUE(Boxes(window.Events).empty());
     EXPECT_TRUE(run.Tally().Notes.empty());
     EXPECT_EQ(Collected().size(), 3u);
+
+    // A card that cannot be written either ends the run with its error; what the run had to say
+    // of the collection is said all the same.
+    wall += day;
+    fs::remove(collection);
+    fs::create_directories(collection / "held");
+    fs::remove(cards / CardName(contacts[2]));
+    fs::create_directories(cards / CardName(contacts[2]) / "held");
+    window.Events.clear();
+    EXPECT_THROW(run.Run(window.Inputs()), ETarvelinError);
+    ASSERT_EQ(Boxes(window.Events).size(), 1u);
+    EXPECT_TRUE(Boxes(window.Events)[0].starts_with("box:" + collection.string() +
+                                                    " could not be updated"));
 }
 
 // A card that another copy of the program stores while this run is at an earlier one is counted
