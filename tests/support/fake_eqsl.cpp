@@ -171,9 +171,11 @@ void TFakeEQSL::SetInbox(std::string adif) {
     accounts_[0].Inbox = std::move(adif);
 }
 
-void TFakeEQSL::AddAccount(std::string user, std::string password, std::string adif) {
+void TFakeEQSL::AddAccount(std::string user, std::string password, std::string adif,
+                           std::string nickname) {
     const std::lock_guard<std::mutex> guard(lock_);
-    accounts_.push_back({std::move(user), std::move(password), true, std::move(adif), {}});
+    accounts_.push_back(
+        {std::move(user), std::move(password), true, std::move(adif), {}, std::move(nickname)});
 }
 
 void TFakeEQSL::SetEntered(std::vector<std::string> entered) {
@@ -341,12 +343,30 @@ bool TFakeEQSL::WaitForRequests(const std::string& path, int count, int timeoutM
 
 namespace {
 
-// Each account's session has an id of its own.
+// Each account's session has an id of its own; a session for several accounts at once, another.
 constexpr int FirstSessionId = 1234;
+constexpr int AmbiguousSessions = 1000;
+
+// What eQSL answers when two accounts share a call sign and a password and no nickname says which.
+constexpr std::string_view SeveralAccountsError =
+    "Error: Multiple users with same Username/Password. Please specify the QTHNickname parameter";
 
 } // namespace
 
-const TFakeEQSL::TAccount* TFakeEQSL::SessionAccount(const std::string& cookie) const {
+std::vector<std::size_t> TFakeEQSL::Matching(const std::string& user, const std::string& password,
+                                             const std::string* nickname) const {
+    std::vector<std::size_t> found;
+    for (std::size_t i = 0; i < accounts_.size(); ++i) {
+        if (Upper(user) == Upper(accounts_[i].User) && password == accounts_[i].Password &&
+            (nickname == nullptr || Upper(*nickname) == Upper(accounts_[i].Nickname))) {
+            found.push_back(i);
+        }
+    }
+    return found;
+}
+
+const TFakeEQSL::TAccount* TFakeEQSL::SessionAccount(const std::string& cookie,
+                                                     bool* ambiguous) const {
     if (lapsed_) {
         return nullptr;
     }
@@ -354,9 +374,13 @@ const TFakeEQSL::TAccount* TFakeEQSL::SessionAccount(const std::string& cookie) 
     if (at == std::string::npos) {
         return nullptr;
     }
-    const std::size_t index =
-        static_cast<std::size_t>(std::atoi(cookie.c_str() + at + 5) - FirstSessionId);
-    if (index >= accounts_.size() ||
+    int id = std::atoi(cookie.c_str() + at + 5) - FirstSessionId;
+    if (ambiguous != nullptr) {
+        *ambiguous = id >= AmbiguousSessions;
+    }
+    id %= AmbiguousSessions;
+    const auto index = static_cast<std::size_t>(id);
+    if (id < 0 || index >= accounts_.size() ||
         cookie.find("LOGINCALLSIGN=" + Upper(accounts_[index].User)) == std::string::npos) {
         return nullptr;
     }
@@ -455,13 +479,14 @@ void TFakeEQSL::Routes() {
     server_->Get("/qslcard/LoginFinish.cfm", [this](const httplib::Request& request,
                                                     httplib::Response& response) {
         const std::lock_guard<std::mutex> guard(lock_);
-        const auto account =
-            std::find_if(accounts_.begin(), accounts_.end(), [&](const TAccount& a) {
-                return Upper(request.get_param_value("Callsign")) == Upper(a.User) &&
-                       request.get_param_value("EnteredPassword") == a.Password;
-            });
-        if (request.get_param_value("Login") == "Go" && account != accounts_.end()) {
-            const int id = FirstSessionId + static_cast<int>(account - accounts_.begin());
+        const std::string nickname = request.get_param_value("QTHNickname");
+        const std::vector<std::size_t> found =
+            Matching(request.get_param_value("Callsign"), request.get_param_value("EnteredPassword"),
+                     request.has_param("QTHNickname") ? &nickname : nullptr);
+        if (request.get_param_value("Login") == "Go" && !found.empty()) {
+            const TAccount* account = &accounts_[found.front()];
+            const int id = FirstSessionId + static_cast<int>(found.front()) +
+                           (found.size() > 1 ? AmbiguousSessions : 0);
             response.set_header("Set-Cookie", "CFID=" + std::to_string(id) + "; path=/");
             response.set_header("Set-Cookie", "LOGINCALLSIGN=" + Upper(account->User) + "; path=/");
             response.set_header("Set-Cookie", std::string("USEJPG=") + (account->Jpg ? "1" : "0"));
@@ -479,7 +504,30 @@ void TFakeEQSL::Routes() {
                      std::string page = "<html>\r\n<body>\r\n";
                      long records = 0;
                      exportSince_.reset();
-                     const TAccount* account = SessionAccount(request.get_header_value("Cookie"));
+                     bool ambiguous = false;
+                     std::string link = ExportPath.substr(9);
+                     const TAccount* account =
+                         SessionAccount(request.get_header_value("Cookie"), &ambiguous);
+                     // As for a program that is not logged in: the account its parameters name.
+                     if (account == nullptr && request.has_param("UserName")) {
+                         const std::string nickname = request.get_param_value("QTHNickname");
+                         const std::vector<std::size_t> found = Matching(
+                             request.get_param_value("UserName"),
+                             request.get_param_value("Password"),
+                             request.has_param("QTHNickname") ? &nickname : nullptr);
+                         ambiguous = found.size() > 1;
+                         if (!found.empty()) {
+                             account = &accounts_[found.front()];
+                             link += "?Account=" + std::to_string(found.front());
+                         }
+                     }
+                     if (ambiguous) {
+                         response.set_content("<html>\r\n<body>\r\n<H3>" +
+                                                  std::string(SeveralAccountsError) +
+                                                  "</H3>\r\n</body>\r\n</html>\r\n",
+                                              "text/html");
+                         return;
+                     }
                      if (request.has_param("RcvdSince") && account != nullptr) {
                          exportSince_ = request.get_param_value("RcvdSince");
                          ExportSince(account->Inbox, account->Entered, *exportSince_, records);
@@ -489,15 +537,20 @@ void TFakeEQSL::Routes() {
                      } else if (exportSince_ && records == 0) {
                          page += "<P>You have no log entries in this span</P>\r\n";
                      } else {
-                         page += "<P>Your file is ready</P>\r\n  <LI><A HREF=\"" +
-                                 ExportPath.substr(9) + "\">.TXT file</A>\r\n";
+                         page += "<P>Your file is ready</P>\r\n  <LI><A HREF=\"" + link +
+                                 "\">.TXT file</A>\r\n";
                      }
                      response.set_content(page + "</body>\r\n</html>\r\n", "text/html");
                  });
 
     server_->Get(ExportPath, [this](const httplib::Request& request, httplib::Response& response) {
         const std::lock_guard<std::mutex> guard(lock_);
-        const TAccount* account = SessionAccount(request.get_header_value("Cookie"));
+        // A file an export page made for the account its parameters named is that account's.
+        const std::size_t named =
+            request.has_param("Account") ? std::stoul(request.get_param_value("Account")) : 0;
+        const TAccount* account = request.has_param("Account") && named < accounts_.size()
+                                      ? &accounts_[named]
+                                      : SessionAccount(request.get_header_value("Cookie"));
         if (account == nullptr) {
             response.status = 403;
             response.set_content("Forbidden", "text/plain");

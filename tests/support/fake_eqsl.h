@@ -73,9 +73,13 @@ class TFakeEQSL {
     void SetAccount(std::string user, std::string password, bool jpg);
     void SetInbox(std::string adif);
     // Another account of the service, with an inbox of its own (the cards are the service's,
-    // added with AddCard). Its call sign may be another account's: eQSL tells them apart by the
-    // password.
-    void AddAccount(std::string user, std::string password, std::string adif);
+    // added with AddCard). Its call sign may be another account's, told apart by the password or,
+    // where the password is the same too, by the QTH nickname. Asked without one, such accounts
+    // sign in, and the export page for that session answers with eQSL's error that asks for the
+    // nickname; with one, at the login or at an export page asked as for a program that is not
+    // logged in (UserName, Password, QTHNickname), they are that account.
+    void AddAccount(std::string user, std::string password, std::string adif,
+                    std::string nickname = {});
     // When eQSL took in each record of the inbox, in its order, as YYYYMMDDHHMM; a record past
     // the list's end came in at the start of time. An export page asked with RcvdSince exports
     // only the records taken in on or after it, or says that there are none.
@@ -143,9 +147,16 @@ class TFakeEQSL {
         bool Jpg = true;
         std::string Inbox;
         std::vector<std::string> Entered;
+        std::string Nickname;
     };
-    // The account whose session the cookie carries; none when logged out or lapsed.
-    const TAccount* SessionAccount(const std::string& cookie) const;
+    // The account whose session the cookie carries; none when logged out or lapsed. A session
+    // that a login without a nickname opened for several accounts is the first of them's, and
+    // ambiguous.
+    const TAccount* SessionAccount(const std::string& cookie, bool* ambiguous = nullptr) const;
+    // The accounts with this call sign and password, and of them the one with the nickname when
+    // one is given.
+    std::vector<std::size_t> Matching(const std::string& user, const std::string& password,
+                                      const std::string* nickname) const;
     bool LoggedIn(const std::string& cookie) const { return SessionAccount(cookie) != nullptr; }
     bool RefusedAtRandom(int& status);
     void RefusingOutage(std::chrono::steady_clock::time_point start,
@@ -162,7 +173,7 @@ class TFakeEQSL {
     bool stopping_ = false;
     int faultGeneration_ = 0;
     std::map<std::string, int> faultsSet_; // by path: how often its fault was set
-    std::vector<TAccount> accounts_{TAccount{"AG5R", "secret", true, {}, {}}};
+    std::vector<TAccount> accounts_{TAccount{"AG5R", "secret", true, {}, {}, {}}};
     std::optional<std::string> exportSince_; // what the last export page was asked for
     std::map<std::string, std::vector<std::string>> cardPages_; // card key -> image paths
     std::map<std::string, std::string> images_;                 // image path -> bytes

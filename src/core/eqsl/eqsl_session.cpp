@@ -128,10 +128,14 @@ TEQSLSession::TExchange TEQSLSession::Get(std::string_view URL, bool withCookies
     return exchange;
 }
 
-TEQSLResult TEQSLSession::eQSLLogin(std::string_view FUser, std::string_view FPassword) {
-    const std::string URLLogin = ServiceRoot +
-                                 "/qslcard/LoginFinish.cfm?Callsign=" + PercentEncode(FUser) +
-                                 "&EnteredPassword=" + PercentEncode(FPassword) + "&Login=Go";
+TEQSLResult TEQSLSession::eQSLLogin(std::string_view FUser, std::string_view FPassword,
+                                    std::string_view QTHNickname) {
+    std::string URLLogin = ServiceRoot + "/qslcard/LoginFinish.cfm?Callsign=" +
+                           PercentEncode(FUser) + "&EnteredPassword=" + PercentEncode(FPassword) +
+                           "&Login=Go";
+    if (!QTHNickname.empty()) {
+        URLLogin += "&QTHNickname=" + PercentEncode(QTHNickname);
+    }
     UseJPG = false;
     const TExchange login = Get(URLLogin, false, MaxPageSize, TBody::Page);
     // Only a page that came whole, and is neither a refusal nor an error, can say whether the
@@ -155,10 +159,22 @@ TEQSLResult TEQSLSession::eQSLLogin(std::string_view FUser, std::string_view FPa
     return Outcome(TEQSLResult::Done, login.http.ResultCode);
 }
 
-TEQSLResult TEQSLSession::eQSLGenerateInbox(const std::optional<std::string>& rcvdSince) {
-    const std::string query = rcvdSince ? "?RcvdSince=" + PercentEncode(*rcvdSince) : "";
-    const TExchange page =
-        Get(ServiceRoot + "/qslcard/DownloadInBox.cfm" + query, true, MaxPageSize, TBody::Page);
+TEQSLResult TEQSLSession::eQSLGenerateInbox(const std::optional<std::string>& rcvdSince,
+                                            const std::optional<TExportAccount>& account) {
+    std::string query;
+    const auto add = [&](std::string_view key, std::string_view value) {
+        query += (query.empty() ? "?" : "&") + std::string(key) + "=" + PercentEncode(value);
+    };
+    if (account) {
+        add("UserName", account->User);
+        add("Password", account->Password);
+        add("QTHNickname", account->QTHNickname);
+    }
+    if (rcvdSince) {
+        add("RcvdSince", *rcvdSince);
+    }
+    const TExchange page = Get(ServiceRoot + "/qslcard/DownloadInBox.cfm" + query, !account,
+                               MaxPageSize, TBody::Page);
     if (!page.completed() || page.refusal() || !IsSuccess(page.result.Status)) {
         return page.Judged(TEQSLResult::HttpStatus);
     }
@@ -410,6 +426,11 @@ std::string FirstReason(const std::vector<std::string>& Page, TFind find, bool f
 
 std::string ErrorOnPage(const std::vector<std::string>& Page) {
     return FirstReason(Page, FindErrorWord, false);
+}
+
+bool AsksForQTHNickname(std::string_view said) {
+    return ContainsIgnoreCase(said, "Multiple users") || ContainsIgnoreCase(said, "QTHNickname") ||
+           ContainsIgnoreCase(said, "QTH Nickname");
 }
 
 std::string NotLoggedInOnPage(const std::vector<std::string>& Page) {

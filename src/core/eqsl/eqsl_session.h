@@ -61,12 +61,24 @@ struct TEQSLSession {
     // Raised: every exchange in progress ends at once, and fails.
     const TStopSignal* Stop = nullptr;
 
-    TEQSLResult eQSLLogin(std::string_view FUser, std::string_view FPassword);
+    // A QTH nickname, when not empty, goes with the login too: eQSL documents it for the export
+    // page only, and a login that needs it to choose among a call sign's accounts then has it.
+    TEQSLResult eQSLLogin(std::string_view FUser, std::string_view FPassword,
+                          std::string_view QTHNickname = {});
     bool eQSLUseJPG() const { return UseJPG; }
 
     // The export file's full address in Link. rcvdSince (YYYYMMDDHHMM) asks only for the records
-    // eQSL took in on or after that time; a page that says there are none is NothingNew.
-    TEQSLResult eQSLGenerateInbox(const std::optional<std::string>& rcvdSince = std::nullopt);
+    // eQSL took in on or after that time; a page that says there are none is NothingNew. With an
+    // account, the page is asked for that account as eQSL documents it for a program that is not
+    // logged in (its call sign, password and QTH nickname, no session): only so does eQSL choose
+    // among accounts that share a call sign and a password, whatever account the login chose.
+    struct TExportAccount {
+        std::string_view User;
+        std::string_view Password;
+        std::string_view QTHNickname;
+    };
+    TEQSLResult eQSLGenerateInbox(const std::optional<std::string>& rcvdSince = std::nullopt,
+                                  const std::optional<TExportAccount>& account = std::nullopt);
 
     // The inbox export at URL in Body, when it came whole with success and its ADIF is whole;
     // nothing is stored here.
@@ -105,6 +117,9 @@ bool SaysNothingCame(const std::vector<std::string>& Page);
 // out, a few entities read): from the first "Error:" (any case, a word of its own) to its line's
 // end; empty when there is none.
 std::string ErrorOnPage(const std::vector<std::string>& Page);
+// Whether eQSL's words ask for the QTH nickname of one of several accounts that share a call sign
+// and a password.
+bool AsksForQTHNickname(std::string_view said);
 // The line of an export page that says the session is gone, as a reader sees it; empty when none
 // does.
 std::string NotLoggedInOnPage(const std::vector<std::string>& Page);

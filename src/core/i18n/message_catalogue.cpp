@@ -137,6 +137,9 @@ constexpr std::array Entries = {
                    "%1 is now %2: each call sign keeps its own QSL records. If your logger imports "
                    "the old file, point it to the new one."),
     TARVELIN_ENTRY(EQSLSays, "EQSLSaysMsg", "eQSL says: %1"),
+    TARVELIN_ENTRY(QTHNicknameNeeded, "QTHNicknameNeededMsg",
+                   "eQSL keeps several accounts for this call sign with this password: give this "
+                   "account's QTH nickname."),
 };
 
 #undef TARVELIN_ENTRY
@@ -148,7 +151,7 @@ constexpr bool TableFollowsEnum() {
             return false;
         }
     }
-    return Entries.size() == static_cast<std::size_t>(TMsg::EQSLSays) + 1;
+    return Entries.size() == static_cast<std::size_t>(TMsg::QTHNicknameNeeded) + 1;
 }
 static_assert(TableFollowsEnum());
 
@@ -286,8 +289,13 @@ std::string LoginAnsweredMessage(int status, long missing) {
     return Fill(Msg(TMsg::LoginAnswered), {std::to_string(status), std::to_string(missing)});
 }
 
-std::string WithEQSLsWords(const std::string& message, const std::string& said) {
-    return said.empty() ? message : message + " " + Fill(Msg(TMsg::EQSLSays), {said});
+std::string WithEQSLsWords(const std::string& message, const std::string& said,
+                           std::optional<TMsg> mend) {
+    if (said.empty()) {
+        return message;
+    }
+    const std::string mendText = mend ? " " + Msg(*mend) : std::string();
+    return message + mendText + " " + Fill(Msg(TMsg::EQSLSays), {said});
 }
 
 std::string RunSummaryText(long stored, long alreadyThere, long failed, long missing) {

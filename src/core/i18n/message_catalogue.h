@@ -95,6 +95,8 @@ enum class TMsg {
     CollectionTaken,
     // A page of eQSL's that gives its own reason.
     EQSLSays,
+    // eQSL asks which of a call sign's accounts with one password is meant.
+    QTHNicknameNeeded,
 };
 
 struct TCatalogueEntry {
@@ -144,8 +146,10 @@ std::string AskedToWaitMessage(std::string_view until, long missing);
 std::string KeepsFailingMessage(long missing);
 // A login that eQSL answered with a status that is neither a session nor a refusal.
 std::string LoginAnsweredMessage(int status, long missing);
-// A stage's message, then the words eQSL gave for it, when it gave any.
-std::string WithEQSLsWords(const std::string& message, const std::string& said);
+// A stage's message, then the words eQSL gave for it, when it gave any, with the mend they call
+// for before them.
+std::string WithEQSLsWords(const std::string& message, const std::string& said,
+                           std::optional<TMsg> mend = std::nullopt);
 std::string RunSummaryText(long stored, long alreadyThere, long failed, long missing);
 // The cards set aside after the nights eQSL could not deliver them, and when they are asked
 // again.

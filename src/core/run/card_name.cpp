@@ -4,6 +4,7 @@
 #include "core/base/text_lines.h"
 #include "core/platform/files.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <vector>
@@ -99,10 +100,17 @@ std::optional<TCardName> ReadCardName(std::string_view fileName) {
                      std::string(pieces[3]), std::string(mode)};
 }
 
-TAccountFiles AccountFiles(const std::string& Path, const std::string& User) {
+TAccountFiles AccountFiles(const std::string& Path, const std::string& User,
+                           const std::string& QTHNickname) {
     // eQSL takes the call sign in any case, and a blank typed around it is no part of it: so do
-    // the files.
-    const std::string call = UpperAscii(NamePiece(std::string(Trim(User))));
+    // the files. The "@" before a nickname stands in no call sign's part, so an account with a
+    // nickname never takes the files of one without; a nickname in another case is the same files
+    // on every system.
+    std::string call = UpperAscii(NamePiece(std::string(Trim(User))));
+    std::replace(call.begin(), call.end(), '@', '-');
+    if (const std::string_view nickname = Trim(QTHNickname); !nickname.empty()) {
+        call += "@" + UpperAscii(NamePiece(std::string(nickname)));
+    }
     const std::string folder = Path + platform::PathSeparator;
     return {folder + platform::AcceptableFileName("tarvelin-" + call + ".lock"),
             folder + platform::AcceptableFileName("eqsl-wait-" + call + ".txt"),

@@ -11,7 +11,8 @@ namespace tarvelin {
 
 // The files a night leaves for the next, of one account and its card folder: in the card folder,
 // so that every copy of the program that fetches this account into it keeps them.
-// Two accounts may share a folder: each keeps its own, named by its call sign.
+// Two accounts may share a folder: each keeps its own, named by its call sign and, for one of
+// several accounts of a call sign, its QTH nickname.
 struct TAccountFiles {
     std::string Lock;       // held while a run fetches the account's cards into the folder
     std::string Wait;       // the time eQSL asked not to be asked before
@@ -20,7 +21,8 @@ struct TAccountFiles {
     // The damaged collection's new name, kept for the user; the date makes it unique.
     std::string Damaged(const std::string& date) const;
 };
-TAccountFiles AccountFiles(const std::string& Path, const std::string& User);
+TAccountFiles AccountFiles(const std::string& Path, const std::string& User,
+                           const std::string& QTHNickname = {});
 
 // The card file for a record: the folder, a separator, then call, date, time, band and mode
 // joined by "_" with the extension. Characters that would leave the folder or that the file

@@ -22,7 +22,22 @@ namespace {
 // moments once its exchange, itself bounded to minutes, is over.
 constexpr std::chrono::seconds LeftoverAge = std::chrono::hours(1);
 
+// A stage's message with eQSL's own reason, and what the user can do when the reason asks for
+// what only he knows.
+std::string EQSLsReason(const std::string& message, const std::string& said) {
+    return WithEQSLsWords(message, said,
+                          AsksForQTHNickname(said) ? std::optional(TMsg::QTHNicknameNeeded)
+                                                   : std::nullopt);
+}
+
 } // namespace
+
+std::optional<TEQSLSession::TExportAccount> TDownloadRun::ExportAccount() const {
+    if (QTHNickname.empty()) {
+        return std::nullopt;
+    }
+    return TEQSLSession::TExportAccount{User, Password, QTHNickname};
+}
 
 void TDownloadRun::Fail(TMsg message, TEditBox focus) {
     report_.ShowMessage(Msg(message));
@@ -76,7 +91,7 @@ TRunEnd TDownloadRun::Run(const TRunInputs& inputs) {
     }
     // Two copies of the program fetching one account into one folder would fetch the same cards,
     // and their paces would add up at eQSL.
-    const TAccountFiles account = AccountFiles(inputs.Path, inputs.User);
+    const TAccountFiles account = AccountFiles(inputs.Path, inputs.User, inputs.QTHNickname);
     const platform::TFileLock accountLock(account.Lock);
     if (const std::optional<TRunEnd> refused =
             LockRefused(accountLock, account.Lock, inputs.Path, TMsg::AccountLockNotCreated,
@@ -86,6 +101,7 @@ TRunEnd TDownloadRun::Run(const TRunInputs& inputs) {
     User = inputs.User;
     Password = inputs.Password;
     Path = inputs.Path;
+    QTHNickname = std::string(Trim(inputs.QTHNickname));
     // What a killed run left half-written goes, but only what no live writer can still own: the
     // window writes its settings beside the inbox file, and other copies of the program write in
     // the card folder.
@@ -182,7 +198,7 @@ TRunEnd TDownloadRun::FailedStage(const TEQSLResult& result, TMsg message) {
         return TRunEnd::NoInbox;
     }
     // eQSL's own reason tells the user how to mend it.
-    endMessage_ = WithEQSLsWords(Msg(message), result.Said);
+    endMessage_ = EQSLsReason(Msg(message), result.Said);
     endFocus_ = TEditBox::txtUser;
     return TRunEnd::NoInbox;
 }
@@ -301,7 +317,7 @@ TRunEnd TDownloadRun::Stages() {
     report_.Messages(loggingIn);
     const std::optional<TEQSLResult> login =
         StageRequest(loggingIn, std::max(Pace.NetworkWait, Pace.OutageLimit),
-                     [&] { return session_.eQSLLogin(User, Password); });
+                     [&] { return session_.eQSLLogin(User, Password, QTHNickname); });
     if (!login) {
         return end_;
     }
@@ -316,7 +332,7 @@ TRunEnd TDownloadRun::Stages() {
     nightStart_ = WallClock();
     since_ = collectionWhole_ ? nights_->Since(nightStart_, WholeInbox) : std::nullopt;
     std::optional<TEQSLResult> exported = StageRequest(
-        generating, Pace.OutageLimit, [&] { return session_.eQSLGenerateInbox(since_); });
+        generating, Pace.OutageLimit, [&] { return session_.eQSLGenerateInbox(since_, ExportAccount()); });
     if (!exported) {
         return end_;
     }
@@ -325,7 +341,7 @@ TRunEnd TDownloadRun::Stages() {
     if (exported->Outcome == TEQSLResult::LoggedOut) {
         report_.Messages(loggingIn);
         const std::optional<TEQSLResult> again = StageRequest(
-            loggingIn, Pace.OutageLimit, [&] { return session_.eQSLLogin(User, Password); });
+            loggingIn, Pace.OutageLimit, [&] { return session_.eQSLLogin(User, Password, QTHNickname); });
         if (!again) {
             return end_;
         }
@@ -334,7 +350,7 @@ TRunEnd TDownloadRun::Stages() {
         }
         report_.Messages(generating);
         exported = StageRequest(generating, Pace.OutageLimit,
-                                [&] { return session_.eQSLGenerateInbox(since_); });
+                                [&] { return session_.eQSLGenerateInbox(since_, ExportAccount()); });
         if (!exported) {
             return end_;
         }
@@ -439,7 +455,9 @@ void TDownloadRun::OpenCollection(const TAccountFiles& account) {
 void TDownloadRun::TakeSharedCollection() {
     const std::string folder = Path + platform::PathSeparator;
     const std::string shared = folder + TInboxCollection::SharedFileName;
-    if (platform::IsFile(account_.Collection) || !platform::IsFile(shared)) {
+    // The folder's file is older than nicknames: no account with one wrote it.
+    if (!QTHNickname.empty() || platform::IsFile(account_.Collection) ||
+        !platform::IsFile(shared)) {
         return;
     }
     // Named as the account's own files are named, so that a call sign typed otherwise (in lower
@@ -623,7 +641,7 @@ bool TDownloadRun::FetchCard(const std::string& URL, const std::string& FileName
         if (logIn) {
             pace.ExtraRequest(clock_.Now());
             report_.Messages(Msg(TMsg::LoggingIn));
-            card = session_.eQSLLogin(User, Password);
+            card = session_.eQSLLogin(User, Password, QTHNickname);
         } else {
             pace.Started(clock_.Now());
             card = session_.eQSLGetQSL(URL, [&] { return PaceExtraRequest(pace); });
@@ -642,7 +660,7 @@ bool TDownloadRun::FetchCard(const std::string& URL, const std::string& FileName
             // with neither a session nor a refusal.
             if (card.Outcome == TEQSLResult::LoginFailed) {
                 return EndRun(TRunEnd::NoInbox, status,
-                              WithEQSLsWords(Msg(TMsg::LoginFailed), card.Said));
+                              EQSLsReason(Msg(TMsg::LoginFailed), card.Said));
             }
             if (card.Outcome == TEQSLResult::HttpStatus) {
                 return EndRun(TRunEnd::NoInbox, status,

@@ -29,6 +29,8 @@ struct TRunInputs {
     std::string User;
     std::string Password;
     std::string Path;
+    // Which of several accounts of the call sign, when eQSL keeps more than one; empty for most.
+    std::string QTHNickname{};
 };
 
 // What is wrong with the three texts, the first fault only: its box's message and the box it
@@ -105,6 +107,7 @@ class TDownloadRun {
     std::string User;
     std::string Password;
     std::string Path;
+    std::string QTHNickname{};
     std::string InboxFile;
     int QSLCount = 0;
 
@@ -156,6 +159,8 @@ class TDownloadRun {
     // Ends the run because eQSL asked not to be asked before until (on the run's clock).
     void EndAskedToWait(TTime until, long missing);
     void SayEnd();
+    // Whom the export page is asked for without the session: an account with a QTH nickname.
+    std::optional<TEQSLSession::TExportAccount> ExportAccount() const;
     // The cards of the collection not in the folder. Before a login tells the card format, a
     // card counts as there in either.
     long MissingCards() const;

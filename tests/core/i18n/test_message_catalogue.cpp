@@ -92,7 +92,8 @@ TEST_F(MessageCatalogue, EveryEntryKeepsItsIdentifierAndKey) {
                                                           "LoginAnsweredMsg",
                                                           "CollectionNotUpdatedMsg",
                                                           "CollectionTakenMsg",
-                                                          "EQSLSaysMsg"}));
+                                                          "EQSLSaysMsg",
+                                                          "QTHNicknameNeededMsg"}));
     EXPECT_EQ(CatalogueEntries()[24].TranslationKey(), "unit_formmain.msg16");
     EXPECT_EQ(Msg(TMsg::DownloadingCard), "Download QSL from ");
     EXPECT_EQ(Msg(TMsg::FolderHint), "Select the path where you whish save QSLs");
