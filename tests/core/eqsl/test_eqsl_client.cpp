@@ -168,6 +168,33 @@ TEST_F(EQSLClient, ExportLinkOnlyForTheLoggedInSession) {
     EXPECT_EQ(service.Requests().back().Cookie, "CFID=1234; LOGINCALLSIGN=AG5R; USEJPG=1");
 }
 
+// Two accounts of one call sign with one password: the login's session may be either's, so the
+// export page names the account as eQSL documents it for a program that is not logged in
+// (UserName, Password, QTHNickname, in that order, and no session), and the login carries the
+// nickname too. Without a nickname, eQSL asks for it in its own words.
+TEST_F(EQSLClient, AQTHNicknameChoosesAmongAccountsThatShareAPassword) {
+    service.AddAccount("AG5R", "secret", "Home <EOH>\r\n", "Home");
+    service.AddAccount("AG5R", "secret", "Portable <EOH>\r\n", "Portable");
+    ASSERT_EQ(Said(session.eQSLLogin("AG5R", "secret")), Done200);
+    const TEQSLResult asked = session.eQSLGenerateInbox();
+    EXPECT_EQ(asked.Outcome, R::NoLink);
+    EXPECT_TRUE(AsksForQTHNickname(asked.Said)) << asked.Said;
+
+    ASSERT_EQ(Said(session.eQSLLogin("AG5R", "s&cret", "Portable 2")).outcome, R::LoginFailed);
+    EXPECT_EQ(service.Requests().back().Target,
+              "/qslcard/LoginFinish.cfm?Callsign=AG5R&EnteredPassword=s%26cret&Login=Go"
+              "&QTHNickname=Portable%202");
+    const TEQSLSession::TExportAccount portable{"AG5R", "secret", "portable"};
+    EXPECT_EQ(session.eQSLGenerateInbox("202612100000", portable).Outcome, R::NothingNew);
+    EXPECT_EQ(service.Requests().back().Target,
+              "/qslcard/DownloadInBox.cfm?UserName=AG5R&Password=secret&QTHNickname=portable"
+              "&RcvdSince=202612100000");
+    EXPECT_EQ(service.Requests().back().Cookie, "");
+    const TEQSLResult page = session.eQSLGenerateInbox(std::nullopt, portable);
+    ASSERT_EQ(page.Outcome, R::Done) << page.Said;
+    EXPECT_EQ(session.eQSLDownload(page.Link).Body, "Portable <EOH>\r\n");
+}
+
 // eQSL's own reason, as a reader sees it on the page: the first "Error:" in any case, tags out,
 // blanks run together, to the line's end, and never an endless line whole.
 TEST(ErrorOnPage, TheFirstErrorLineAsItReads) {

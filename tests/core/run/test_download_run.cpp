@@ -1452,6 +1452,53 @@ TEST_F(DownloadNights, TwoCallSignsInOneFolderKeepTheirOwnNights) {
     EXPECT_EQ(TInboxCollection::Account(AccountFiles(cards.string(), "K1ABC").Collection), "K1ABC");
 }
 
+// eQSL keeps two QTHs of one call sign with one password apart only by their nicknames: asked
+// without one, its export page says so, and the run ends with the mend and eQSL's own words; with
+// one, each account's night fetches its own inbox into its own files.
+TEST_F(DownloadRun, AQTHNicknameFetchesItsOwnAccountOfTheCallSign) {
+    const std::vector<TContact> home = GeneratedContacts(2);
+    const std::vector<TContact> portable = {NumberedContact("P#RT", 1), NumberedContact("P#RT", 2)};
+    service.AddAccount("AG5R", "shared", InboxExport(home), "Home");
+    service.AddAccount("AG5R", "shared", InboxExport(portable), "Portable");
+    AddCards(service, home);
+    AddCards(service, portable);
+    window.Texts[TEditBox::txtPassword] = "shared";
+    TRunInputs inputs = window.Inputs();
+
+    EXPECT_EQ(run.Run(inputs), TRunEnd::NoInbox);
+    const std::vector<std::string> boxes = Boxes(window.Events);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].starts_with("box:" + Msg(TMsg::InboxNotGenerated) + " " +
+                                     Msg(TMsg::QTHNicknameNeeded) +
+                                     " eQSL says: Error: Multiple users"))
+        << boxes[0];
+
+    for (const auto& [nickname, contacts, others] :
+         {std::tuple{"Home", home, portable}, std::tuple{" portable ", portable, home}}) {
+        SCOPED_TRACE(nickname);
+        const fs::path folder = program.Path() / nickname;
+        fs::create_directories(folder);
+        inputs.Path = folder.string();
+        inputs.QTHNickname = nickname;
+        window.Events.clear();
+        EXPECT_EQ(run.Run(inputs), TRunEnd::Done);
+        EXPECT_TRUE(Boxes(window.Events).empty());
+        for (const TContact& c : contacts) {
+            EXPECT_EQ(ReadWholeFile(folder / CardName(c)), FakeJpeg(c.Call)) << c.Call;
+        }
+        for (const TContact& c : others) {
+            EXPECT_FALSE(fs::exists(folder / CardName(c))) << c.Call;
+        }
+        TInboxCollection collection;
+        EXPECT_EQ(collection.Read(AccountFiles(folder.string(), "AG5R", nickname).Collection),
+                  TInboxCollection::TRead::Read);
+        EXPECT_EQ(collection.Size(), contacts.size());
+    }
+    // The nickname is part of the account's files, in whatever case it was typed.
+    EXPECT_EQ(fs::path(AccountFiles("f", "ag5r", " Portable ").Collection).filename(),
+              "eqsl-inbox-AG5R@PORTABLE.adi");
+}
+
 // A folder kept by an earlier version holds one collection and one nights file for whoever
 // fetched into it: the account the collection names takes them over and asks once for the whole
 // inbox (the nights may have been another call sign's), then only for what is new; another call
