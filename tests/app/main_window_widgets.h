@@ -22,10 +22,12 @@
 struct TMainWindowWidgets {
     explicit TMainWindowWidgets(const QWidget& form)
         : txtUser(Find<QLineEdit>(form, "txtUser")),
+          txtNickname(Find<QLineEdit>(form, "txtNickname")),
           txtPassword(Find<QLineEdit>(form, "txtPassword")),
           txtPath(Find<QLineEdit>(form, "txtPath")), UserLabel(Find<QLabel>(form, "UserLabel")),
           PasswordLabel(Find<QLabel>(form, "PasswordLabel")),
           PathLabel(Find<QLabel>(form, "PathLabel")),
+          NicknameLabel(Find<QLabel>(form, "NicknameLabel")),
           SaveDataCheckBox(Find<QCheckBox>(form, "SaveDataCheckBox")),
           StatusLine(Find<TStatusLine>(form, "StatusLine")),
           ProgressBar(Find<QProgressBar>(form, "ProgressBar")),
@@ -42,11 +44,13 @@ struct TMainWindowWidgets {
           AboutAction(Find<QAction>(form, "AboutAction")) {}
 
     QLineEdit* txtUser;
+    QLineEdit* txtNickname;
     QLineEdit* txtPassword;
     QLineEdit* txtPath;
     QLabel* UserLabel;
     QLabel* PasswordLabel;
     QLabel* PathLabel;
+    QLabel* NicknameLabel;
     QCheckBox* SaveDataCheckBox;
     TStatusLine* StatusLine;
     QProgressBar* ProgressBar;
@@ -82,7 +86,7 @@ struct TMainWindowWidgets {
         };
         check({ToolsMenu->title(), AboutAction->text(), DownloadButton->text(), ExitButton->text(),
                UserLabel->text(), PasswordLabel->text(), PathLabel->text(),
-               SaveDataCheckBox->text()});
+               SaveDataCheckBox->text(), NicknameLabel->text()});
         check({ShowCardsAction->text(), OpenCardFolderAction->text(),
                OpenProgramFolderAction->text(), ScheduleAction->text(), WholeInboxAction->text(),
                ForgetAccountAction->text()});

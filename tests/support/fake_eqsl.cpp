@@ -480,9 +480,9 @@ void TFakeEQSL::Routes() {
                                                     httplib::Response& response) {
         const std::lock_guard<std::mutex> guard(lock_);
         const std::string nickname = request.get_param_value("QTHNickname");
-        const std::vector<std::size_t> found =
-            Matching(request.get_param_value("Callsign"), request.get_param_value("EnteredPassword"),
-                     request.has_param("QTHNickname") ? &nickname : nullptr);
+        const std::vector<std::size_t> found = Matching(
+            request.get_param_value("Callsign"), request.get_param_value("EnteredPassword"),
+            request.has_param("QTHNickname") ? &nickname : nullptr);
         if (request.get_param_value("Login") == "Go" && !found.empty()) {
             const TAccount* account = &accounts_[found.front()];
             const int id = FirstSessionId + static_cast<int>(found.front()) +
@@ -498,50 +498,46 @@ void TFakeEQSL::Routes() {
         }
     });
 
-    server_->Get("/qslcard/DownloadInBox.cfm",
-                 [this](const httplib::Request& request, httplib::Response& response) {
-                     const std::lock_guard<std::mutex> guard(lock_);
-                     std::string page = "<html>\r\n<body>\r\n";
-                     long records = 0;
-                     exportSince_.reset();
-                     bool ambiguous = false;
-                     std::string link = ExportPath.substr(9);
-                     const TAccount* account =
-                         SessionAccount(request.get_header_value("Cookie"), &ambiguous);
-                     // As for a program that is not logged in: the account its parameters name.
-                     if (account == nullptr && request.has_param("UserName")) {
-                         const std::string nickname = request.get_param_value("QTHNickname");
-                         const std::vector<std::size_t> found = Matching(
-                             request.get_param_value("UserName"),
-                             request.get_param_value("Password"),
-                             request.has_param("QTHNickname") ? &nickname : nullptr);
-                         ambiguous = found.size() > 1;
-                         if (!found.empty()) {
-                             account = &accounts_[found.front()];
-                             link += "?Account=" + std::to_string(found.front());
-                         }
-                     }
-                     if (ambiguous) {
-                         response.set_content("<html>\r\n<body>\r\n<H3>" +
-                                                  std::string(SeveralAccountsError) +
-                                                  "</H3>\r\n</body>\r\n</html>\r\n",
-                                              "text/html");
-                         return;
-                     }
-                     if (request.has_param("RcvdSince") && account != nullptr) {
-                         exportSince_ = request.get_param_value("RcvdSince");
-                         ExportSince(account->Inbox, account->Entered, *exportSince_, records);
-                     }
-                     if (account == nullptr) {
-                         page += "<P>You are not yet logged in</P>\r\n";
-                     } else if (exportSince_ && records == 0) {
-                         page += "<P>You have no log entries in this span</P>\r\n";
-                     } else {
-                         page += "<P>Your file is ready</P>\r\n  <LI><A HREF=\"" + link +
-                                 "\">.TXT file</A>\r\n";
-                     }
-                     response.set_content(page + "</body>\r\n</html>\r\n", "text/html");
-                 });
+    server_->Get("/qslcard/DownloadInBox.cfm", [this](const httplib::Request& request,
+                                                      httplib::Response& response) {
+        const std::lock_guard<std::mutex> guard(lock_);
+        std::string page = "<html>\r\n<body>\r\n";
+        long records = 0;
+        exportSince_.reset();
+        bool ambiguous = false;
+        std::string link = ExportPath.substr(9);
+        const TAccount* account = SessionAccount(request.get_header_value("Cookie"), &ambiguous);
+        // As for a program that is not logged in: the account its parameters name.
+        if (account == nullptr && request.has_param("UserName")) {
+            const std::string nickname = request.get_param_value("QTHNickname");
+            const std::vector<std::size_t> found =
+                Matching(request.get_param_value("UserName"), request.get_param_value("Password"),
+                         request.has_param("QTHNickname") ? &nickname : nullptr);
+            ambiguous = found.size() > 1;
+            if (!found.empty()) {
+                account = &accounts_[found.front()];
+                link += "?Account=" + std::to_string(found.front());
+            }
+        }
+        if (ambiguous) {
+            response.set_content("<html>\r\n<body>\r\n<H3>" + std::string(SeveralAccountsError) +
+                                     "</H3>\r\n</body>\r\n</html>\r\n",
+                                 "text/html");
+            return;
+        }
+        if (request.has_param("RcvdSince") && account != nullptr) {
+            exportSince_ = request.get_param_value("RcvdSince");
+            ExportSince(account->Inbox, account->Entered, *exportSince_, records);
+        }
+        if (account == nullptr) {
+            page += "<P>You are not yet logged in</P>\r\n";
+        } else if (exportSince_ && records == 0) {
+            page += "<P>You have no log entries in this span</P>\r\n";
+        } else {
+            page += "<P>Your file is ready</P>\r\n  <LI><A HREF=\"" + link + "\">.TXT file</A>\r\n";
+        }
+        response.set_content(page + "</body>\r\n</html>\r\n", "text/html");
+    });
 
     server_->Get(ExportPath, [this](const httplib::Request& request, httplib::Response& response) {
         const std::lock_guard<std::mutex> guard(lock_);

@@ -175,17 +175,21 @@ QString NoticeText(const TRunOutcome& outcome) {
     return lines.join('\n');
 }
 
-// The accounts a night fetches: all of them, or those with the call sign asked for (two accounts
-// may share one).
-std::vector<TSavedAccount> Chosen(const std::vector<TSavedAccount>& accounts, const QString& call) {
-    if (call.isEmpty()) {
+// The accounts a night fetches: all of them, or those asked for: "CALL" names every account of
+// the call sign (two may share one), "CALL:NICKNAME" the one with that QTH nickname.
+std::vector<TSavedAccount> Chosen(const std::vector<TSavedAccount>& accounts,
+                                  const QString& asked) {
+    if (asked.isEmpty()) {
         return accounts;
     }
+    const qsizetype colon = asked.indexOf(QLatin1Char(':'));
+    const QString call = colon < 0 ? asked : asked.left(colon);
     std::vector<TSavedAccount> chosen;
     std::copy_if(accounts.begin(), accounts.end(), std::back_inserter(chosen),
                  [&](const TSavedAccount& account) {
-                     return account.User.trimmed().compare(call.trimmed(), Qt::CaseInsensitive) ==
-                            0;
+                     return colon < 0 ? account.User.trimmed().compare(call.trimmed(),
+                                                                       Qt::CaseInsensitive) == 0
+                                      : SameAccountName(account, call, asked.mid(colon + 1));
                  });
     return chosen;
 }
@@ -224,7 +228,7 @@ int RunHeadlessDownload(bool quiet, bool wholeInbox, const QString& call) {
         }
         const std::string heading =
             several ? tarvelin::Fill(Msg(TMsg::AccountHeading),
-                                     {account.User.toStdString(),
+                                     {account.Name().toStdString(),
                                       QDir::toNativeSeparators(account.Path).toStdString()})
                     : std::string();
         TRunOutcome outcome;
@@ -235,7 +239,7 @@ int RunHeadlessDownload(bool quiet, bool wholeInbox, const QString& call) {
             outcome =
                 CannotStart(tarvelin::Fill(Msg(TMsg::FolderOfAnotherAccount),
                                            {QDir::toNativeSeparators(account.Path).toStdString(),
-                                            owner->User.toStdString()}),
+                                            owner->Name().toStdString()}),
                             heading, quiet);
         } else {
             fetched.push_back(account);
@@ -244,7 +248,7 @@ int RunHeadlessDownload(bool quiet, bool wholeInbox, const QString& call) {
         }
         status = std::max(status, outcome.Status);
         if (const QString text = NoticeText(outcome); !text.isEmpty()) {
-            notice << (several ? account.User + QStringLiteral(": ") + text : text);
+            notice << (several ? account.Name() + QStringLiteral(": ") + text : text);
         }
     }
     if (const QString text = notice.join('\n'); !quiet && settings.Notify && !text.isEmpty()) {

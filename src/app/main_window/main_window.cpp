@@ -95,6 +95,7 @@ TFormMain::TFormMain(QWidget* parent)
     ui->FolderButton->setIcon(QIcon(QStringLiteral(":/images/folder.png")));
     // The accounts' box takes the focus for its line.
     ui->UserLabel->setBuddy(ui->AccountBox);
+    ui->NicknameLabel->setBuddy(ui->txtNickname);
     ui->PasswordLabel->setBuddy(ui->txtPassword);
     ui->PathLabel->setBuddy(ui->txtPath);
     for (QWidget* passive :
@@ -196,12 +197,12 @@ void TFormMain::FillAccountBox() {
     const QFontMetrics metrics = ui->AccountBox->view()->fontMetrics();
     for (const TSavedAccount& account : accounts_) {
         const QString folder = QDir::toNativeSeparators(account.Path);
-        ui->AccountBox->addItem(account.User);
+        ui->AccountBox->addItem(account.Name());
         const int row = ui->AccountBox->count() - 1;
         ui->AccountBox->setItemData(row, account.Section, SectionRole);
         ui->AccountBox->setItemData(row, folder, FolderRole);
         ui->AccountBox->setItemData(row, folder, Qt::ToolTipRole);
-        widest = std::max(widest, metrics.horizontalAdvance(account.User +
+        widest = std::max(widest, metrics.horizontalAdvance(account.Name() +
                                                             QStringLiteral("  \u2014  ") + folder) +
                                       4 * metrics.averageCharWidth());
     }
@@ -219,6 +220,7 @@ void TFormMain::ShowAccount(const TSavedAccount& account) {
         ui->AccountBox->setCurrentIndex(ui->AccountBox->findData(account.Section, SectionRole));
     }
     txtUser_->setText(account.User);
+    ui->txtNickname->setText(account.Nickname);
     ui->txtPath->setText(account.Path);
     const TPasswordStore::TResult password = TSavedAccounts::Password(SettingsFileName(), account);
     shownWithoutPassword_ = !password.Password || password.Password->isEmpty();
@@ -263,7 +265,8 @@ void TFormMain::OnAccountPicked(int index) {
             const QString user = shown->User;
             TTarvelinApplication::Guarded([&] {
                 TSavedAccounts::Save(SettingsFileName(), shownSection_, user,
-                                     ui->txtPassword->text(), ui->txtPath->text());
+                                     ui->txtPassword->text(), ui->txtPath->text(),
+                                     ui->txtNickname->text());
             });
         }
     }
@@ -290,7 +293,7 @@ QStringList TFormMain::AccountFolders() const {
 
 QString TFormMain::FolderTakenText(const TSavedAccount& owner) const {
     return Tr(TText::AccountFolderTaken)
-        .arg(QDir::toNativeSeparators(owner.Path), owner.User, txtUser_->text());
+        .arg(QDir::toNativeSeparators(owner.Path), owner.Name(), txtUser_->text());
 }
 
 // Each account keeps its collection, nights and locks in its folder: a folder that holds another
@@ -300,8 +303,9 @@ void TFormMain::OnSaveDataClicked(bool ticked) {
         shownWithoutPassword_ = false; // the user asks to forget the shown account
         return;
     }
-    if (const std::optional<TSavedAccount> owner = TSavedAccounts::FolderTakenBy(
-            accounts_, shownSection_, txtUser_->text(), ui->txtPath->text())) {
+    if (const std::optional<TSavedAccount> owner =
+            TSavedAccounts::FolderTakenBy(accounts_, shownSection_, txtUser_->text(),
+                                          ui->txtPath->text(), ui->txtNickname->text())) {
         ui->SaveDataCheckBox->setChecked(false);
         Dialogs().ShowMessage(this, ApplicationTitle(), FolderTakenText(*owner));
         return;
@@ -309,21 +313,24 @@ void TFormMain::OnSaveDataClicked(bool ticked) {
     AskWhetherASecondAccount();
 }
 
-// The shown account's call sign with another folder and another password may be a second eQSL
-// account of that call sign (eQSL tells them apart by the password) or the account's new ones:
-// only the user knows. Closing the question keeps both accounts.
+// The shown account's call sign with another folder and another password or QTH nickname may be
+// a second eQSL account of that call sign (eQSL tells them apart by the password, or by the
+// nickname where the password is the same) or the account's new ones: only the user knows.
+// Closing the question keeps both accounts.
 void TFormMain::AskWhetherASecondAccount() {
     const std::optional<TSavedAccount> shown = ShownAccount();
     if (!shown || shown->Path.isEmpty() || SameFolder(shown->Path, ui->txtPath->text())) {
         return;
     }
     const TPasswordStore::TResult saved = TSavedAccounts::Password(SettingsFileName(), *shown);
-    if (!saved.Password || *saved.Password == ui->txtPassword->text()) {
+    // Two QTHs of a call sign may share the password, told apart by their nicknames.
+    const bool otherNickname = !SameAccountName(*shown, shown->User, ui->txtNickname->text());
+    if (!saved.Password || (*saved.Password == ui->txtPassword->text() && !otherNickname)) {
         return;
     }
     if (!Dialogs().Ask(
             this, ApplicationTitle(),
-            Tr(TText::SameCallQuestion).arg(shown->User, QDir::toNativeSeparators(shown->Path)),
+            Tr(TText::SameCallQuestion).arg(shown->Name(), QDir::toNativeSeparators(shown->Path)),
             Tr(TText::SameAccountButton), Tr(TText::SecondAccountButton))) {
         shownSection_.reset();
     }
@@ -336,7 +343,7 @@ void TFormMain::OnForgetAccountClicked() {
     }
     if (!Dialogs().Ask(this, ApplicationTitle(),
                        Tr(TText::ForgetAccountQuestion)
-                           .arg(shown->User, QDir::toNativeSeparators(shown->Path)),
+                           .arg(shown->Name(), QDir::toNativeSeparators(shown->Path)),
                        Tr(TText::ForgetAccountYes), Tr(TText::ForgetAccountNo))) {
         return;
     }
@@ -378,8 +385,9 @@ QString TFormMain::UnsavedValueText(const QString& label, tarvelin::TValueFault 
 
 // A value that could not be saved is told; the others are saved all the same.
 void TFormMain::WriteConfFile(const QString& fileName) {
-    const TSavedAccounts::TSaveResult saved = TSavedAccounts::Save(
-        fileName, shownSection_, txtUser_->text(), ui->txtPassword->text(), ui->txtPath->text());
+    const TSavedAccounts::TSaveResult saved =
+        TSavedAccounts::Save(fileName, shownSection_, txtUser_->text(), ui->txtPassword->text(),
+                             ui->txtPath->text(), ui->txtNickname->text());
     if (saved.FolderTakenBy) {
         Dialogs().ShowMessage(this, ApplicationTitle(), FolderTakenText(*saved.FolderTakenBy));
         return;
@@ -401,7 +409,7 @@ void TFormMain::WriteConfFile(const QString& fileName) {
 // without Alt once the menu is open, so their letters need not differ from the window's.
 void TFormMain::SetWindowMnemonics() {
     SetMnemonics({ui->ToolsMenu, ui->AboutAction, ui->DownloadButton, ui->ExitButton, ui->UserLabel,
-                  ui->PasswordLabel, ui->PathLabel, ui->SaveDataCheckBox});
+                  ui->PasswordLabel, ui->PathLabel, ui->SaveDataCheckBox, ui->NicknameLabel});
     SetMnemonics({ui->ShowCardsAction, ui->OpenCardFolderAction, ui->OpenProgramFolderAction,
                   ui->ScheduleAction, ui->WholeInboxAction, ui->ForgetAccountAction});
 }
@@ -419,6 +427,7 @@ void TFormMain::OnSaveDataToggled() {
     const bool picking = accounts_.size() > 1 && !run_->IsRunning();
     ui->AccountBox->setEnabled(unlocked || picking);
     txtUser_->setReadOnly(!unlocked);
+    ui->txtNickname->setEnabled(unlocked);
     ui->txtPassword->setEnabled(unlocked);
     ui->txtPath->setEnabled(unlocked);
     UpdateToolsMenu();
@@ -449,9 +458,9 @@ void TFormMain::OnDownloadClicked() {
 }
 
 void TFormMain::StartRun(bool wholeInbox) {
-    const tarvelin::TRunInputs inputs{txtUser_->text().toStdString(),
-                                      ui->txtPassword->text().toStdString(),
-                                      ui->txtPath->text().toStdString()};
+    const tarvelin::TRunInputs inputs{
+        txtUser_->text().toStdString(), ui->txtPassword->text().toStdString(),
+        ui->txtPath->text().toStdString(), ui->txtNickname->text().toStdString()};
     // A fault of the texts is told before a run starts, and the focus goes to its box at once.
     std::optional<tarvelin::TInputFault> fault = tarvelin::CheckInputs(inputs);
     if (!fault) {
@@ -472,7 +481,7 @@ void TFormMain::StartRun(bool wholeInbox) {
 
 bool TFormMain::AskedWaitAllowsRun(const tarvelin::TRunInputs& inputs) {
     const tarvelin::TAskedWait kept(
-        tarvelin::AccountFiles(inputs.Path, inputs.User).Wait,
+        tarvelin::AccountFiles(inputs.Path, inputs.User, inputs.QTHNickname).Wait,
         (FileFolders().State + tarvelin::AskedWaitFileName).toStdString());
     const tarvelin::TWallTime now = std::chrono::system_clock::now();
     const tarvelin::TAskedWait::TKept wait = kept.Read(now);
@@ -518,8 +527,9 @@ void TFormMain::ShowRunning(bool running) {
     UpdateToolsMenu();
     if (running) {
         for (QWidget* input :
-             {static_cast<QWidget*>(ui->AccountBox), static_cast<QWidget*>(ui->txtPassword),
-              static_cast<QWidget*>(ui->txtPath), static_cast<QWidget*>(ui->SaveDataCheckBox)}) {
+             {static_cast<QWidget*>(ui->AccountBox), static_cast<QWidget*>(ui->txtNickname),
+              static_cast<QWidget*>(ui->txtPassword), static_cast<QWidget*>(ui->txtPath),
+              static_cast<QWidget*>(ui->SaveDataCheckBox)}) {
             input->setEnabled(false);
         }
     } else {

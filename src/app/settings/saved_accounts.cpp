@@ -12,6 +12,7 @@ namespace {
 const QString FirstSection = QStringLiteral("eQSL_User");
 const char* const UserKey = "User";
 const char* const PathKey = "Path";
+const char* const NicknameKey = "QTHNickname";
 const char* const FirstPathSection = "Preferences";
 
 QString Value(const tarvelin::TIniFile& ini, const QString& section, const char* key) {
@@ -60,9 +61,9 @@ bool SameCall(const QString& one, const QString& other) {
 std::vector<TSavedAccount> ReadAccounts(const tarvelin::TIniFile& ini) {
     std::vector<TSavedAccount> accounts;
     if (const QString user = Value(ini, FirstSection, UserKey); !user.isEmpty()) {
-        accounts.push_back({FirstSection, user,
-                            QString::fromStdString(ini.ReadString(FirstPathSection, PathKey)),
-                            Value(ini, FirstSection, "Password")});
+        accounts.push_back(
+            {FirstSection, user, QString::fromStdString(ini.ReadString(FirstPathSection, PathKey)),
+             Value(ini, FirstSection, "Password"), Value(ini, FirstSection, NicknameKey)});
     }
     for (const std::string& name : ini.Sections()) {
         const QString section = QString::fromStdString(name);
@@ -72,13 +73,22 @@ std::vector<TSavedAccount> ReadAccounts(const tarvelin::TIniFile& ini) {
         const QString user = Value(ini, section, UserKey);
         const QString path = Value(ini, section, PathKey);
         if (!user.isEmpty() && !path.isEmpty()) {
-            accounts.push_back({section, user, path, QString()});
+            accounts.push_back({section, user, path, QString(), Value(ini, section, NicknameKey)});
         }
     }
     return accounts;
 }
 
 } // namespace
+
+QString TSavedAccount::Name() const {
+    const QString nickname = Nickname.trimmed();
+    return nickname.isEmpty() ? User : User + QStringLiteral(" (") + nickname + QLatin1Char(')');
+}
+
+bool SameAccountName(const TSavedAccount& account, const QString& user, const QString& nickname) {
+    return SameCall(account.User, user) && SameCall(account.Nickname, nickname);
+}
 
 bool TSavedAccount::IsFirst() const {
     return Section.compare(FirstSection, Qt::CaseInsensitive) == 0;
@@ -127,41 +137,46 @@ std::optional<TSavedAccount> TSavedAccounts::FolderOwner(const std::vector<TSave
 
 std::optional<QString> TSavedAccounts::SavedSection(const std::vector<TSavedAccount>& accounts,
                                                     const std::optional<QString>& shown,
-                                                    const QString& user, const QString& path) {
+                                                    const QString& user, const QString& path,
+                                                    const QString& nickname) {
     const auto found = [&](const auto& matches) {
         const auto at = std::find_if(accounts.begin(), accounts.end(), matches);
         return at != accounts.end() ? std::optional<QString>(at->Section) : std::nullopt;
     };
-    // The shown account stays itself while it keeps its call sign, whatever its folder.
+    // The shown account stays itself while it keeps its call sign, whatever its folder, and its
+    // nickname when it has one: an account without one gets one once eQSL asks for it.
     if (std::optional<QString> section = found([&](const TSavedAccount& account) {
             return shown && account.Section.compare(*shown, Qt::CaseInsensitive) == 0 &&
-                   SameCall(account.User, user);
+                   SameCall(account.User, user) &&
+                   (account.Nickname.trimmed().isEmpty() || SameCall(account.Nickname, nickname));
         })) {
         return section;
     }
-    // A call sign typed again for its own folder is that account, not a second one.
+    // A call sign typed again for its own folder is that account, not a second one; with a
+    // nickname of its own it is the account of that nickname, whatever its folder.
     return found([&](const TSavedAccount& account) {
-        return SameCall(account.User, user) && SameFolder(account.Path, path);
+        return SameAccountName(account, user, nickname) &&
+               (!nickname.trimmed().isEmpty() || SameFolder(account.Path, path));
     });
 }
 
 std::optional<TSavedAccount>
 TSavedAccounts::FolderTakenBy(const std::vector<TSavedAccount>& accounts,
                               const std::optional<QString>& shown, const QString& user,
-                              const QString& path) {
-    return FolderOwner(accounts, SavedSection(accounts, shown, user, path).value_or(QString()),
-                       path);
+                              const QString& path, const QString& nickname) {
+    return FolderOwner(
+        accounts, SavedSection(accounts, shown, user, path, nickname).value_or(QString()), path);
 }
 
 TSavedAccounts::TSaveResult TSavedAccounts::Save(const QString& fileName,
                                                  const std::optional<QString>& shown,
                                                  const QString& user, const QString& password,
-                                                 const QString& path) {
+                                                 const QString& path, const QString& nickname) {
     // An installed program's settings folder may not exist yet; a portable one's always does.
     QDir().mkpath(QFileInfo(fileName).absolutePath());
     tarvelin::TIniFile ini(fileName.toStdString());
     const std::vector<TSavedAccount> accounts = ReadAccounts(ini);
-    const std::optional<QString> section = SavedSection(accounts, shown, user, path);
+    const std::optional<QString> section = SavedSection(accounts, shown, user, path, nickname);
     const QString target = section.value_or(FreeSection(ini));
     TSaveResult result;
     if ((result.FolderTakenBy = FolderOwner(accounts, target, path))) {
@@ -185,12 +200,21 @@ TSavedAccounts::TSaveResult TSavedAccounts::Save(const QString& fileName,
     };
     result.user = write(target.toStdString(), UserKey, user);
     ini.DeleteKey(target.toStdString(), "Password");
+    // Only an account that has one carries the key, so that a file without nicknames reads and
+    // writes as it always did.
+    if (const QString trimmed = nickname.trimmed();
+        !trimmed.isEmpty() &&
+        tarvelin::TIniFile::FaultOf(trimmed.toStdString()) == tarvelin::TValueFault::None) {
+        ini.WriteString(target.toStdString(), NicknameKey, trimmed.toStdString());
+    } else if (trimmed.isEmpty()) {
+        ini.DeleteKey(target.toStdString(), NicknameKey);
+    }
     // A further account without its folder would be no account at all: it keeps the folder it
     // had (a cancelled folder dialog empties the box).
     if (!path.isEmpty() || target.compare(FirstSection, Qt::CaseInsensitive) == 0) {
         result.path = write(PathSectionOf(target), PathKey, path);
     }
-    const TSavedAccount saved{target, user, path, QString()};
+    const TSavedAccount saved{target, user, path, QString(), nickname};
     const TPasswordStore::TResult kept =
         TPasswordStore(saved.PasswordKey(fileName)).Write(password);
     result.passwordSaved = kept.Succeeded();
@@ -200,11 +224,12 @@ TSavedAccounts::TSaveResult TSavedAccounts::Save(const QString& fileName,
 
 // The password goes last: a file that could not be written keeps the account whole.
 void TSavedAccounts::Forget(const QString& fileName, const QString& section) {
-    const TSavedAccount account{section, QString(), QString(), QString()};
+    const TSavedAccount account{section, QString(), QString(), QString(), QString()};
     if (QFileInfo::exists(fileName)) {
         tarvelin::TIniFile ini(fileName.toStdString());
         ini.DeleteKey(section.toStdString(), UserKey);
         ini.DeleteKey(section.toStdString(), "Password");
+        ini.DeleteKey(section.toStdString(), NicknameKey);
         ini.DeleteKey(PathSectionOf(section), PathKey);
         if (ini.IsEmpty() && !QFile::remove(fileName)) {
             TPasswordStore(account.PasswordKey(fileName)).Remove();
@@ -222,7 +247,7 @@ std::vector<QString> TSavedAccounts::PasswordKeys(const QString& fileName) {
     for (const std::string& name : tarvelin::TIniFile(fileName.toStdString()).Sections()) {
         const QString section = QString::fromStdString(name);
         if (FurtherNumber(section)) {
-            keys.push_back(TSavedAccount{section, {}, {}, {}}.PasswordKey(fileName));
+            keys.push_back(TSavedAccount{section, {}, {}, {}, {}}.PasswordKey(fileName));
         }
     }
     return keys;

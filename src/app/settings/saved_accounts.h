@@ -9,9 +9,10 @@
 #include <stdexcept>
 #include <vector>
 
-// One eQSL account that "Save my data" kept: a call sign and its card folder in the settings
-// file, its password in the keyring. Accounts are told apart by the section that holds them, not
-// by their call sign: eQSL lets two accounts share one, told apart by their passwords.
+// One eQSL account that "Save my data" kept: a call sign, its QTH nickname and its card folder in
+// the settings file, its password in the keyring. Accounts are told apart by the section that
+// holds them, not by their call sign: eQSL lets two accounts share one, told apart by their
+// passwords or, where those are the same, by their QTH nicknames.
 struct TSavedAccount {
     // "eQSL_User" for the first account, whose folder stands under [Preferences] as it always
     // did; "eQSL_User2", "eQSL_User3", ... for the others, each with User and Path.
@@ -19,8 +20,11 @@ struct TSavedAccount {
     QString User;
     QString Path;
     QString LegacyPassword; // the first account's, from before the keyring
+    QString Nickname;       // eQSL's QTH nickname; empty for a call sign's only account
 
     bool IsFirst() const;
+    // "CALL", or "CALL (nickname)": how lists and messages name the account.
+    QString Name() const;
     // The keyring's entry for its password: the settings file's own for the first account, so
     // that a password saved before there were several accounts is found.
     QString PasswordKey(const QString& fileName) const;
@@ -53,7 +57,8 @@ struct TSavedAccounts {
     // it keeps that account's call sign, into the account with the same call sign and folder,
     // else as a new account. A value that would not come back as it is keeps its earlier value.
     static TSaveResult Save(const QString& fileName, const std::optional<QString>& shown,
-                            const QString& user, const QString& password, const QString& path);
+                            const QString& user, const QString& password, const QString& path,
+                            const QString& nickname = {});
 
     // Forgets one account, its password included, and leaves the others. The file's other
     // settings stay; the file goes when nothing is left in it. Throws EFOpenError or EFCreateError
@@ -69,16 +74,20 @@ struct TSavedAccounts {
     // The account that Save would find the folder taken by, and save nothing.
     static std::optional<TSavedAccount> FolderTakenBy(const std::vector<TSavedAccount>& accounts,
                                                       const std::optional<QString>& shown,
-                                                      const QString& user, const QString& path);
+                                                      const QString& user, const QString& path,
+                                                      const QString& nickname = {});
     // The saved account Save would save to; nothing for a new one.
     static std::optional<QString> SavedSection(const std::vector<TSavedAccount>& accounts,
                                                const std::optional<QString>& shown,
-                                               const QString& user, const QString& path);
+                                               const QString& user, const QString& path,
+                                               const QString& nickname = {});
 };
 
 // Whether two typed folders are one: the same folder by whatever way they are written, once
 // they exist; otherwise the same text once cleaned.
 bool SameFolder(const QString& one, const QString& other);
+// Whether a call sign and a nickname are the account's own: eQSL takes both in any case.
+bool SameAccountName(const TSavedAccount& account, const QString& user, const QString& nickname);
 
 // The settings file was emptied but could not be deleted.
 struct ESettingsFileStays : std::runtime_error {

@@ -50,6 +50,7 @@ TSavedSettings TSavedSettings::Read(const QString& fileName) {
     settings.User = text("eQSL_User", "User");
     settings.Path = text("Preferences", "Path");
     settings.LegacyPassword = text("eQSL_User", "Password");
+    settings.Nickname = text("eQSL_User", "QTHNickname");
     if (const QString root = text("Preferences", "ServiceRoot"); !root.isEmpty()) {
         settings.ServiceRoot = root.toStdString();
     }
@@ -82,7 +83,7 @@ TRunSetup TSavedSettings::RunSetup() const {
 }
 
 TSavedAccount TSavedSettings::FirstAccount() const {
-    return {QStringLiteral("eQSL_User"), User, Path, LegacyPassword};
+    return {QStringLiteral("eQSL_User"), User, Path, LegacyPassword, Nickname};
 }
 
 TPasswordStore::TResult TSavedSettings::Password(const QString& fileName,
@@ -97,8 +98,12 @@ TSavedAccounts::TSaveResult TSavedSettings::Save(const QString& fileName, const 
 
 TSavedRun SavedRun(const QString& fileName, const TSavedSettings& settings,
                    const TSavedAccount& account, TPasswordUse use) {
-    TSavedRun start{
-        settings.RunSetup(), {account.User.toStdString(), {}, account.Path.toStdString()}, {}};
+    TSavedRun start{settings.RunSetup(),
+                    {account.User.toStdString(),
+                     {},
+                     account.Path.toStdString(),
+                     account.Nickname.toStdString()},
+                    {}};
     if (account.User.isEmpty()) {
         return start;
     }

@@ -30,6 +30,7 @@ struct TSavedSettings {
     QString User;
     QString Path;
     QString LegacyPassword; // from before the keyring; moved there when the window closes
+    QString Nickname;       // the first account's QTH nickname, when it has one
     std::optional<std::string> ServiceRoot;
     std::optional<tarvelin::TDuration> CardPause;
     bool Notify = true; // Notify=0 under [Preferences] keeps runs without a window quiet

@@ -31,7 +31,8 @@ TCommandLine TCommandLine::Parse(const QStringList& arguments) {
 QString HelpText() {
     return QStringLiteral(
         "Usage: tarvelin [--lang CODE]\n"
-        "       tarvelin --download [--account CALL] [--full] [--quiet] [--lang CODE]\n"
+        "       tarvelin --download [--account CALL[:NICKNAME]] [--full] [--quiet]\n"
+        "                [--lang CODE]\n"
         "\n"
         "Collects your eQSL cards in one folder. Without options it opens its window.\n"
         "\n"
@@ -39,7 +40,8 @@ QString HelpText() {
         "                   and passwords that the window saved (\"Save my data\"): every\n"
         "                   saved account in turn\n"
         "      --account CALL  only the saved account with this call sign (or the accounts,\n"
-        "                   when two share it)\n"
+        "                   when two share it); CALL:NICKNAME only the one with this QTH\n"
+        "                   nickname\n"
         "      --full       ask eQSL for the whole inbox, not only what is new, and ask again\n"
         "                   for the cards set aside\n"
         "  -q, --quiet      print only cards that could not be fetched, and errors\n"

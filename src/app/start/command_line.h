@@ -12,7 +12,7 @@ struct TCommandLine {
     bool Help = false;
     bool Version = false;
     bool Uninstall = false;
-    QString Account; // --account CALL: only the saved accounts with this call sign
+    QString Account; // --account CALL[:NICKNAME]: only the saved accounts so named
     QString Unknown; // an option nobody reads, when download was asked for
 
     static TCommandLine Parse(const QStringList& arguments);

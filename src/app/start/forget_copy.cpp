@@ -30,7 +30,8 @@ int ForgetThisCopy() {
         for (const TSavedAccount& account : TSavedAccounts::Read(settings)) {
             if (!account.Path.isEmpty()) {
                 QFile::remove(QString::fromStdString(
-                    tarvelin::AccountFiles(account.Path.toStdString(), account.User.toStdString())
+                    tarvelin::AccountFiles(account.Path.toStdString(), account.User.toStdString(),
+                                           account.Nickname.toStdString())
                         .Wait));
             }
         }

@@ -130,9 +130,9 @@ TEQSLSession::TExchange TEQSLSession::Get(std::string_view URL, bool withCookies
 
 TEQSLResult TEQSLSession::eQSLLogin(std::string_view FUser, std::string_view FPassword,
                                     std::string_view QTHNickname) {
-    std::string URLLogin = ServiceRoot + "/qslcard/LoginFinish.cfm?Callsign=" +
-                           PercentEncode(FUser) + "&EnteredPassword=" + PercentEncode(FPassword) +
-                           "&Login=Go";
+    std::string URLLogin = ServiceRoot +
+                           "/qslcard/LoginFinish.cfm?Callsign=" + PercentEncode(FUser) +
+                           "&EnteredPassword=" + PercentEncode(FPassword) + "&Login=Go";
     if (!QTHNickname.empty()) {
         URLLogin += "&QTHNickname=" + PercentEncode(QTHNickname);
     }
@@ -173,8 +173,8 @@ TEQSLResult TEQSLSession::eQSLGenerateInbox(const std::optional<std::string>& rc
     if (rcvdSince) {
         add("RcvdSince", *rcvdSince);
     }
-    const TExchange page = Get(ServiceRoot + "/qslcard/DownloadInBox.cfm" + query, !account,
-                               MaxPageSize, TBody::Page);
+    const TExchange page =
+        Get(ServiceRoot + "/qslcard/DownloadInBox.cfm" + query, !account, MaxPageSize, TBody::Page);
     if (!page.completed() || page.refusal() || !IsSuccess(page.result.Status)) {
         return page.Judged(TEQSLResult::HttpStatus);
     }

@@ -331,8 +331,9 @@ TRunEnd TDownloadRun::Stages() {
     // inbox is due: the first night, a month on, when asked, or without a collection to add to.
     nightStart_ = WallClock();
     since_ = collectionWhole_ ? nights_->Since(nightStart_, WholeInbox) : std::nullopt;
-    std::optional<TEQSLResult> exported = StageRequest(
-        generating, Pace.OutageLimit, [&] { return session_.eQSLGenerateInbox(since_, ExportAccount()); });
+    std::optional<TEQSLResult> exported = StageRequest(generating, Pace.OutageLimit, [&] {
+        return session_.eQSLGenerateInbox(since_, ExportAccount());
+    });
     if (!exported) {
         return end_;
     }
@@ -340,8 +341,9 @@ TRunEnd TDownloadRun::Stages() {
     // asked for: one new login, and the page once more.
     if (exported->Outcome == TEQSLResult::LoggedOut) {
         report_.Messages(loggingIn);
-        const std::optional<TEQSLResult> again = StageRequest(
-            loggingIn, Pace.OutageLimit, [&] { return session_.eQSLLogin(User, Password, QTHNickname); });
+        const std::optional<TEQSLResult> again = StageRequest(loggingIn, Pace.OutageLimit, [&] {
+            return session_.eQSLLogin(User, Password, QTHNickname);
+        });
         if (!again) {
             return end_;
         }
@@ -349,8 +351,9 @@ TRunEnd TDownloadRun::Stages() {
             return FailedStage(*again, TMsg::LoginFailed);
         }
         report_.Messages(generating);
-        exported = StageRequest(generating, Pace.OutageLimit,
-                                [&] { return session_.eQSLGenerateInbox(since_, ExportAccount()); });
+        exported = StageRequest(generating, Pace.OutageLimit, [&] {
+            return session_.eQSLGenerateInbox(since_, ExportAccount());
+        });
         if (!exported) {
             return end_;
         }

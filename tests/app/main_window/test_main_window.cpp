@@ -95,6 +95,9 @@ TEST_F(FormMain, FixedGeometryAndControlPlaces) {
     const std::vector<std::pair<QWidget*, QRect>> places = {
         {accounts, {237, 34, 168, 27}},
         {ui.UserLabel, {53, 34, 172, 18}},
+        // Beside the call sign, for one of several accounts of a call sign; most leave it empty.
+        {ui.NicknameLabel, {409, 34, 100, 18}},
+        {ui.txtNickname, {515, 34, 90, 27}},
         {ui.txtPassword, {237, 72, 168, 27}},
         {ui.PasswordLabel, {55, 72, 170, 18}},
         {ui.txtPath, {237, 112, 307, 27}},
@@ -132,13 +135,13 @@ TEST_F(FormMain, TabOrderSkipsDisabledControls) {
             EXPECT_EQ(QApplication::focusWidget(), order[i]) << i;
         }
     };
-    walk({ui.txtUser, ui.txtPassword, ui.txtPath, ui.FolderButton, ui.DownloadButton,
-          ui.ExitButton});
+    walk({ui.txtUser, ui.txtNickname, ui.txtPassword, ui.txtPath, ui.FolderButton,
+          ui.DownloadButton, ui.ExitButton});
     Type(ui.txtUser, "A");
     Type(ui.txtPassword, "B");
     Type(ui.txtPath, "C");
-    walk({ui.txtUser, ui.txtPassword, ui.txtPath, ui.SaveDataCheckBox, ui.FolderButton,
-          ui.DownloadButton, ui.ExitButton});
+    walk({ui.txtUser, ui.txtNickname, ui.txtPassword, ui.txtPath, ui.SaveDataCheckBox,
+          ui.FolderButton, ui.DownloadButton, ui.ExitButton});
     form.close();
 }
 

@@ -273,11 +273,14 @@ class WindowAccessibility : public ::testing::Test {
 TEST_F(WindowAccessibility, EveryBoxIsNamedByItsLabel) {
     struct Case {
         const char* language;
-        QStringList labels; // the call sign's, the password's, the folder's
+        QStringList labels; // the call sign's, the QTH nickname's, the password's, the folder's
     };
     for (const Case& c : {
-             Case{"en", {"eQSL User:", "eQSL Password:", "Path to store your QSLs:"}},
-             Case{"es", {"Usuario de eQSL:", "Contraseña de eQSL:", "Carpeta para tus QSL:"}},
+             Case{"en",
+                  {"eQSL User:", "QTH nickname:", "eQSL Password:", "Path to store your QSLs:"}},
+             Case{"es",
+                  {"Usuario de eQSL:", "Apodo QTH:", "Contraseña de eQSL:",
+                   "Carpeta para tus QSL:"}},
          }) {
         const std::optional<TNode> window = MainWindow(c.language);
         ASSERT_TRUE(window.has_value()) << c.language;

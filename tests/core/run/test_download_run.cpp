@@ -1813,8 +1813,9 @@ TEST_F(DownloadRun, EQSLsOwnWordsArePassedOn) {
                   "<html><body>\r\n<CENTER><FONT COLOR=RED>Error: Multiple users with same "
                   "Username/Password.<BR>Please add the QTHNickname parameter</FONT></CENTER>\r\n"
                   "</body></html>\r\n",
-                  "You entered an incorrect User or Password. eQSL says: Error: Multiple users "
-                  "with same Username/Password. Please add the QTHNickname parameter"},
+                  "You entered an incorrect User or Password. " + Msg(TMsg::QTHNicknameNeeded) +
+                      " eQSL says: Error: Multiple users with same Username/Password. Please add "
+                      "the QTHNickname parameter"},
              Case{"/qslcard/DownloadInBox.cfm",
                   "<html>\r\n<P>ERROR: No such Username/Password found</P>\r\n</html>\r\n",
                   "I cant generate your Inbox. eQSL says: ERROR: No such Username/Password found"},
