@@ -330,7 +330,7 @@ void TFormMain::AskWhetherASecondAccount() {
     }
     if (!Dialogs().Ask(
             this, ApplicationTitle(),
-            Tr(TText::SameCallQuestion).arg(shown->Name(), QDir::toNativeSeparators(shown->Path)),
+            Tr(TText::SameCallQuestion).arg(shown->User, QDir::toNativeSeparators(shown->Path)),
             Tr(TText::SameAccountButton), Tr(TText::SecondAccountButton))) {
         shownSection_.reset();
     }

@@ -790,3 +790,61 @@ TEST_F(HeadlessAccounts, OneNoticeNamesEachAccountsNewCards) {
                             "EA1XYZ: 2 new QSL cards from EA1ACC and EA2ACC"));
 }
 #endif
+
+// Two QTHs of one call sign with one password, told apart by their nicknames: one night fetches
+// each into its own folder, names each by call sign and nickname, and --account CALL:NICKNAME
+// fetches one. Saved without its nickname, such an account is told what eQSL asks for.
+TEST_F(HeadlessAccounts, TwoQTHsOfOneCallSignAndPasswordEachGetTheirOwnCards) {
+#ifndef _WIN32
+    const TBusStandIn server(NotificationsName, NotificationId);
+    ASSERT_TRUE(server.Owned());
+#endif
+    const std::vector<TContact> home = {NumberedContact("K#HOM", 1), NumberedContact("K#HOM", 2)};
+    const std::vector<TContact> portable = {NumberedContact("K#POR", 1)};
+    service.AddAccount("K1QTH", "shared", InboxExport(home), "Home");
+    service.AddAccount("K1QTH", "shared", InboxExport(portable), "Portable");
+    AddCards(service, home);
+    AddCards(service, portable);
+    const fs::path homeCards = program.Path() / "home";
+    const fs::path portableCards = program.Path() / "portable";
+    fs::create_directories(homeCards);
+    fs::create_directories(portableCards);
+    TSavedAccounts::Save(ConfFile(), std::nullopt, "K1QTH", "shared",
+                         QString::fromStdString(homeCards.string()), "Home");
+    TSavedAccounts::Save(ConfFile(), std::nullopt, "K1QTH", "shared",
+                         QString::fromStdString(portableCards.string()), "Portable");
+    {
+        tarvelin::TIniFile ini(ConfFile().toStdString());
+        ini.WriteString("Preferences", "ServiceRoot", service.Root());
+        ini.WriteString("Preferences", "CardPause", "0");
+    }
+    // Each is its own account, its nickname a key of its section.
+    const std::vector<TSavedAccount> saved = TSavedAccounts::Read(ConfFile());
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[1].Name(), "K1QTH (Portable)");
+
+    const TResult night = Run();
+    EXPECT_EQ(night.status, 0) << night.err;
+    EXPECT_EQ(CardsIn(homeCards), (std::vector<std::string>{CardName(home[0]), CardName(home[1])}));
+    EXPECT_EQ(CardsIn(portableCards), std::vector<std::string>{CardName(portable[0])});
+    EXPECT_THAT(night.out, HasSubstr("eQSL account K1QTH (Portable), cards in "));
+#ifndef _WIN32
+    EXPECT_THAT(NoticeBodies(server),
+                ElementsAre("K1QTH (Home): 2 new QSL cards from K1HOM and K2HOM\n"
+                            "K1QTH (Portable): 1 new QSL card from K1POR"));
+#endif
+
+    fs::remove(homeCards / CardName(home[0]));
+    fs::remove(portableCards / CardName(portable[0]));
+    const TResult one = Run({"--account", "k1qth:portable"});
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_TRUE(fs::exists(portableCards / CardName(portable[0])));
+    EXPECT_FALSE(fs::exists(homeCards / CardName(home[0])));
+
+    // Without its nickname the account gets eQSL's words and what to do.
+    tarvelin::TIniFile(ConfFile().toStdString()).DeleteKey("eQSL_User", "QTHNickname");
+    const TResult asked = Run({"--account", "K1QTH"});
+    EXPECT_EQ(asked.status, 2);
+    EXPECT_THAT(asked.err, HasSubstr(tarvelin::Msg(tarvelin::TMsg::QTHNicknameNeeded) +
+                                     " eQSL says: Error: Multiple users"));
+}

@@ -434,6 +434,54 @@ TEST_F(SettingsTest, AccountsAreToldApartByTheirSectionAndEachKeepsItsFolder) {
               << "/b2";
 }
 
+// Two QTHs of one call sign that share a password are two accounts by their nicknames: the
+// nickname typed beside the call sign is saved with its account, shown again with it and named
+// in the list; adding one to an account that had none keeps it that account.
+TEST_F(SettingsTest, AQTHNicknameIsSavedWithItsAccount) {
+    {
+        auto form = Start();
+        Fill(*form, "K1QTH", "shared", "/home/k1qth/home");
+        Widgets(*form).SaveDataCheckBox->click();
+        form->close();
+    }
+    {
+        // eQSL asked for the nickname: typed into the account shown, it stays that account.
+        auto form = Start();
+        Widgets(*form).SaveDataCheckBox->click();
+        Widgets(*form).txtNickname->setText("Home");
+        Widgets(*form).SaveDataCheckBox->click();
+        form->close();
+    }
+    EXPECT_EQ(ConfText(), "[eQSL_User]\r\nUser=K1QTH\r\nQTHNickname=Home\r\n\r\n"
+                          "[Preferences]\r\nPath=/home/k1qth/home\r\n");
+    {
+        // The second QTH, its own folder and nickname, the same password: asked, and kept apart.
+        auto form = Start();
+        Widgets(*form).SaveDataCheckBox->click();
+        Widgets(*form).txtNickname->setText("Portable");
+        Widgets(*form).txtPath->setText("/home/k1qth/portable");
+        dialogs.QuestionAnswers.push_back(false); // "A second account"
+        Widgets(*form).SaveDataCheckBox->click();
+        form->close();
+    }
+    const std::vector<TSavedAccount> accounts = TSavedAccounts::Read(ConfFile());
+    ASSERT_EQ(accounts.size(), 2u);
+    EXPECT_EQ(accounts[0].Name(), "K1QTH (Home)");
+    EXPECT_EQ(accounts[1].Name(), "K1QTH (Portable)");
+    EXPECT_EQ(accounts[1].Path, "/home/k1qth/portable");
+    EXPECT_EQ(TSavedAccounts::Password(ConfFile(), accounts[1]).Password, "shared");
+
+    auto form = Start();
+    const auto* box = form->findChild<QComboBox*>("AccountBox");
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->count(), 2);
+    EXPECT_EQ(box->itemText(1), "K1QTH (Portable)");
+    EXPECT_EQ(Widgets(*form).txtNickname->text(), "Home");
+    EXPECT_FALSE(Widgets(*form).txtNickname->isEnabled());
+    shownData << "K1QTH"
+              << "/home/k1qth/home";
+}
+
 // A settings file from before there were several accounts reads as its one account, and a
 // damaged further section costs only itself.
 TEST_F(SettingsTest, ADamagedAccountSectionCostsOnlyThatAccount) {
