@@ -847,4 +847,10 @@ TEST_F(HeadlessAccounts, TwoQTHsOfOneCallSignAndPasswordEachGetTheirOwnCards) {
     EXPECT_EQ(asked.status, 2);
     EXPECT_THAT(asked.err, HasSubstr(tarvelin::Msg(tarvelin::TMsg::QTHNicknameNeeded) +
                                      " eQSL says: Error: Multiple users"));
+#ifndef _WIN32
+    // The notice of a night nobody watched says it too.
+    ASSERT_FALSE(NoticeBodies(server).empty());
+    EXPECT_THAT(NoticeBodies(server).back(),
+                HasSubstr(tarvelin::Msg(tarvelin::TMsg::QTHNicknameNeeded)));
+#endif
 }

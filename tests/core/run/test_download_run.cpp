@@ -1473,10 +1473,12 @@ TEST_F(DownloadRun, AQTHNicknameFetchesItsOwnAccountOfTheCallSign) {
                                      " eQSL says: Error: Multiple users"))
         << boxes[0];
 
-    for (const auto& [nickname, contacts, others] :
-         {std::tuple{"Home", home, portable}, std::tuple{" portable ", portable, home}}) {
+    // Typed with blanks around it, in another case: the same account at eQSL.
+    for (const auto& [nickname, name, contacts, others] :
+         {std::tuple{"Home", "home", home, portable},
+          std::tuple{" portable ", "portable", portable, home}}) {
         SCOPED_TRACE(nickname);
-        const fs::path folder = program.Path() / nickname;
+        const fs::path folder = program.Path() / name;
         fs::create_directories(folder);
         inputs.Path = folder.string();
         inputs.QTHNickname = nickname;
