@@ -159,11 +159,12 @@ std::string TFakeEQSL::Root() const {
                 : "http://127.0.0.1:" + std::to_string(port_);
 }
 
-void TFakeEQSL::SetAccount(std::string user, std::string password, bool jpg) {
+void TFakeEQSL::SetAccount(std::string user, std::string password, bool jpg, std::string nickname) {
     const std::lock_guard<std::mutex> guard(lock_);
     accounts_[0].User = std::move(user);
     accounts_[0].Password = std::move(password);
     accounts_[0].Jpg = jpg;
+    accounts_[0].Nickname = std::move(nickname);
 }
 
 void TFakeEQSL::SetInbox(std::string adif) {

@@ -70,7 +70,7 @@ class TFakeEQSL {
     std::string Root() const;
 
     // Account and content; set them before the client asks.
-    void SetAccount(std::string user, std::string password, bool jpg);
+    void SetAccount(std::string user, std::string password, bool jpg, std::string nickname = {});
     void SetInbox(std::string adif);
     // Another account of the service, with an inbox of its own (the cards are the service's,
     // added with AddCard). Its call sign may be another account's, told apart by the password or,

@@ -358,6 +358,7 @@ void TFormMain::OnForgetAccountClicked() {
     shownSection_.reset();
     ui->SaveDataCheckBox->setChecked(false);
     txtUser_->clear();
+    ui->txtNickname->clear();
     ui->txtPassword->clear();
     ui->txtPath->clear();
     FillAccountBox();
@@ -395,6 +396,7 @@ void TFormMain::WriteConfFile(const QString& fileName) {
     shownSection_ = saved.Section;
     for (const auto& [fault, label] :
          {std::pair{saved.user, WithoutMnemonic(ui->UserLabel->text())},
+          std::pair{saved.nickname, WithoutMnemonic(ui->NicknameLabel->text())},
           std::pair{saved.path, WithoutMnemonic(ui->PathLabel->text())}}) {
         if (fault != tarvelin::TValueFault::None) {
             Dialogs().ShowMessage(this, ApplicationTitle(), UnsavedValueText(label, fault));
@@ -433,7 +435,17 @@ void TFormMain::OnSaveDataToggled() {
     UpdateToolsMenu();
 }
 
+// A new call sign typed over a shown account is another account: the shown one's nickname would
+// be sent for it unseen, so it goes with the call sign it belonged to.
 void TFormMain::OnUserEdited() {
+    if (shownSection_ && !ShownAccount()) {
+        const auto shown = std::find_if(accounts_.begin(), accounts_.end(),
+                                        [&](const auto& a) { return a.Section == *shownSection_; });
+        if (shown != accounts_.end() && !shown->Nickname.isEmpty() &&
+            ui->txtNickname->text() == shown->Nickname) {
+            ui->txtNickname->clear();
+        }
+    }
     UpdateSaveDataEnabled();
 }
 void TFormMain::OnPasswordEdited() {

@@ -143,12 +143,12 @@ std::optional<QString> TSavedAccounts::SavedSection(const std::vector<TSavedAcco
         const auto at = std::find_if(accounts.begin(), accounts.end(), matches);
         return at != accounts.end() ? std::optional<QString>(at->Section) : std::nullopt;
     };
-    // The shown account stays itself while it keeps its call sign, whatever its folder, and its
-    // nickname when it has one: an account without one gets one once eQSL asks for it.
+    // The shown account stays itself while it keeps its call sign, whatever its folder or
+    // nickname (one given once eQSL asks for it, or put right); the window asks whether another
+    // folder with another password or nickname is a second account instead.
     if (std::optional<QString> section = found([&](const TSavedAccount& account) {
             return shown && account.Section.compare(*shown, Qt::CaseInsensitive) == 0 &&
-                   SameCall(account.User, user) &&
-                   (account.Nickname.trimmed().isEmpty() || SameCall(account.Nickname, nickname));
+                   SameCall(account.User, user);
         })) {
         return section;
     }
@@ -202,12 +202,10 @@ TSavedAccounts::TSaveResult TSavedAccounts::Save(const QString& fileName,
     ini.DeleteKey(target.toStdString(), "Password");
     // Only an account that has one carries the key, so that a file without nicknames reads and
     // writes as it always did.
-    if (const QString trimmed = nickname.trimmed();
-        !trimmed.isEmpty() &&
-        tarvelin::TIniFile::FaultOf(trimmed.toStdString()) == tarvelin::TValueFault::None) {
-        ini.WriteString(target.toStdString(), NicknameKey, trimmed.toStdString());
-    } else if (trimmed.isEmpty()) {
+    if (const QString trimmed = nickname.trimmed(); trimmed.isEmpty()) {
         ini.DeleteKey(target.toStdString(), NicknameKey);
+    } else {
+        result.nickname = write(target.toStdString(), NicknameKey, trimmed);
     }
     // A further account without its folder would be no account at all: it keeps the folder it
     // had (a cancelled folder dialog empties the box).

@@ -45,6 +45,7 @@ struct TSavedAccounts {
     struct TSaveResult {
         tarvelin::TValueFault user = tarvelin::TValueFault::None;
         tarvelin::TValueFault path = tarvelin::TValueFault::None;
+        tarvelin::TValueFault nickname = tarvelin::TValueFault::None;
         bool passwordSaved = true;
         QString keyringError; // why the keyring refused the password
         // The account saved to; empty when nothing was saved.

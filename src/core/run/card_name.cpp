@@ -104,8 +104,8 @@ TAccountFiles AccountFiles(const std::string& Path, const std::string& User,
                            const std::string& QTHNickname) {
     // eQSL takes the call sign in any case, and a blank typed around it is no part of it: so do
     // the files. The "@" before a nickname stands in no call sign's part, so an account with a
-    // nickname never takes the files of one without; a nickname in another case is the same files
-    // on every system.
+    // nickname never takes the files of one without; a nickname whose ASCII letters are typed in
+    // another case is the same files on every system.
     std::string call = UpperAscii(NamePiece(std::string(Trim(User))));
     std::replace(call.begin(), call.end(), '@', '-');
     if (const std::string_view nickname = Trim(QTHNickname); !nickname.empty()) {

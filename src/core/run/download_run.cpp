@@ -428,58 +428,67 @@ TRunEnd TDownloadRun::GetMyQSL() {
 
 void TDownloadRun::OpenCollection(const TAccountFiles& account) {
     account_ = account;
-    TakeSharedCollection();
+    TakeEarlierCollection();
     collectionFault_.clear();
     nights_ = std::make_unique<TInboxNights>(account.Nights);
     nights_->Read();
-    // The folder's nights may have been another call sign's, fetched into the same folder: what
-    // they say was asked for is no measure of this account's. Its cards set aside stay so.
-    // Written at once, so that a night that ends early leaves the next one asking the same.
+    // The folder's nights may have been another call sign's, fetched into the same folder, or
+    // the call sign's before eQSL told its QTHs apart: what they say was asked for is no measure
+    // of this account's. Its cards set aside stay so. Written at once, so that a night that ends
+    // early leaves the next one asking the same; nights that cannot be written so go.
     if (!takenNote_.empty()) {
         nights_->ForgetWholeNights();
         try {
             nights_->Write();
         } catch (const ETarvelinError&) {
-            // The night's own end writes them again.
+            platform::RemoveFile(account.Nights);
         }
     }
     const TInboxCollection::TRead read = collection_.Read(account.Collection);
     collectionWhole_ = read == TInboxCollection::TRead::Read;
     collectionHeld_ = read == TInboxCollection::TRead::Held ? collection_.ReadFault() : "";
-    // Kept for the user, who may want what it held; the whole inbox makes a new one.
-    if (read == TInboxCollection::TRead::Damaged) {
-        platform::RenameOver(account.Collection, account.Damaged(RcvdSinceText(WallClock())));
+    // Kept for the user, who may want what it held; the whole inbox makes a new one. One that
+    // cannot be set aside is never written over: what it holds may be whole after all.
+    if (const std::string damaged = account.Damaged(RcvdSinceText(WallClock()));
+        read == TInboxCollection::TRead::Damaged &&
+        !platform::RenameOver(account.Collection, damaged)) {
+        collectionHeld_ = EFCreateError(damaged).what();
     }
 }
 
 // Before each account kept its own, a card folder had one collection and one nights file, which
-// a second call sign fetched into the same folder read as its own. They belong to the account the
+// a second call sign fetched into the same folder read as its own; before an account had its QTH
+// nickname, its files were named by its call sign alone. They belong to the account the
 // collection names; any other starts its own, with the whole inbox.
-void TDownloadRun::TakeSharedCollection() {
+void TDownloadRun::TakeEarlierCollection() {
+    if (platform::IsFile(account_.Collection)) {
+        return;
+    }
     const std::string folder = Path + platform::PathSeparator;
-    const std::string shared = folder + TInboxCollection::SharedFileName;
-    // The folder's file is older than nicknames: no account with one wrote it.
-    if (!QTHNickname.empty() || platform::IsFile(account_.Collection) ||
-        !platform::IsFile(shared)) {
+    const TAccountFiles withoutNickname = AccountFiles(Path, User);
+    const auto [collection, nights] =
+        QTHNickname.empty() ? std::pair{folder + TInboxCollection::SharedFileName,
+                                        folder + TInboxNights::SharedFileName}
+                            : std::pair{withoutNickname.Collection, withoutNickname.Nights};
+    if (!platform::IsFile(collection)) {
         return;
     }
     // Named as the account's own files are named, so that a call sign typed otherwise (in lower
     // case, with a blank) finds what it took over.
-    const std::optional<std::string> owner = TInboxCollection::Account(shared);
-    if (!owner || AccountFiles(Path, *owner).Collection != account_.Collection) {
+    const std::optional<std::string> owner = TInboxCollection::Account(collection);
+    if (!owner || AccountFiles(Path, *owner).Collection != withoutNickname.Collection) {
         return;
     }
     // The nights follow the collection only once it is the account's: nights without their
     // collection would ask eQSL for too little.
-    if (!MoveOrCopy(shared, account_.Collection)) {
+    if (!MoveOrCopy(collection, account_.Collection)) {
         return;
     }
-    const std::string sharedNights = folder + TInboxNights::SharedFileName;
-    if (platform::IsFile(sharedNights) && !platform::IsFile(account_.Nights)) {
-        MoveOrCopy(sharedNights, account_.Nights);
+    if (platform::IsFile(nights) && !platform::IsFile(account_.Nights)) {
+        MoveOrCopy(nights, account_.Nights);
     }
     // The file a logger imports has a new name.
-    takenNote_ = Fill(Msg(TMsg::CollectionTaken), {shared, account_.Collection});
+    takenNote_ = Fill(Msg(TMsg::CollectionTaken), {collection, account_.Collection});
 }
 
 // A file another program holds open (a logger on Windows) may be copied where it cannot be

@@ -123,7 +123,7 @@ class TDownloadRun {
                       TCardPace& pace);
     // Reads the collection and the nights; a damaged collection is set aside for the user.
     void OpenCollection(const TAccountFiles& account);
-    void TakeSharedCollection();
+    void TakeEarlierCollection();
     bool MoveOrCopy(const std::string& from, const std::string& to);
     void StoreCollection();
     std::vector<std::string> Notes() const;

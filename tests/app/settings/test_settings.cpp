@@ -478,8 +478,40 @@ TEST_F(SettingsTest, AQTHNicknameIsSavedWithItsAccount) {
     EXPECT_EQ(box->itemText(1), "K1QTH (Portable)");
     EXPECT_EQ(Widgets(*form).txtNickname->text(), "Home");
     EXPECT_FALSE(Widgets(*form).txtNickname->isEnabled());
+
+    // A nickname put right in the same folder is the same account; one that would not come back
+    // as typed keeps the saved one, and the user is told.
+    Widgets(*form).SaveDataCheckBox->click();
+    Widgets(*form).txtNickname->setText("Home 2");
+    Widgets(*form).SaveDataCheckBox->click();
+    form->close();
+    {
+        auto again = Start();
+        Widgets(*again).SaveDataCheckBox->click();
+        Widgets(*again).txtNickname->setText("\"Home\"");
+        Widgets(*again).SaveDataCheckBox->click();
+        again->close();
+    }
+    ASSERT_EQ(dialogs.Shown.size(), 2);
+    EXPECT_TRUE(dialogs.Shown[1].contains("\"QTH nickname\" was not saved"))
+        << dialogs.Shown[1].toStdString();
+    const std::vector<TSavedAccount> renamed = TSavedAccounts::Read(ConfFile());
+    ASSERT_EQ(renamed.size(), 2u);
+    EXPECT_EQ(renamed[0].Name(), "K1QTH (Home 2)");
+
+    // Forgotten, the account takes its nickname with it: a call sign typed next has none.
+    auto last = Start();
+    dialogs.QuestionAnswers.push_back(true);
+    Widgets(*last).ForgetAccountAction->trigger();
+    EXPECT_EQ(Widgets(*last).txtNickname->text(), "Portable"); // the other account, shown now
+    Widgets(*last).SaveDataCheckBox->click();
+    Widgets(*last).txtUser->setText("K2XYZ");
+    EXPECT_EQ(Widgets(*last).txtNickname->text(), "");
     shownData << "K1QTH"
-              << "/home/k1qth/home";
+              << "K2XYZ"
+              << "Home"
+              << "/home/k1qth/home"
+              << "/home/k1qth/portable";
 }
 
 // A settings file from before there were several accounts reads as its one account, and a

@@ -1552,6 +1552,41 @@ TEST_F(DownloadNights, TheFolderCollectionOfAnEarlierVersionGoesToItsAccount) {
     EXPECT_EQ(ExportsAsked(before), std::vector<std::string>{"202612180230"});
 }
 
+// An account that gets its QTH nickname (eQSL began to ask for it) takes over the files it kept
+// under its call sign alone, says so for the logger that imports them, and asks once for the
+// whole inbox; the next night asks only for what is new again.
+TEST_F(DownloadNights, AnAccountThatGetsItsNicknameKeepsItsCollection) {
+    const auto contacts = GeneratedContacts(3);
+    Serve(contacts);
+    service.SetEntered(std::vector<std::string>(3, "202612100000"));
+    EXPECT_EQ(run.Run(window.Inputs()), TRunEnd::Done);
+    const TAccountFiles before = AccountFiles(cards.string(), "AG5R");
+    const TAccountFiles after = AccountFiles(cards.string(), "AG5R", "Home");
+    ASSERT_TRUE(fs::exists(before.Collection));
+
+    service.SetAccount("AG5R", "secret", true, "Home");
+    TRunInputs inputs = window.Inputs();
+    inputs.QTHNickname = "Home";
+    wall += day;
+    window.Events.clear();
+    std::size_t asked = service.Requests().size();
+    EXPECT_EQ(run.Run(inputs), TRunEnd::Done);
+    EXPECT_EQ(ExportsAsked(asked), std::vector<std::string>{"whole"});
+    EXPECT_EQ(Boxes(window.Events),
+              std::vector<std::string>{"box:" + Fill(Msg(TMsg::CollectionTaken),
+                                                     {before.Collection, after.Collection})});
+    EXPECT_FALSE(fs::exists(before.Collection));
+    EXPECT_FALSE(fs::exists(before.Nights));
+    TInboxCollection collection;
+    ASSERT_EQ(collection.Read(after.Collection), TInboxCollection::TRead::Read);
+    EXPECT_EQ(collection.Size(), contacts.size());
+
+    wall += day;
+    asked = service.Requests().size();
+    EXPECT_EQ(run.Run(inputs), TRunEnd::Done);
+    EXPECT_EQ(ExportsAsked(asked), std::vector<std::string>{"202612180230"});
+}
+
 namespace {
 
 // Turns the login's answer to the next of answers at every wait the run begins, and raises the
