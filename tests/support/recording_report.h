@@ -57,6 +57,8 @@ class TRecordingReport : public TRunReport {
             return "txtUser";
         case TEditBox::txtPassword:
             return "txtPassword";
+        case TEditBox::txtNickname:
+            return "txtNickname";
         case TEditBox::txtPath:
             break;
         }

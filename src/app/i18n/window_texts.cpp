@@ -177,6 +177,12 @@ constexpr TWindowText Row(TText text) {
                 "a second eQSL account with the call sign %1, or the new ones of the account "
                 "saved?",
                 "ACCOUNT.SAMECALL", "%1 is a call sign, %2 a folder"};
+    case TText::SameCallNicknameQuestion:
+        return {Main,
+                "%1 is saved with its cards in %2. Are the QTH nickname and folder you typed those "
+                "of a second eQSL account with the call sign %1, or the new ones of the account "
+                "saved?",
+                "ACCOUNT.SAMECALLNICKNAME", "%1 is a call sign, %2 a folder"};
     case TText::SecondAccountButton:
         return {Main, "A second account", "ACCOUNT.SECOND"};
     case TText::SameAccountButton:

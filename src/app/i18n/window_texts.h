@@ -72,6 +72,7 @@ enum class TText {
     ForgetAccountNo,
     CardsAllAccounts,
     SameCallQuestion,
+    SameCallNicknameQuestion,
     SecondAccountButton,
     SameAccountButton, // the last: window_texts.cpp counts the rows up to it
 };

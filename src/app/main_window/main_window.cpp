@@ -328,10 +328,10 @@ void TFormMain::AskWhetherASecondAccount() {
     if (!saved.Password || (*saved.Password == ui->txtPassword->text() && !otherNickname)) {
         return;
     }
-    if (!Dialogs().Ask(
-            this, ApplicationTitle(),
-            Tr(TText::SameCallQuestion).arg(shown->User, QDir::toNativeSeparators(shown->Path)),
-            Tr(TText::SameAccountButton), Tr(TText::SecondAccountButton))) {
+    if (!Dialogs().Ask(this, ApplicationTitle(),
+                       Tr(otherNickname ? TText::SameCallNicknameQuestion : TText::SameCallQuestion)
+                           .arg(shown->User, QDir::toNativeSeparators(shown->Path)),
+                       Tr(TText::SameAccountButton), Tr(TText::SecondAccountButton))) {
         shownSection_.reset();
     }
 }
@@ -697,6 +697,8 @@ QLineEdit* TFormMain::Edit(TEditBox box) const {
         return txtUser_;
     case TEditBox::txtPassword:
         return ui->txtPassword;
+    case TEditBox::txtNickname:
+        return ui->txtNickname;
     case TEditBox::txtPath:
         break;
     }

@@ -197,9 +197,9 @@ TRunEnd TDownloadRun::FailedStage(const TEQSLResult& result, TMsg message) {
         endMessage_ = LoginAnsweredMessage(result.Status, MissingCards());
         return TRunEnd::NoInbox;
     }
-    // eQSL's own reason tells the user how to mend it.
+    // eQSL's own reason tells the user how to mend it, and where.
     endMessage_ = EQSLsReason(Msg(message), result.Said);
-    endFocus_ = TEditBox::txtUser;
+    endFocus_ = AsksForQTHNickname(result.Said) ? TEditBox::txtNickname : TEditBox::txtUser;
     return TRunEnd::NoInbox;
 }
 

@@ -7,7 +7,7 @@
 
 namespace tarvelin {
 
-enum class TEditBox { txtUser, txtPassword, txtPath };
+enum class TEditBox { txtUser, txtPassword, txtPath, txtNickname };
 
 // What a status text is about, for reports that keep fewer lines than the window shows.
 enum class TStatusKind {

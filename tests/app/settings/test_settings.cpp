@@ -493,6 +493,8 @@ TEST_F(SettingsTest, AQTHNicknameIsSavedWithItsAccount) {
         again->close();
     }
     ASSERT_EQ(dialogs.Shown.size(), 2);
+    EXPECT_TRUE(dialogs.Shown[0].contains("Are the QTH nickname and folder you typed"))
+        << dialogs.Shown[0].toStdString();
     EXPECT_TRUE(dialogs.Shown[1].contains("\"QTH nickname\" was not saved"))
         << dialogs.Shown[1].toStdString();
     const std::vector<TSavedAccount> renamed = TSavedAccounts::Read(ConfFile());

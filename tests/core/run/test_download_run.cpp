@@ -1472,6 +1472,7 @@ TEST_F(DownloadRun, AQTHNicknameFetchesItsOwnAccountOfTheCallSign) {
                                      Msg(TMsg::QTHNicknameNeeded) +
                                      " eQSL says: Error: Multiple users"))
         << boxes[0];
+    EXPECT_EQ(window.Events.back(), "focus:txtNickname"); // the box to fill
 
     // Typed with blanks around it, in another case: the same account at eQSL.
     for (const auto& [nickname, name, contacts, others] :
