@@ -298,7 +298,7 @@ QString TDailySchedule::TurnOffIfItStartsThisProgram() const {
     return path && TaskStartsProgram(*path, program_) ? TurnOff() : QString();
 }
 
-// The Task Scheduler is part of Windows; the steps by hand are in the README.
+// The Task Scheduler is part of Windows; the steps by hand are in the manual.
 QString TDailySchedule::ManualSetUp(QTime) const {
     return {};
 }
