@@ -13,6 +13,8 @@ const QString FirstSection = QStringLiteral("eQSL_User");
 const char* const UserKey = "User";
 const char* const PathKey = "Path";
 const char* const NicknameKey = "QTHNickname";
+// The first account's password from before the keyring: read once, then moved there.
+const char* const LegacyPasswordKey = "Password";
 const char* const FirstPathSection = "Preferences";
 
 QString Value(const tarvelin::TIniFile& ini, const QString& section, const char* key) {
@@ -63,7 +65,7 @@ std::vector<TSavedAccount> ReadAccounts(const tarvelin::TIniFile& ini) {
     if (const QString user = Value(ini, FirstSection, UserKey); !user.isEmpty()) {
         accounts.push_back(
             {FirstSection, user, QString::fromStdString(ini.ReadString(FirstPathSection, PathKey)),
-             Value(ini, FirstSection, "Password"), Value(ini, FirstSection, NicknameKey)});
+             Value(ini, FirstSection, LegacyPasswordKey), Value(ini, FirstSection, NicknameKey)});
     }
     for (const std::string& name : ini.Sections()) {
         const QString section = QString::fromStdString(name);
@@ -199,7 +201,7 @@ TSavedAccounts::TSaveResult TSavedAccounts::Save(const QString& fileName,
         return tarvelin::TIniFile::FaultOf(text);
     };
     result.user = write(target.toStdString(), UserKey, user);
-    ini.DeleteKey(target.toStdString(), "Password");
+    ini.DeleteKey(target.toStdString(), LegacyPasswordKey);
     // Only an account that has one carries the key, so that a file without nicknames reads and
     // writes as it always did.
     if (const QString trimmed = nickname.trimmed(); trimmed.isEmpty()) {
@@ -226,7 +228,7 @@ void TSavedAccounts::Forget(const QString& fileName, const QString& section) {
     if (QFileInfo::exists(fileName)) {
         tarvelin::TIniFile ini(fileName.toStdString());
         ini.DeleteKey(section.toStdString(), UserKey);
-        ini.DeleteKey(section.toStdString(), "Password");
+        ini.DeleteKey(section.toStdString(), LegacyPasswordKey);
         ini.DeleteKey(section.toStdString(), NicknameKey);
         ini.DeleteKey(PathSectionOf(section), PathKey);
         if (ini.IsEmpty() && !QFile::remove(fileName)) {
