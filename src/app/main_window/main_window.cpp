@@ -236,6 +236,12 @@ void TFormMain::ShowAccount(const TSavedAccount& account) {
     UpdateToolsMenu();
 }
 
+const TSavedAccount* TFormMain::SavedAccount(const QString& section) const {
+    const auto found = std::find_if(accounts_.begin(), accounts_.end(),
+                                    [&](const TSavedAccount& a) { return a.Section == section; });
+    return found != accounts_.end() ? &*found : nullptr;
+}
+
 std::optional<TSavedAccount> TFormMain::ShownAccount() const {
     for (const TSavedAccount& account : accounts_) {
         if (shownSection_ && account.Section == *shownSection_ &&
@@ -251,17 +257,15 @@ std::optional<TSavedAccount> TFormMain::ShownAccount() const {
 // left, as when closing without "Save my data".
 void TFormMain::OnAccountPicked(int index) {
     const QString section = ui->AccountBox->itemData(index, SectionRole).toString();
-    const auto picked = std::find_if(accounts_.begin(), accounts_.end(),
-                                     [&](const TSavedAccount& a) { return a.Section == section; });
-    if (picked == accounts_.end()) {
+    const TSavedAccount* picked = SavedAccount(section);
+    if (picked == nullptr) {
         return;
     }
     const TSavedAccount account = *picked;
     if (shownSection_ && *shownSection_ != section && ui->SaveDataCheckBox->isChecked()) {
-        const auto shown = std::find_if(accounts_.begin(), accounts_.end(),
-                                        [&](const auto& a) { return a.Section == *shownSection_; });
+        const TSavedAccount* shown = SavedAccount(*shownSection_);
         // Nothing else is written: the keyring is asked only when there is something to keep.
-        if (shown != accounts_.end() && shown->Path != ui->txtPath->text()) {
+        if (shown != nullptr && shown->Path != ui->txtPath->text()) {
             const QString user = shown->User;
             TTarvelinApplication::Guarded([&] {
                 TSavedAccounts::Save(SettingsFileName(), shownSection_, user,
@@ -439,9 +443,8 @@ void TFormMain::OnSaveDataToggled() {
 // be sent for it unseen, so it goes with the call sign it belonged to.
 void TFormMain::OnUserEdited() {
     if (shownSection_ && !ShownAccount()) {
-        const auto shown = std::find_if(accounts_.begin(), accounts_.end(),
-                                        [&](const auto& a) { return a.Section == *shownSection_; });
-        if (shown != accounts_.end() && !shown->Nickname.isEmpty() &&
+        const TSavedAccount* shown = SavedAccount(*shownSection_);
+        if (shown != nullptr && !shown->Nickname.isEmpty() &&
             ui->txtNickname->text() == shown->Nickname) {
             ui->txtNickname->clear();
         }

@@ -62,6 +62,8 @@ class TFormMain : public QMainWindow {
     void FillAccountBox();
     void ShowAccount(const TSavedAccount& account);
     std::optional<TSavedAccount> ShownAccount() const;
+    // The saved account of a section; nothing when none is saved there.
+    const TSavedAccount* SavedAccount(const QString& section) const;
     void OnAccountPicked(int index);
     void OnSaveDataClicked(bool ticked);
     void AskWhetherASecondAccount();

@@ -449,10 +449,11 @@ void TDownloadRun::OpenCollection(const TAccountFiles& account) {
     collectionHeld_ = read == TInboxCollection::TRead::Held ? collection_.ReadFault() : "";
     // Kept for the user, who may want what it held; the whole inbox makes a new one. One that
     // cannot be set aside is never written over: what it holds may be whole after all.
-    if (const std::string damaged = account.Damaged(RcvdSinceText(WallClock()));
-        read == TInboxCollection::TRead::Damaged &&
-        !platform::RenameOver(account.Collection, damaged)) {
-        collectionHeld_ = EFCreateError(damaged).what();
+    if (read == TInboxCollection::TRead::Damaged) {
+        const std::string damaged = account.Damaged(RcvdSinceText(WallClock()));
+        if (!platform::RenameOver(account.Collection, damaged)) {
+            collectionHeld_ = EFCreateError(damaged).what();
+        }
     }
 }
 

@@ -60,6 +60,7 @@ std::string Field(std::string_view name, std::string_view value) {
 TInboxCollection::TRead TInboxCollection::Read(const std::string& file) {
     records_.clear();
     index_.clear();
+    readFault_.clear();
     // Whatever else stands under the name is not ours to set aside as damaged.
     if (!platform::IsFile(file)) {
         return TRead::Missing;
