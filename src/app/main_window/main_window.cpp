@@ -221,6 +221,7 @@ void TFormMain::ShowAccount(const TSavedAccount& account) {
     }
     txtUser_->setText(account.User);
     ui->txtNickname->setText(account.Nickname);
+    nicknameWentWithCall_ = false;
     ui->txtPath->setText(account.Path);
     const TPasswordStore::TResult password = TSavedAccounts::Password(SettingsFileName(), account);
     shownWithoutPassword_ = !password.Password || password.Password->isEmpty();
@@ -326,11 +327,14 @@ void TFormMain::AskWhetherASecondAccount() {
     if (!shown || shown->Path.isEmpty() || SameFolder(shown->Path, ui->txtPath->text())) {
         return;
     }
-    const TPasswordStore::TResult saved = TSavedAccounts::Password(SettingsFileName(), *shown);
-    // Two QTHs of a call sign may share the password, told apart by their nicknames.
+    // Two QTHs of a call sign may share the password, told apart by their nicknames; that needs
+    // no keyring to tell.
     const bool otherNickname = !SameAccountName(*shown, shown->User, ui->txtNickname->text());
-    if (!saved.Password || (*saved.Password == ui->txtPassword->text() && !otherNickname)) {
-        return;
+    if (!otherNickname) {
+        const TPasswordStore::TResult saved = TSavedAccounts::Password(SettingsFileName(), *shown);
+        if (!saved.Password || *saved.Password == ui->txtPassword->text()) {
+            return;
+        }
     }
     if (!Dialogs().Ask(this, ApplicationTitle(),
                        Tr(otherNickname ? TText::SameCallNicknameQuestion : TText::SameCallQuestion)
@@ -440,13 +444,19 @@ void TFormMain::OnSaveDataToggled() {
 }
 
 // A new call sign typed over a shown account is another account: the shown one's nickname would
-// be sent for it unseen, so it goes with the call sign it belonged to.
+// be sent for it unseen, so it goes with the call sign it belonged to, and comes back with it when
+// the edit was a passing one.
 void TFormMain::OnUserEdited() {
-    if (shownSection_ && !ShownAccount()) {
-        const TSavedAccount* shown = SavedAccount(*shownSection_);
-        if (shown != nullptr && !shown->Nickname.isEmpty() &&
-            ui->txtNickname->text() == shown->Nickname) {
-            ui->txtNickname->clear();
+    const TSavedAccount* shown = shownSection_ ? SavedAccount(*shownSection_) : nullptr;
+    if (shown != nullptr && !shown->Nickname.isEmpty()) {
+        if (!ShownAccount()) {
+            if (ui->txtNickname->text() == shown->Nickname) {
+                ui->txtNickname->clear();
+                nicknameWentWithCall_ = true;
+            }
+        } else if (std::exchange(nicknameWentWithCall_, false) &&
+                   ui->txtNickname->text().isEmpty()) {
+            ui->txtNickname->setText(shown->Nickname);
         }
     }
     UpdateSaveDataEnabled();

@@ -122,6 +122,7 @@ class TFormMain : public QMainWindow {
     // it is only looked at, and closing with "Save my data" unticked keeps it, until the user
     // unticks the box.
     bool shownWithoutPassword_ = false;
+    bool nicknameWentWithCall_ = false; // the shown account's, cleared as another call was typed
     TRunController* run_;
     // The session and pace of the runs: the built-in ones, or those the settings file sets.
     TRunSetup runSetup_;

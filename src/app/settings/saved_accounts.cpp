@@ -145,6 +145,13 @@ std::optional<QString> TSavedAccounts::SavedSection(const std::vector<TSavedAcco
         const auto at = std::find_if(accounts.begin(), accounts.end(), matches);
         return at != accounts.end() ? std::optional<QString>(at->Section) : std::nullopt;
     };
+    // A call sign and nickname saved before are that account, whatever its folder: two accounts
+    // never share a nickname.
+    if (std::optional<QString> section = found([&](const TSavedAccount& account) {
+            return !nickname.trimmed().isEmpty() && SameAccountName(account, user, nickname);
+        })) {
+        return section;
+    }
     // The shown account stays itself while it keeps its call sign, whatever its folder or
     // nickname (one given once eQSL asks for it, or put right); the window asks whether another
     // folder with another password or nickname is a second account instead.
@@ -154,11 +161,9 @@ std::optional<QString> TSavedAccounts::SavedSection(const std::vector<TSavedAcco
         })) {
         return section;
     }
-    // A call sign typed again for its own folder is that account, not a second one; with a
-    // nickname of its own it is the account of that nickname, whatever its folder.
+    // A call sign typed again for its own folder is that account, not a second one.
     return found([&](const TSavedAccount& account) {
-        return SameAccountName(account, user, nickname) &&
-               (!nickname.trimmed().isEmpty() || SameFolder(account.Path, path));
+        return SameAccountName(account, user, nickname) && SameFolder(account.Path, path);
     });
 }
 

@@ -428,68 +428,106 @@ TRunEnd TDownloadRun::GetMyQSL() {
 
 void TDownloadRun::OpenCollection(const TAccountFiles& account) {
     account_ = account;
-    TakeEarlierCollection();
-    collectionFault_.clear();
-    nights_ = std::make_unique<TInboxNights>(account.Nights);
-    nights_->Read();
-    // The folder's nights may have been another call sign's, fetched into the same folder, or
-    // the call sign's before eQSL told its QTHs apart: what they say was asked for is no measure
-    // of this account's. Its cards set aside stay so. Written at once, so that a night that ends
-    // early leaves the next one asking the same; nights that cannot be written so go.
-    if (!takenNote_.empty()) {
-        nights_->ForgetWholeNights();
-        try {
-            nights_->Write();
-        } catch (const ETarvelinError&) {
-            platform::RemoveFile(account.Nights);
+    takeOverAtExport_ = false;
+    // A nickname is the user's typing until eQSL has exported for it: a mistyped one must not
+    // take the call sign's files, so those are taken once the night's export came.
+    if (const std::optional<TEarlierFiles> earlier = EarlierFiles()) {
+        if (QTHNickname.empty()) {
+            TakeOver(*earlier);
+        } else {
+            takeOverAtExport_ = true;
         }
     }
-    const TInboxCollection::TRead read = collection_.Read(account.Collection);
-    collectionWhole_ = read == TInboxCollection::TRead::Read;
+    collectionFault_.clear();
+    nights_ = std::make_unique<TInboxNights>(account.Nights);
+    if (!takenNote_.empty()) {
+        ForgetTakenNights();
+    } else {
+        nights_->Read();
+    }
+    collectionWhole_ = ReadCollection() == TInboxCollection::TRead::Read;
+}
+
+TInboxCollection::TRead TDownloadRun::ReadCollection() {
+    const TInboxCollection::TRead read = collection_.Read(account_.Collection);
     collectionHeld_ = read == TInboxCollection::TRead::Held ? collection_.ReadFault() : "";
     // Kept for the user, who may want what it held; the whole inbox makes a new one. One that
     // cannot be set aside is never written over: what it holds may be whole after all.
     if (read == TInboxCollection::TRead::Damaged) {
-        const std::string damaged = account.Damaged(RcvdSinceText(WallClock()));
-        if (!platform::RenameOver(account.Collection, damaged)) {
+        const std::string damaged = account_.Damaged(RcvdSinceText(WallClock()));
+        if (!platform::RenameOver(account_.Collection, damaged)) {
             collectionHeld_ = EFCreateError(damaged).what();
         }
+    }
+    return read;
+}
+
+// The nights taken over may have been another call sign's, fetched into the same folder, or the
+// call sign's before eQSL told its QTHs apart: what they say was asked for is no measure of this
+// account's. Its cards set aside stay so. Written at once, so that a night that ends early leaves
+// the next one asking the same; nights that cannot be written so go.
+void TDownloadRun::ForgetTakenNights() {
+    nights_->Read();
+    nights_->ForgetWholeNights();
+    try {
+        nights_->Write();
+    } catch (const ETarvelinError&) {
+        platform::RemoveFile(account_.Nights);
     }
 }
 
 // Before each account kept its own, a card folder had one collection and one nights file, which
 // a second call sign fetched into the same folder read as its own; before an account had its QTH
 // nickname, its files were named by its call sign alone. They belong to the account the
-// collection names; any other starts its own, with the whole inbox.
-void TDownloadRun::TakeEarlierCollection() {
+// collection names, when it has none of its own yet; any other starts its own, with the whole
+// inbox.
+std::optional<TDownloadRun::TEarlierFiles> TDownloadRun::EarlierFiles() const {
     if (platform::IsFile(account_.Collection)) {
-        return;
+        return std::nullopt;
     }
     const std::string folder = Path + platform::PathSeparator;
     const TAccountFiles withoutNickname = AccountFiles(Path, User);
-    const auto [collection, nights] =
-        QTHNickname.empty() ? std::pair{folder + TInboxCollection::SharedFileName,
-                                        folder + TInboxNights::SharedFileName}
-                            : std::pair{withoutNickname.Collection, withoutNickname.Nights};
-    if (!platform::IsFile(collection)) {
-        return;
+    std::vector<TEarlierFiles> candidates;
+    if (!QTHNickname.empty()) {
+        candidates.push_back({withoutNickname.Collection, withoutNickname.Nights});
     }
-    // Named as the account's own files are named, so that a call sign typed otherwise (in lower
-    // case, with a blank) finds what it took over.
-    const std::optional<std::string> owner = TInboxCollection::Account(collection);
-    if (!owner || AccountFiles(Path, *owner).Collection != withoutNickname.Collection) {
-        return;
+    candidates.push_back(
+        {folder + TInboxCollection::SharedFileName, folder + TInboxNights::SharedFileName});
+    for (const TEarlierFiles& candidate : candidates) {
+        if (!platform::IsFile(candidate.Collection)) {
+            continue;
+        }
+        // Named as the account's own files are named, so that a call sign typed otherwise (in
+        // lower case, with a blank) finds what it takes over.
+        const std::optional<std::string> owner = TInboxCollection::Account(candidate.Collection);
+        if (owner && AccountFiles(Path, *owner).Collection == withoutNickname.Collection) {
+            return candidate;
+        }
+    }
+    return std::nullopt;
+}
+
+bool TDownloadRun::TakeOver(const TEarlierFiles& earlier) {
+    // A copy that fetches this account under its call sign alone holds the call sign's lock, and
+    // its files with it.
+    std::optional<platform::TFileLock> callLock;
+    if (!QTHNickname.empty()) {
+        callLock.emplace(AccountFiles(Path, User).Lock);
+        if (callLock->State() == platform::TFileLock::TState::Busy) {
+            return false;
+        }
     }
     // The nights follow the collection only once it is the account's: nights without their
     // collection would ask eQSL for too little.
-    if (!MoveOrCopy(collection, account_.Collection)) {
-        return;
+    if (!MoveOrCopy(earlier.Collection, account_.Collection)) {
+        return false;
     }
-    if (platform::IsFile(nights) && !platform::IsFile(account_.Nights)) {
-        MoveOrCopy(nights, account_.Nights);
+    if (platform::IsFile(earlier.Nights) && !platform::IsFile(account_.Nights)) {
+        MoveOrCopy(earlier.Nights, account_.Nights);
     }
     // The file a logger imports has a new name.
-    takenNote_ = Fill(Msg(TMsg::CollectionTaken), {collection, account_.Collection});
+    takenNote_ = Fill(Msg(TMsg::CollectionTaken), {earlier.Collection, account_.Collection});
+    return true;
 }
 
 // A file another program holds open (a logger on Windows) may be copied where it cannot be
@@ -513,6 +551,13 @@ bool TDownloadRun::MoveOrCopy(const std::string& from, const std::string& to) {
 }
 
 void TDownloadRun::TakeExport() {
+    if (std::exchange(takeOverAtExport_, false)) {
+        if (const std::optional<TEarlierFiles> earlier = EarlierFiles();
+            earlier && TakeOver(*earlier)) {
+            ReadCollection();
+            ForgetTakenNights();
+        }
+    }
     std::set<std::string> unnamed;
     collection_.Merge(InboxFile, &unnamed);
     StoreCollection();

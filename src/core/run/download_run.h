@@ -123,7 +123,16 @@ class TDownloadRun {
                       TCardPace& pace);
     // Reads the collection and the nights; a damaged collection is set aside for the user.
     void OpenCollection(const TAccountFiles& account);
-    void TakeEarlierCollection();
+    // The collection and nights an earlier version kept for the account.
+    struct TEarlierFiles {
+        std::string Collection;
+        std::string Nights;
+    };
+    std::optional<TEarlierFiles> EarlierFiles() const;
+    bool TakeOver(const TEarlierFiles& earlier);
+    void ForgetTakenNights();
+    // Reads the account's collection; a damaged one is set aside, one that cannot be read kept.
+    TInboxCollection::TRead ReadCollection();
     bool MoveOrCopy(const std::string& from, const std::string& to);
     void StoreCollection();
     std::vector<std::string> Notes() const;
@@ -181,9 +190,10 @@ class TDownloadRun {
     std::set<std::string> handled_; // the cards the loop has been at, by name
     TInboxCollection collection_;
     TAccountFiles account_;
-    std::string collectionFault_;  // why the collection could not be written; empty when it was
-    std::string collectionHeld_;   // why it could not be read at the start; empty once it was
-    bool collectionWhole_ = false; // read whole from its file: an export since a time adds to it
+    std::string collectionFault_;   // why the collection could not be written; empty when it was
+    std::string collectionHeld_;    // why it could not be read at the start; empty once it was
+    bool takeOverAtExport_ = false; // the earlier files wait for eQSL to take the nickname
+    bool collectionWhole_ = false;  // read whole from its file: an export since a time adds to it
     std::unique_ptr<TInboxNights> nights_;
     TWallTime nightStart_{};
     std::optional<std::string> since_; // tonight's export asked only for what came since

@@ -154,6 +154,36 @@ TEST_F(LockedKeyring, ClosingTheWindowKeepsTheAccountsItCouldNotUnlock) {
     EXPECT_TRUE(dialogs.Shown.isEmpty()) << dialogs.Shown.join('\n').toStdString();
 }
 
+// Another QTH typed over an account shown without its password is asked for as a second account,
+// as with the keyring open: the nickname alone tells, and the shown account keeps its section.
+TEST_F(LockedKeyring, AnotherNicknameIsAskedForWithoutTheKeyring) {
+    TSavedAccounts::Save(ConfFile(), std::nullopt, "K1QTH", "shared", "/qsl/home", "Home");
+    {
+        const TLockedKeyring locked(password);
+        ASSERT_TRUE(locked.IsLocked());
+        auto form = Start();
+        ASSERT_EQ(Widgets(*form).txtNickname->text(), "Home");
+        Widgets(*form).txtNickname->setText("Portable");
+        Widgets(*form).txtPath->setText("/qsl/portable");
+        Widgets(*form).txtPassword->setText("shared");
+        dialogs.QuestionAnswers.push_back(false); // "A second account"
+        Widgets(*form).SaveDataCheckBox->click();
+        ASSERT_FALSE(dialogs.Shown.isEmpty());
+        EXPECT_TRUE(dialogs.Shown[0].contains("Are the QTH nickname and folder you typed"))
+            << dialogs.Shown[0].toStdString();
+        form->close();
+    }
+    const std::vector<TSavedAccount> accounts = TSavedAccounts::Read(ConfFile());
+    ASSERT_EQ(accounts.size(), 2u);
+    EXPECT_EQ(accounts[0].Name(), "K1QTH (Home)");
+    EXPECT_EQ(accounts[0].Path, "/qsl/home");
+    EXPECT_EQ(accounts[1].Name(), "K1QTH (Portable)");
+    shownData << "K1QTH"
+              << "/qsl/home"
+              << "/qsl/portable"
+              << "Cannot create an item in a locked collection"; // the keyring's own words
+}
+
 TEST_F(LockedKeyring, DownloadWithoutAWindowSaysTheKeyringIsLocked) {
     TTempDir program;
     fs::copy_file(TARVELIN_PROGRAM, program.Path() / "tarvelin");

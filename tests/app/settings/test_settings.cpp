@@ -500,6 +500,12 @@ TEST_F(SettingsTest, AQTHNicknameIsSavedWithItsAccount) {
     const std::vector<TSavedAccount> renamed = TSavedAccounts::Read(ConfFile());
     ASSERT_EQ(renamed.size(), 2u);
     EXPECT_EQ(renamed[0].Name(), "K1QTH (Home 2)");
+    // Another saved account's nickname is that account: given to the shown one, its folder is
+    // refused as that account's, and no two accounts share a nickname.
+    const TSavedAccounts::TSaveResult taken = TSavedAccounts::Save(
+        ConfFile(), QString("eQSL_User"), "K1QTH", "shared", "/home/k1qth/home", "portable");
+    ASSERT_TRUE(taken.FolderTakenBy.has_value());
+    EXPECT_EQ(taken.FolderTakenBy->Name(), "K1QTH (Home 2)");
 
     // Forgotten, the account takes its nickname with it: a call sign typed next has none.
     auto last = Start();
@@ -509,6 +515,9 @@ TEST_F(SettingsTest, AQTHNicknameIsSavedWithItsAccount) {
     Widgets(*last).SaveDataCheckBox->click();
     Widgets(*last).txtUser->setText("K2XYZ");
     EXPECT_EQ(Widgets(*last).txtNickname->text(), "");
+    // A passing edit of the call sign gives the nickname back with it.
+    Widgets(*last).txtUser->setText("K1QTH");
+    EXPECT_EQ(Widgets(*last).txtNickname->text(), "Portable");
     shownData << "K1QTH"
               << "K2XYZ"
               << "Home"

@@ -1567,6 +1567,11 @@ TEST_F(DownloadNights, AnAccountThatGetsItsNicknameKeepsItsCollection) {
 
     service.SetAccount("AG5R", "secret", true, "Home");
     TRunInputs inputs = window.Inputs();
+    // A nickname mistyped, which eQSL does not take, takes nothing either.
+    inputs.QTHNickname = "Hom";
+    EXPECT_EQ(run.Run(inputs), TRunEnd::NoInbox);
+    EXPECT_TRUE(fs::exists(before.Collection));
+    EXPECT_FALSE(fs::exists(AccountFiles(cards.string(), "AG5R", "Hom").Collection));
     inputs.QTHNickname = "Home";
     wall += day;
     window.Events.clear();
