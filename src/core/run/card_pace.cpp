@@ -17,14 +17,6 @@ constexpr double LimitShare = 0.75;
 // still to be a word about our rate.
 constexpr TDuration WindowSlack = std::chrono::milliseconds(1500);
 
-TDuration Doubled(TDuration first, int times, TDuration cap) {
-    TDuration wait = first;
-    for (int i = 1; i < times && wait < cap; ++i) {
-        wait *= 2;
-    }
-    return std::min(wait, cap);
-}
-
 double RefusedShare(const std::deque<bool>& outcomes) {
     return outcomes.empty()
                ? 0.0
@@ -34,12 +26,13 @@ double RefusedShare(const std::deque<bool>& outcomes) {
 
 } // namespace
 
-TCardPace::TCardPace(TPaceRules rules) : rules_(rules), probeSpan_(rules.FirstProbeAfter) {}
+TCardPace::TCardPace(TPaceRules rules)
+    : rules_(rules), probeSpan_(rules.FirstProbeAfter),
+      retries_(rules, rules.OutageLimit, TRetryPolicy::TAnsweredFaults::Tries) {}
 
 void TCardPace::NextRun() {
     EndCard();
-    refusingSince_.reset();
-    refusalsInARow_ = 0;
+    retries_.Reset();
     failedInARow_ = 0;
     quietCard_ = false;
     lastDone_.reset();
@@ -80,10 +73,6 @@ void TCardPace::ExtraRequest(TTime now) {
     lastRequest_ = now;
 }
 
-TTime TCardPace::After(TTime now, TDuration wait) const {
-    return std::max(now + wait, NextStart());
-}
-
 TPaceDecision TCardPace::Answered(TTime now, TCardAnswer answer,
                                   std::optional<TDuration> retryAfter) {
     // A certificate does not become trusted by waiting, and every later card would meet it too.
@@ -97,13 +86,10 @@ TPaceDecision TCardPace::Answered(TTime now, TCardAnswer answer,
         EndCard();
         return {TPaceDecision::EndRun, NextStart(), false};
     }
-    // Only an answer that serves ends a time of refusals: failures between them leave its start
-    // where it was, so that a service that mixes both holds a run no longer than refusals alone.
     const bool failed = answer == TEQSLResult::NoAnswer || answer == TEQSLResult::Cut ||
                         answer == TEQSLResult::ServerError;
     if (answer != TEQSLResult::Refused && !failed) {
-        refusingSince_.reset();
-        refusalsInARow_ = 0;
+        retries_.Served();
     }
     switch (answer) {
     case TEQSLResult::Refused:
@@ -118,7 +104,7 @@ TPaceDecision TCardPace::Answered(TTime now, TCardAnswer answer,
             served_.push_back(attemptStart_);
             Observe(false);
             ProbeAnswered(false);
-            cardAnswered_ = true;
+            retries_.AnswerCame();
             return {TPaceDecision::LogInAgain, NextStart(), false};
         }
         return Served(now, answer);
@@ -133,11 +119,8 @@ void TCardPace::LoggedInAgain() {
 }
 
 void TCardPace::EndCard() {
-    refusals_ = 0;
-    failures_ = 0;
-    cardAnswered_ = false;
+    retries_.NextRequest();
     loggedInAgain_ = false;
-    silentTime_ = TDuration(0);
 }
 
 void TCardPace::Observe(bool refused) {
@@ -213,19 +196,11 @@ TPaceDecision TCardPace::Served(TTime now, TCardAnswer answer) {
     return {TPaceDecision::NextCard, NextStart(), false};
 }
 
-// The service said it was asked too often: no request before the time it named, or, when it
-// named none, a wait that grows while it keeps refusing.
 TPaceDecision TCardPace::Refused(TTime now, std::optional<TDuration> retryAfter) {
-    ++refusals_;
-    ++refusalsInARow_;
-    cardAnswered_ = true;
-    if (!refusingSince_) {
-        refusingSince_ = attemptStart_;
-    }
     // Only a card's first refusal says something about the pace; the ones after it answer our
     // waits. A refusal that names a time says whether it is about our rate: a limit on it frees a
     // place when the oldest of our requests leaves the window.
-    if (refusals_ == 1) {
+    if (retries_.Refusals() == 0) {
         bool aboutRate = true;
         if (retryAfter && attemptCount_ > 0) {
             const auto oldest = std::find_if(served_.begin(), served_.end(), [&](TTime start) {
@@ -243,35 +218,28 @@ TPaceDecision TCardPace::Refused(TTime now, std::optional<TDuration> retryAfter)
     }
     if (retryAfter) {
         notBefore_ = std::max(notBefore_, now + *retryAfter);
-        if (*retryAfter > rules_.Patience) {
-            EndCard();
-            return {TPaceDecision::EndAskedToWait, notBefore_, true};
-        }
     }
-    const TDuration backoff = Doubled(
-        rules_.FirstRefusalWait, retryAfter ? refusals_ - 1 : refusals_, rules_.MaxRefusalWait);
-    const TDuration wait = retryAfter && refusals_ == 1 ? *retryAfter : backoff;
-    const TTime next = After(now, std::max(wait, retryAfter.value_or(TDuration(0))));
-    if (refusalsInARow_ > 1 && next - *refusingSince_ > rules_.RefusalLimit) {
-        EndCard();
-        return {TPaceDecision::EndRefused, next, true};
-    }
-    return {TPaceDecision::SameCard, next, true};
+    return Retried(retries_.Refused(attemptStart_, now, retryAfter, NextStart()));
 }
 
 TPaceDecision TCardPace::Failed(TTime now, TCardAnswer answer) {
-    ++failures_;
-    cardAnswered_ = cardAnswered_ || answer != TEQSLResult::NoAnswer;
-    const TDuration wait = Doubled(rules_.FirstRetryWait, failures_, rules_.MaxRetryWait);
-    silentTime_ += std::chrono::duration_cast<TDuration>(now - attemptStart_) + wait;
-    // A card the service answers, if only in part, gets its tries; silence gets the outage's
-    // time, which the pace's own spacing does not use up.
-    const bool triesLeft =
-        cardAnswered_ ? failures_ <= rules_.MaxRetries : silentTime_ <= rules_.OutageLimit;
-    if (triesLeft) {
-        return {TPaceDecision::SameCard, After(now, wait), false};
+    return Retried(retries_.Failed(attemptStart_, now, answer, NextStart()));
+}
+
+TPaceDecision TCardPace::Retried(const TRetry& retry) {
+    switch (retry.Action) {
+    case TRetry::Again:
+        return {TPaceDecision::SameCard, retry.NotBefore, retry.Refused};
+    case TRetry::EndAskedToWait:
+        EndCard();
+        return {TPaceDecision::EndAskedToWait, retry.NotBefore, true};
+    case TRetry::EndRefused:
+        EndCard();
+        return {TPaceDecision::EndRefused, retry.NotBefore, true};
+    case TRetry::GiveUp:
+        break;
     }
-    const bool answered = cardAnswered_;
+    const bool answered = retries_.Answered();
     EndCard();
     quietCard_ = !answered;
     return GaveUp(answered ? TPaceDecision::GiveUp : TPaceDecision::GiveUpQuiet);

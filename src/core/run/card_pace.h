@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/eqsl/eqsl_session.h"
+#include "core/run/retry_policy.h"
 #include "core/run/run_clock.h"
 
 #include <array>
@@ -12,36 +13,6 @@ namespace tarvelin {
 
 // How a card's exchanges (its page and image) ended: Done when the card came whole.
 using TCardAnswer = TEQSLResult::TOutcome;
-
-struct TPaceRules {
-    TDuration Pause = std::chrono::seconds(11); // least time between the starts of two requests
-    // A refusal that names no time waits this long, doubling while refusals go on.
-    TDuration FirstRefusalWait = std::chrono::seconds(30);
-    TDuration MaxRefusalWait = std::chrono::minutes(10);
-    // A Retry-After further away than this ends the run at once: a run left waiting for hours
-    // helps nobody, and the next Download knows when it may ask again.
-    TDuration Patience = std::chrono::hours(1);
-    TDuration FirstRetryWait = std::chrono::seconds(5);
-    TDuration MaxRetryWait = std::chrono::seconds(30);
-    // Tries again of a card that the service answers with faults, whatever the pace.
-    int MaxRetries = 4;
-    // A card that gets not a byte is tried for this long, its exchanges and the waits between its
-    // tries counted, the pace's own spacing not: so that a short outage costs no card.
-    TDuration OutageLimit = std::chrono::minutes(2);
-    // Refusals in a row that go on this long end the run.
-    TDuration RefusalLimit = std::chrono::hours(1);
-    // The run's first request, the login, is tried this long while no byte comes: a run without
-    // a window may start before the computer's network is up.
-    TDuration NetworkWait = std::chrono::minutes(2);
-    // Cards given up in a row, for whatever reason, with none stored between them, that end the
-    // run.
-    int FailedCardsLimit = 10;
-    // The span the service counts requests in when it limits a program's rate.
-    TDuration RateWindow = std::chrono::minutes(1);
-    // Cards at a learnt limit before the next one probes whether it still holds; doubles while
-    // it does.
-    int FirstProbeAfter = 10;
-};
 
 // What the run does after a card's answer.
 struct TPaceDecision {
@@ -104,9 +75,9 @@ class TCardPace {
     TPaceDecision Served(TTime now, TCardAnswer answer);
     TPaceDecision Refused(TTime now, std::optional<TDuration> retryAfter);
     TPaceDecision Failed(TTime now, TCardAnswer answer);
+    TPaceDecision Retried(const TRetry& retry);
     TPaceDecision GaveUp(TPaceDecision::TAction action);
     void EndCard();
-    TTime After(TTime now, TDuration wait) const;
     // What the service said about the rate of the try in hand.
     void Observe(bool refused);
     void ProbeAnswered(bool refused);
@@ -124,15 +95,10 @@ class TCardPace {
     int cardsAtLimit_ = 0;
     int probeSpan_;
     bool probing_ = false; // the card in hand starts at the pause to test the limit
-    // The card in hand.
-    int refusals_ = 0; // in a row
-    int failures_ = 0;
-    bool cardAnswered_ = false;  // a byte came in one of its tries
-    bool loggedInAgain_ = false; // a new login was made for it
-    TDuration silentTime_{0};    // its failing exchanges and the retry waits between them
+    // The card in hand's tries, and the time of refusals across cards.
+    TRetryPolicy retries_;
+    bool loggedInAgain_ = false; // a new login was made for the card in hand
     // The run.
-    std::optional<TTime> refusingSince_; // the first of the refusals in a row
-    int refusalsInARow_ = 0;
     int failedInARow_ = 0;
     bool quietCard_ = false; // the card before gave up without a byte
     std::optional<TTime> lastDone_;

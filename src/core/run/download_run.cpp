@@ -232,18 +232,9 @@ void TDownloadRun::SayEnd() {
 }
 
 std::optional<TEQSLResult> TDownloadRun::StageRequest(const std::string& status,
-                                                      TDuration outageLimit,
+                                                      TDuration silentLimit,
                                                       const std::function<TEQSLResult()>& request) {
-    const auto missing = [&] { return MissingCards(); };
-    // One bound for all of a stage's troubles, however they alternate: the failures' own time
-    // (their exchanges and the waits after them) within the outage's limit, the refusals within
-    // theirs from the first of them. Neither kind starts the other's count again, so that a
-    // service that mixes both cannot hold a night for ever.
-    TDuration failingTime{0};
-    TTime refusingSince = TTime::max();
-    bool answered = false; // a byte came: the network is there, whatever failed
-    TDuration faultWait = Pace.FirstRetryWait;
-    TDuration refusalWait = Pace.FirstRefusalWait;
+    TRetryPolicy retries(Pace, silentLimit, TRetryPolicy::TAnsweredFaults::Time);
     for (;;) {
         const TTime start = clock_.Now();
         TEQSLResult result = request();
@@ -251,58 +242,42 @@ std::optional<TEQSLResult> TDownloadRun::StageRequest(const std::string& status,
             end_ = TRunEnd::Stopped;
             return std::nullopt;
         }
-        TTime next{};
-        bool refused = false;
+        TRetry retry;
         switch (result.Outcome) {
         case TEQSLResult::NoAnswer:
         case TEQSLResult::Cut:
-        case TEQSLResult::ServerError: {
-            // The first answer shows the network is up: the silence before it, which had a limit
-            // of its own, is no failure of the service's.
-            if (!answered && result.Outcome != TEQSLResult::NoAnswer) {
-                answered = true;
-                failingTime = TDuration(0);
-            }
-            next = std::max(clock_.Now() + faultWait, start + Pace.Pause);
-            failingTime += std::chrono::duration_cast<TDuration>(next - start);
-            faultWait = std::min(faultWait * 2, Pace.MaxRetryWait);
-            // Silence all along gets the limit it was given (a network still coming up); once
-            // the service answered, the outage's.
-            if (failingTime > (answered ? Pace.OutageLimit : outageLimit)) {
-                end_ = TRunEnd::Unreachable;
-                endMessage_ = ServiceUnreachableMessage(missing());
-                return std::nullopt;
-            }
+        case TEQSLResult::ServerError:
+            retry = retries.Failed(start, clock_.Now(), result.Outcome, start + Pace.Pause);
             break;
-        }
         case TEQSLResult::Refused: {
-            refused = true;
-            failingTime = answered ? failingTime : TDuration(0);
-            answered = true;
-            refusingSince = std::min(refusingSince, start);
-            TDuration wait = refusalWait;
-            refusalWait = std::min(refusalWait * 2, Pace.MaxRefusalWait);
+            std::optional<TDuration> retryAfter;
             if (result.RetryAfter) {
-                wait = std::chrono::duration_cast<TDuration>(*result.RetryAfter);
-                KeepAskedWait(clock_.Now() + wait);
+                retryAfter = std::chrono::duration_cast<TDuration>(*result.RetryAfter);
+                KeepAskedWait(clock_.Now() + *retryAfter);
             }
-            next = std::max(clock_.Now() + wait, start + Pace.Pause);
-            if (result.RetryAfter && wait > Pace.Patience) {
-                EndAskedToWait(next, missing());
-                return std::nullopt;
-            }
-            if (next - refusingSince > Pace.RefusalLimit) {
-                end_ = TRunEnd::KeptRefusing;
-                endMessage_ = KeptRefusingMessage(missing());
-                return std::nullopt;
-            }
+            retry = retries.Refused(start, clock_.Now(), retryAfter, start + Pace.Pause);
             break;
         }
         default:
             return result;
         }
+        switch (retry.Action) {
+        case TRetry::Again:
+            break;
+        case TRetry::GiveUp:
+            end_ = TRunEnd::Unreachable;
+            endMessage_ = ServiceUnreachableMessage(MissingCards());
+            return std::nullopt;
+        case TRetry::EndRefused:
+            end_ = TRunEnd::KeptRefusing;
+            endMessage_ = KeptRefusingMessage(MissingCards());
+            return std::nullopt;
+        case TRetry::EndAskedToWait:
+            EndAskedToWait(retry.NotBefore, MissingCards());
+            return std::nullopt;
+        }
         // The wait ends early only when the run is stopped.
-        if (!WaitWithCountdown(next, refused) && Stopped()) {
+        if (!WaitWithCountdown(retry.NotBefore, retry.Refused) && Stopped()) {
             end_ = TRunEnd::Stopped;
             return std::nullopt;
         }

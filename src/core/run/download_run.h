@@ -163,7 +163,7 @@ class TDownloadRun {
     // A request before the card loop (the login, the export page, the export file), asked again
     // while the service is away, cuts its answer, fails with a 5xx or refuses, as a card is;
     // nothing when the run ends here (end_ says why, and the user has been told).
-    std::optional<TEQSLResult> StageRequest(const std::string& status, TDuration outageLimit,
+    std::optional<TEQSLResult> StageRequest(const std::string& status, TDuration silentLimit,
                                             const std::function<TEQSLResult()>& request);
     // Ends the run because eQSL asked not to be asked before until (on the run's clock).
     void EndAskedToWait(TTime until, long missing);
