@@ -78,7 +78,7 @@ TNights ThirtyNights(std::size_t cards, bool wholeEveryNight, const fs::path& wo
     TDownloadRun run(report, session, (folder / "").string(), clock, stop);
     run.Pace.Pause = TDuration(0);
     TWallTime wall = TWallTime(std::chrono::seconds(1797561000)); // 2026-12-18 02:30 UTC
-    run.WallClock = [&] { return wall; };
+    clock.Calendar = &wall;
     run.WholeInbox = wholeEveryNight;
     const TRunInputs inputs{"AG5R", "secret", (folder / "cards").string()};
     if (run.Run(inputs) != TRunEnd::Done) {

@@ -39,6 +39,11 @@ class TScaledClock : public TClock {
         return !stop.IsRaised();
     }
 
+    TWallTime WallNow() const override { return Calendar ? *Calendar : TClock::WallNow(); }
+
+    // The calendar the test keeps, when it keeps one of its own: the nights go by it.
+    const TWallTime* Calendar = nullptr;
+
   private:
     double factor_;
     TTime origin_ = std::chrono::steady_clock::now();

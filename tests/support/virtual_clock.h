@@ -21,6 +21,11 @@ class TVirtualClock : public TClock {
         return !stop.IsRaised();
     }
 
+    TWallTime WallNow() const override { return Calendar ? *Calendar : TClock::WallNow(); }
+
+    // The calendar the test keeps, when it keeps one of its own: the nights go by it.
+    const TWallTime* Calendar = nullptr;
+
   private:
     std::atomic<TTime::rep> now_{0};
 };

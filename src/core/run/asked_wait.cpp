@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/run/asked_wait.h"
 
+#include "core/i18n/message_catalogue.h"
 #include "core/platform/file_store.h"
 #include "core/platform/files.h"
 #include "core/platform/process.h"
@@ -121,6 +122,10 @@ std::string ClockText(TWallTime time, TWallTime now) {
                       at.tm_mon + 1, at.tm_mday, at.tm_hour, at.tm_min);
     }
     return text;
+}
+
+std::string AskedToWaitEnd(const TClock& clock, TTime until, long missing) {
+    return AskedToWaitMessage(ClockText(clock.WallTime(until), clock.WallNow()), missing);
 }
 
 } // namespace tarvelin

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/run/run_clock.h"
+
 #include <chrono>
 #include <optional>
 #include <string>
 
 namespace tarvelin {
-
-using TWallTime = std::chrono::system_clock::time_point;
 
 // The computer's kept wait, in the folder of the run's own files: eQSL counts the requests of a
 // computer, not of an account, so a wait it asked for holds for every account fetched here.
@@ -49,5 +49,8 @@ class TAskedWait {
 
 // The time as the user reads it on their clock: "23:40" today, "2026-12-18 06:15" on another day.
 std::string ClockText(TWallTime time, TWallTime now);
+// The run's last word when eQSL asked not to be asked before until, a time of the run's clock:
+// when it may ask again, and the cards that wait for it.
+std::string AskedToWaitEnd(const TClock& clock, TTime until, long missing);
 
 } // namespace tarvelin

@@ -1183,7 +1183,7 @@ class DownloadNights : public DownloadRun {
   protected:
     void SetUp() override {
         DownloadRun::SetUp();
-        run.WallClock = [this] { return wall; };
+        clock.Calendar = &wall;
     }
 
     // The export pages asked for from request from on: RcvdSince's value, or "whole".
@@ -1423,7 +1423,6 @@ TEST_F(DownloadNights, TwoCallSignsInOneFolderKeepTheirOwnNights) {
     TEQSLSession secondSession = session;
     TDownloadRun secondRun{second, secondSession, secondProgram.Path().string() + "/", clock, stop};
     secondRun.Pace.Pause = TDuration(0);
-    secondRun.WallClock = [this] { return wall; };
 
     for (int night = 0; night < 2; ++night) {
         SCOPED_TRACE(night);
