@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/settings/saved_accounts.h"
 
+#include "app/settings/settings_keys.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,13 +11,14 @@
 
 namespace {
 
-const QString FirstSection = QStringLiteral("eQSL_User");
-const char* const UserKey = "User";
-const char* const PathKey = "Path";
-const char* const NicknameKey = "QTHNickname";
-// The first account's password from before the keyring: read once, then moved there.
-const char* const LegacyPasswordKey = "Password";
-const char* const FirstPathSection = "Preferences";
+using tarvelin::LegacyPasswordKey;
+using tarvelin::NicknameKey;
+using tarvelin::PathKey;
+using tarvelin::UserKey;
+
+const QString FirstSection = QString::fromLatin1(tarvelin::FirstAccountSection);
+// The first account's folder stands where it always did.
+const char* const FirstPathSection = tarvelin::PreferencesSection;
 
 QString Value(const tarvelin::TIniFile& ini, const QString& section, const char* key) {
     return QString::fromStdString(ini.ReadString(section.toStdString(), key));
@@ -23,7 +26,9 @@ QString Value(const tarvelin::TIniFile& ini, const QString& section, const char*
 
 // The number of a further account's section: eQSL_User2 is 2; nothing for any other name.
 std::optional<int> FurtherNumber(const QString& section) {
-    static const QRegularExpression further(QStringLiteral("^eqsl_user([1-9][0-9]{0,5})$"),
+    static const QRegularExpression further(QLatin1Char('^') +
+                                                QRegularExpression::escape(FirstSection) +
+                                                QStringLiteral("([1-9][0-9]{0,5})$"),
                                             QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = further.match(section);
     if (!match.hasMatch() || match.captured(1) == QStringLiteral("1")) {
