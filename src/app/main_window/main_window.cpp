@@ -180,7 +180,7 @@ void TFormMain::FormCreate() {
 void TFormMain::ReadConfFile(const QString& fileName) {
     const TSavedSettings settings = TSavedSettings::Read(fileName);
     runSetup_ = settings.RunSetup();
-    accounts_ = TSavedAccounts::Read(fileName);
+    accounts_ = tarvelin::TSavedAccounts(fileName).Read();
     FillAccountBox();
     if (accounts_.empty()) {
         ui->txtPath->setText(settings.Path);
@@ -223,7 +223,8 @@ void TFormMain::ShowAccount(const TSavedAccount& account) {
     ui->txtNickname->setText(account.Nickname);
     nicknameWentWithCall_ = false;
     ui->txtPath->setText(account.Path);
-    const TPasswordStore::TResult password = TSavedAccounts::Password(SettingsFileName(), account);
+    const TPasswordStore::TResult password =
+        tarvelin::TSavedAccounts(SettingsFileName()).Password(account);
     shownWithoutPassword_ = !password.Password || password.Password->isEmpty();
     if (!shownWithoutPassword_) {
         ui->txtPassword->setText(*password.Password);
@@ -269,13 +270,14 @@ void TFormMain::OnAccountPicked(int index) {
         if (shown != nullptr && shown->Path != ui->txtPath->text()) {
             const QString user = shown->User;
             TTarvelinApplication::Guarded([&] {
-                TSavedAccounts::Save(SettingsFileName(), shownSection_, user,
-                                     ui->txtPassword->text(), ui->txtPath->text(),
-                                     ui->txtNickname->text());
+                tarvelin::TSavedAccounts(SettingsFileName())
+                    .Save(shownSection_, user, ui->txtPassword->text(), ui->txtPath->text(),
+                          ui->txtNickname->text());
             });
         }
     }
-    TTarvelinApplication::Guarded([&] { accounts_ = TSavedAccounts::Read(SettingsFileName()); });
+    TTarvelinApplication::Guarded(
+        [&] { accounts_ = tarvelin::TSavedAccounts(SettingsFileName()).Read(); });
     FillAccountBox();
     ui->StatusLine->ShowText(QString());
     ShowAccount(account);
@@ -309,8 +311,8 @@ void TFormMain::OnSaveDataClicked(bool ticked) {
         return;
     }
     if (const std::optional<TSavedAccount> owner =
-            TSavedAccounts::FolderTakenBy(accounts_, shownSection_, txtUser_->text(),
-                                          ui->txtPath->text(), ui->txtNickname->text())) {
+            tarvelin::FolderTakenBy(accounts_, shownSection_, txtUser_->text(), ui->txtPath->text(),
+                                    ui->txtNickname->text())) {
         ui->SaveDataCheckBox->setChecked(false);
         Dialogs().ShowMessage(this, ApplicationTitle(), FolderTakenText(*owner));
         return;
@@ -331,7 +333,8 @@ void TFormMain::AskWhetherASecondAccount() {
     // no keyring to tell.
     const bool otherNickname = !SameAccountName(*shown, shown->User, ui->txtNickname->text());
     if (!otherNickname) {
-        const TPasswordStore::TResult saved = TSavedAccounts::Password(SettingsFileName(), *shown);
+        const TPasswordStore::TResult saved =
+            tarvelin::TSavedAccounts(SettingsFileName()).Password(*shown);
         if (!saved.Password || *saved.Password == ui->txtPassword->text()) {
             return;
         }
@@ -357,11 +360,11 @@ void TFormMain::OnForgetAccountClicked() {
     }
     TTarvelinApplication::Guarded([&] {
         try {
-            TSavedAccounts::Forget(SettingsFileName(), shown->Section);
+            tarvelin::TSavedAccounts(SettingsFileName()).Forget(shown->Section);
         } catch (const ESettingsFileStays&) {
             Dialogs().ShowMessage(this, ApplicationTitle(), QStringLiteral("Error"));
         }
-        accounts_ = TSavedAccounts::Read(SettingsFileName());
+        accounts_ = tarvelin::TSavedAccounts(SettingsFileName()).Read();
     });
     shownSection_.reset();
     ui->SaveDataCheckBox->setChecked(false);
@@ -394,24 +397,24 @@ QString TFormMain::UnsavedValueText(const QString& label, tarvelin::TValueFault 
 
 // A value that could not be saved is told; the others are saved all the same.
 void TFormMain::WriteConfFile(const QString& fileName) {
-    const TSavedAccounts::TSaveResult saved =
-        TSavedAccounts::Save(fileName, shownSection_, txtUser_->text(), ui->txtPassword->text(),
-                             ui->txtPath->text(), ui->txtNickname->text());
+    const tarvelin::TSavedAccounts::TSaveResult saved = tarvelin::TSavedAccounts(fileName).Save(
+        shownSection_, txtUser_->text(), ui->txtPassword->text(), ui->txtPath->text(),
+        ui->txtNickname->text());
     if (saved.FolderTakenBy) {
         Dialogs().ShowMessage(this, ApplicationTitle(), FolderTakenText(*saved.FolderTakenBy));
         return;
     }
     shownSection_ = saved.Section;
     for (const auto& [fault, label] :
-         {std::pair{saved.user, WithoutMnemonic(ui->UserLabel->text())},
-          std::pair{saved.nickname, WithoutMnemonic(ui->NicknameLabel->text())},
-          std::pair{saved.path, WithoutMnemonic(ui->PathLabel->text())}}) {
+         {std::pair{saved.User, WithoutMnemonic(ui->UserLabel->text())},
+          std::pair{saved.Nickname, WithoutMnemonic(ui->NicknameLabel->text())},
+          std::pair{saved.Path, WithoutMnemonic(ui->PathLabel->text())}}) {
         if (fault != tarvelin::TValueFault::None) {
             Dialogs().ShowMessage(this, ApplicationTitle(), UnsavedValueText(label, fault));
         }
     }
-    if (!saved.passwordSaved) {
-        Dialogs().ShowMessage(this, ApplicationTitle(), KeyringErrorText(saved.keyringError));
+    if (!saved.PasswordSaved) {
+        Dialogs().ShowMessage(this, ApplicationTitle(), KeyringErrorText(saved.KeyringError));
     }
 }
 
@@ -633,7 +636,8 @@ void TFormMain::OnScheduleClicked() {
     bool saved = false;
     if (ui->SaveDataCheckBox->isChecked()) {
         try {
-            const std::vector<TSavedAccount> accounts = TSavedAccounts::Read(SettingsFileName());
+            const std::vector<TSavedAccount> accounts =
+                tarvelin::TSavedAccounts(SettingsFileName()).Read();
             saved = std::any_of(accounts.begin(), accounts.end(),
                                 [](const TSavedAccount& a) { return !a.Path.isEmpty(); });
         } catch (const std::exception&) {
@@ -698,7 +702,7 @@ void TFormMain::FormClose() {
         return;
     }
     try {
-        TSavedAccounts::Forget(fileName, shown->Section);
+        tarvelin::TSavedAccounts(fileName).Forget(shown->Section);
     } catch (const ESettingsFileStays&) {
         Dialogs().ShowMessage(this, ApplicationTitle(), QStringLiteral("Error"));
     }

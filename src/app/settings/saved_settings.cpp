@@ -91,12 +91,14 @@ TSavedAccount TSavedSettings::FirstAccount() const {
 
 TPasswordStore::TResult TSavedSettings::Password(const QString& fileName,
                                                  const TSavedSettings& saved) {
-    return TSavedAccounts::Password(fileName, saved.FirstAccount());
+    return tarvelin::TSavedAccounts(fileName).Password(saved.FirstAccount());
 }
 
-TSavedAccounts::TSaveResult TSavedSettings::Save(const QString& fileName, const QString& user,
-                                                 const QString& password, const QString& path) {
-    return TSavedAccounts::Save(fileName, std::nullopt, user, password, path);
+tarvelin::TSavedAccounts::TSaveResult TSavedSettings::Save(const QString& fileName,
+                                                           const QString& user,
+                                                           const QString& password,
+                                                           const QString& path) {
+    return tarvelin::TSavedAccounts(fileName).Save(std::nullopt, user, password, path);
 }
 
 TSavedRun SavedRun(const QString& fileName, const TSavedSettings& settings,
@@ -110,7 +112,7 @@ TSavedRun SavedRun(const QString& fileName, const TSavedSettings& settings,
     if (account.User.isEmpty()) {
         return start;
     }
-    const TPasswordStore::TResult password = TSavedAccounts::Password(fileName, account);
+    const TPasswordStore::TResult password = tarvelin::TSavedAccounts(fileName).Password(account);
     if (password.Password && !password.Password->isEmpty()) {
         start.Inputs.Password = password.Password->toStdString();
     } else {

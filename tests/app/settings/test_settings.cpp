@@ -19,6 +19,7 @@
 // clang-format on
 #endif
 
+using tarvelin::TSavedAccounts;
 using tarvelin::testing::FakeJpeg;
 using tarvelin::testing::TFakeEQSL;
 
@@ -401,7 +402,7 @@ TEST_F(SettingsTest, TwoAccountsAreSavedOfferedAndForgottenOneByOne) {
 TEST_F(SettingsTest, AccountsAreToldApartByTheirSectionAndEachKeepsItsFolder) {
     const auto save = [&](std::optional<QString> shown, const QString& user,
                           const QString& password, const QString& path) {
-        return TSavedAccounts::Save(ConfFile(), shown, user, password, path);
+        return TSavedAccounts(ConfFile()).Save(shown, user, password, path);
     };
     EXPECT_EQ(save(std::nullopt, "AG5R", "one", "/a").Section, "eQSL_User");
     EXPECT_EQ(save(std::nullopt, "ag5r", "two", "/b").Section, "eQSL_User2");
@@ -415,10 +416,10 @@ TEST_F(SettingsTest, AccountsAreToldApartByTheirSectionAndEachKeepsItsFolder) {
     EXPECT_EQ(save(QString("eQSL_User2"), "AG5R", "two", "").Section, "eQSL_User2");
     EXPECT_EQ(ConfText(), "[eQSL_User]\r\nUser=AG5R\r\n\r\n[Preferences]\r\nPath=/a\r\n\r\n"
                           "[eQSL_User2]\r\nUser=AG5R\r\nPath=/b2\r\n");
-    const std::vector<TSavedAccount> accounts = TSavedAccounts::Read(ConfFile());
+    const std::vector<TSavedAccount> accounts = TSavedAccounts(ConfFile()).Read();
     ASSERT_EQ(accounts.size(), 2u);
-    EXPECT_EQ(TSavedAccounts::Password(ConfFile(), accounts[0]).Password, "one again");
-    EXPECT_EQ(TSavedAccounts::Password(ConfFile(), accounts[1]).Password, "two");
+    EXPECT_EQ(TSavedAccounts(ConfFile()).Password(accounts[0]).Password, "one again");
+    EXPECT_EQ(TSavedAccounts(ConfFile()).Password(accounts[1]).Password, "two");
 
     // The window refuses the taken folder as "Save my data" is ticked, before anything is lost.
     auto form = Start();
@@ -464,12 +465,12 @@ TEST_F(SettingsTest, AQTHNicknameIsSavedWithItsAccount) {
         Widgets(*form).SaveDataCheckBox->click();
         form->close();
     }
-    const std::vector<TSavedAccount> accounts = TSavedAccounts::Read(ConfFile());
+    const std::vector<TSavedAccount> accounts = TSavedAccounts(ConfFile()).Read();
     ASSERT_EQ(accounts.size(), 2u);
     EXPECT_EQ(accounts[0].Name(), "K1QTH (Home)");
     EXPECT_EQ(accounts[1].Name(), "K1QTH (Portable)");
     EXPECT_EQ(accounts[1].Path, "/home/k1qth/portable");
-    EXPECT_EQ(TSavedAccounts::Password(ConfFile(), accounts[1]).Password, "shared");
+    EXPECT_EQ(TSavedAccounts(ConfFile()).Password(accounts[1]).Password, "shared");
 
     auto form = Start();
     const auto* box = form->findChild<QComboBox*>("AccountBox");
@@ -497,13 +498,14 @@ TEST_F(SettingsTest, AQTHNicknameIsSavedWithItsAccount) {
         << dialogs.Shown[0].toStdString();
     EXPECT_TRUE(dialogs.Shown[1].contains("\"QTH nickname\" was not saved"))
         << dialogs.Shown[1].toStdString();
-    const std::vector<TSavedAccount> renamed = TSavedAccounts::Read(ConfFile());
+    const std::vector<TSavedAccount> renamed = TSavedAccounts(ConfFile()).Read();
     ASSERT_EQ(renamed.size(), 2u);
     EXPECT_EQ(renamed[0].Name(), "K1QTH (Home 2)");
     // Another saved account's nickname is that account: given to the shown one, its folder is
     // refused as that account's, and no two accounts share a nickname.
-    const TSavedAccounts::TSaveResult taken = TSavedAccounts::Save(
-        ConfFile(), QString("eQSL_User"), "K1QTH", "shared", "/home/k1qth/home", "portable");
+    const TSavedAccounts::TSaveResult taken =
+        TSavedAccounts(ConfFile())
+            .Save(QString("eQSL_User"), "K1QTH", "shared", "/home/k1qth/home", "portable");
     ASSERT_TRUE(taken.FolderTakenBy.has_value());
     EXPECT_EQ(taken.FolderTakenBy->Name(), "K1QTH (Home 2)");
 
@@ -536,14 +538,14 @@ TEST_F(SettingsTest, ADamagedAccountSectionCostsOnlyThatAccount) {
               "[eQSL_User1]\r\nUser=Y\r\nPath=/y\r\n" // the first account has no number
               "[eqsl_user4]\r\nstray line\r\nUser=K1ABC\r\nPath=/d\r\n"
               "[eQSL_User5]\r\nUser=AG5R\r\nPath=/e\r\n");
-    const std::vector<TSavedAccount> accounts = TSavedAccounts::Read(ConfFile());
+    const std::vector<TSavedAccount> accounts = TSavedAccounts(ConfFile()).Read();
     std::vector<std::string> read;
     for (const TSavedAccount& account : accounts) {
         read.push_back((account.Section + ' ' + account.User + ' ' + account.Path).toStdString());
     }
     EXPECT_EQ(read, (std::vector<std::string>{"eQSL_User AG5R /a", "eqsl_user4 K1ABC /d",
                                               "eQSL_User5 AG5R /e"}));
-    EXPECT_EQ(TSavedAccounts::Password(ConfFile(), accounts[0]).Password, "legacy");
+    EXPECT_EQ(TSavedAccounts(ConfFile()).Password(accounts[0]).Password, "legacy");
     // The window shows the first one as it always did.
     auto form = Start();
     EXPECT_EQ(Widgets(*form).txtUser->text(), "AG5R");
@@ -555,7 +557,7 @@ TEST_F(SettingsTest, ADamagedAccountSectionCostsOnlyThatAccount) {
 // The shown account's call sign with another password and folder asks whether they are a second
 // eQSL account of that call sign; another folder alone is the account's own new folder.
 TEST_F(SettingsTest, ASecondAccountWithTheSameCallSignIsAskedFor) {
-    TSavedAccounts::Save(ConfFile(), std::nullopt, "AG5R", "first", "/qsl/home");
+    TSavedAccounts(ConfFile()).Save(std::nullopt, "AG5R", "first", "/qsl/home");
     {
         auto form = Start();
         Widgets(*form).SaveDataCheckBox->click();
@@ -581,15 +583,15 @@ TEST_F(SettingsTest, ASecondAccountWithTheSameCallSignIsAskedFor) {
         form->close();
     }
     EXPECT_EQ(dialogs.Shown.size(), 1);
-    EXPECT_EQ(TSavedAccounts::Read(ConfFile()).front().Path, "/qsl/moved");
+    EXPECT_EQ(TSavedAccounts(ConfFile()).Read().front().Path, "/qsl/moved");
     shownData << "/qsl/home";
 }
 
 // An account only looked at, whose password the keyring does not give, stays saved when the
 // window closes; it is no account the user unticked.
 TEST_F(SettingsTest, AnAccountOnlyLookedAtIsKeptAtClosing) {
-    TSavedAccounts::Save(ConfFile(), std::nullopt, "AG5R", "first", "/qsl/home");
-    TSavedAccounts::Save(ConfFile(), std::nullopt, "EA1XYZ", "second", "/qsl/ea1xyz");
+    TSavedAccounts(ConfFile()).Save(std::nullopt, "AG5R", "first", "/qsl/home");
+    TSavedAccounts(ConfFile()).Save(std::nullopt, "EA1XYZ", "second", "/qsl/ea1xyz");
     TPasswordStore(ConfFile() + "#eQSL_User2").Remove();
     const std::string saved = ConfText();
     auto form = Start();
@@ -637,15 +639,15 @@ TEST_F(SettingsTest, AnAccountShownWithoutItsPasswordGoesOnlyWhenTheUserUnticksI
              Case{"shown after the one before was forgotten", "#eQSL_User2", forgetShown, "EA1XYZ"},
          }) {
         files.Remove();
-        TSavedAccounts::Save(ConfFile(), std::nullopt, "AG5R", "first", "/qsl/ag5r");
-        TSavedAccounts::Save(ConfFile(), std::nullopt, "EA1XYZ", "second", "/qsl/ea1xyz");
+        TSavedAccounts(ConfFile()).Save(std::nullopt, "AG5R", "first", "/qsl/ag5r");
+        TSavedAccounts(ConfFile()).Save(std::nullopt, "EA1XYZ", "second", "/qsl/ea1xyz");
         TPasswordStore(ConfFile() + c.withoutPassword).Remove();
         auto form = Start();
         c.steps(*form);
         form->close();
         ASSERT_FALSE(form->isVisible()) << c.name;
         QStringList left;
-        for (const TSavedAccount& account : TSavedAccounts::Read(ConfFile())) {
+        for (const TSavedAccount& account : TSavedAccounts(ConfFile()).Read()) {
             left << account.User;
         }
         EXPECT_EQ(left.join(' ').toStdString(), c.left) << c.name;
