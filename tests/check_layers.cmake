@@ -24,8 +24,9 @@ set(room_console settings desktop i18n)
 set(room_schedule settings desktop i18n)
 set(room_main_window schedule run cards settings desktop i18n)
 set(room_start main_window schedule console run cards settings desktop i18n)
-# A run without a window must start where no display is: no widgets header in the console.
-set(widgetless_rooms console)
+# A run without a window must start where no display is: no widgets header in the console. The
+# settings, the account book among them, are the window's rules without its widgets.
+set(widgetless_rooms console settings)
 
 set(wrong)
 

@@ -35,7 +35,7 @@ class TProgramFiles {
 
     void Remove() const {
         try {
-            for (const QString& key : TSavedAccounts::PasswordKeys(ConfFile())) {
+            for (const QString& key : tarvelin::TSavedAccounts(ConfFile()).PasswordKeys()) {
                 TPasswordStore(key).Remove();
             }
         } catch (const std::exception&) {

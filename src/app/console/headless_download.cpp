@@ -201,7 +201,7 @@ int RunHeadlessDownload(bool quiet, bool wholeInbox, const QString& call) {
     const QString fileName = SettingsFileName();
     const TSavedSettings settings =
         QFileInfo::exists(fileName) ? TSavedSettings::Read(fileName) : TSavedSettings();
-    const std::vector<TSavedAccount> accounts = TSavedAccounts::Read(fileName);
+    const std::vector<TSavedAccount> accounts = tarvelin::TSavedAccounts(fileName).Read();
     const std::vector<TSavedAccount> chosen = Chosen(accounts, call);
     TNight night;
     night.Quiet = quiet;
@@ -233,7 +233,7 @@ int RunHeadlessDownload(bool quiet, bool wholeInbox, const QString& call) {
                     : std::string();
         TRunOutcome outcome;
         if (const std::optional<TSavedAccount> owner =
-                TSavedAccounts::FolderOwner(fetched, account.Section, account.Path)) {
+                tarvelin::FolderOwner(fetched, account.Section, account.Path)) {
             // Two saved accounts in one folder would see each other's cards as their own: the
             // card files are named by the contact, not by the account.
             outcome =

@@ -73,7 +73,8 @@ class TAccountDelegate : public QStyledItemDelegate {
 
 TFormMain::TFormMain(QWidget* parent)
     : QMainWindow(parent), ui(new Ui::TFormMain), txtUser_(new QLineEdit),
-      run_(new TRunController(this)), runSetup_(TSavedSettings().RunSetup()) {
+      book_(SettingsFileName()), run_(new TRunController(this)),
+      runSetup_(TSavedSettings().RunSetup()) {
     ui->setupUi(this);
     txtUser_->setObjectName(QStringLiteral("txtUser"));
     ui->AccountBox->setLineEdit(txtUser_);
@@ -169,24 +170,23 @@ void TFormMain::FormCreate() {
     txtUser_->setAccessibleName(WithoutMnemonic(ui->UserLabel->text()));
     ui->StatusLine->ShowText(QString());
     setMaximumSize(size());
-    const QString confFile = SettingsFileName();
-    if (QFileInfo::exists(confFile)) {
-        ReadConfFile(confFile);
+    if (QFileInfo::exists(book_.FileName())) {
+        ReadConfFile();
     }
 }
 
 // "Save my data" locks the boxes only over a saved call sign whose password could be had: the user
 // could not type it into locked boxes. Otherwise they stay open and the status line says why.
-void TFormMain::ReadConfFile(const QString& fileName) {
-    const TSavedSettings settings = TSavedSettings::Read(fileName);
+void TFormMain::ReadConfFile() {
+    const TSavedSettings settings = TSavedSettings::Read(book_.FileName());
     runSetup_ = settings.RunSetup();
-    accounts_ = TSavedAccounts::Read(fileName);
+    book_.Read();
     FillAccountBox();
-    if (accounts_.empty()) {
+    if (book_.Accounts().empty()) {
         ui->txtPath->setText(settings.Path);
         return;
     }
-    ShowAccount(accounts_.front());
+    ShowAccount(book_.Accounts().front());
 }
 
 void TFormMain::FillAccountBox() {
@@ -195,7 +195,7 @@ void TFormMain::FillAccountBox() {
     ui->AccountBox->clear();
     int widest = ui->AccountBox->width();
     const QFontMetrics metrics = ui->AccountBox->view()->fontMetrics();
-    for (const TSavedAccount& account : accounts_) {
+    for (const TSavedAccount& account : book_.Accounts()) {
         const QString folder = QDir::toNativeSeparators(account.Path);
         ui->AccountBox->addItem(account.Name());
         const int row = ui->AccountBox->count() - 1;
@@ -212,173 +212,98 @@ void TFormMain::FillAccountBox() {
     txtUser_->setText(typed);
 }
 
+tarvelin::TAccountForm TFormMain::Form() const {
+    return {txtUser_->text(), ui->txtNickname->text(), ui->txtPassword->text(), ui->txtPath->text(),
+            ui->SaveDataCheckBox->isChecked()};
+}
+
 void TFormMain::ShowAccount(const TSavedAccount& account) {
-    shownSection_ = account.Section;
+    const tarvelin::TShownAccount shown = book_.Show(account);
     {
         // The list's current entry is the shown account, so that the arrow keys go on from it.
         const QSignalBlocker quiet(ui->AccountBox);
-        ui->AccountBox->setCurrentIndex(ui->AccountBox->findData(account.Section, SectionRole));
+        ui->AccountBox->setCurrentIndex(
+            ui->AccountBox->findData(shown.Account.Section, SectionRole));
     }
-    txtUser_->setText(account.User);
-    ui->txtNickname->setText(account.Nickname);
-    nicknameWentWithCall_ = false;
-    ui->txtPath->setText(account.Path);
-    const TPasswordStore::TResult password = TSavedAccounts::Password(SettingsFileName(), account);
-    shownWithoutPassword_ = !password.Password || password.Password->isEmpty();
-    if (!shownWithoutPassword_) {
-        ui->txtPassword->setText(*password.Password);
+    txtUser_->setText(shown.Account.User);
+    ui->txtNickname->setText(shown.Account.Nickname);
+    ui->txtPath->setText(shown.Account.Path);
+    if (shown.Password) {
+        ui->txtPassword->setText(*shown.Password);
         ui->SaveDataCheckBox->setChecked(true);
     } else {
         ui->txtPassword->clear();
         ui->SaveDataCheckBox->setChecked(false);
-        ui->StatusLine->ShowText(PasswordMissingText(password, TPasswordUse::Typed));
+        ui->StatusLine->ShowText(shown.PasswordMissing);
     }
     OnSaveDataToggled();
     UpdateToolsMenu();
 }
 
-const TSavedAccount* TFormMain::SavedAccount(const QString& section) const {
-    const auto found = std::find_if(accounts_.begin(), accounts_.end(),
-                                    [&](const TSavedAccount& a) { return a.Section == section; });
-    return found != accounts_.end() ? &*found : nullptr;
-}
-
-std::optional<TSavedAccount> TFormMain::ShownAccount() const {
-    for (const TSavedAccount& account : accounts_) {
-        if (shownSection_ && account.Section == *shownSection_ &&
-            account.User.trimmed().compare(txtUser_->text().trimmed(), Qt::CaseInsensitive) == 0) {
-            return account;
-        }
-    }
-    return std::nullopt;
-}
-
-// While the data is saved, the only change the locked boxes allow is another folder: it is kept
-// before another account takes the boxes, as closing would keep it. Typed data that is not saved is
-// left, as when closing without "Save my data".
+// Typed data that is not saved is left as another account takes the boxes, as when closing
+// without "Save my data".
 void TFormMain::OnAccountPicked(int index) {
-    const QString section = ui->AccountBox->itemData(index, SectionRole).toString();
-    const TSavedAccount* picked = SavedAccount(section);
-    if (picked == nullptr) {
+    const std::optional<TSavedAccount> picked =
+        book_.Saved(ui->AccountBox->itemData(index, SectionRole).toString());
+    if (!picked) {
         return;
     }
-    const TSavedAccount account = *picked;
-    if (shownSection_ && *shownSection_ != section && ui->SaveDataCheckBox->isChecked()) {
-        const TSavedAccount* shown = SavedAccount(*shownSection_);
-        // Nothing else is written: the keyring is asked only when there is something to keep.
-        if (shown != nullptr && shown->Path != ui->txtPath->text()) {
-            const QString user = shown->User;
-            TTarvelinApplication::Guarded([&] {
-                TSavedAccounts::Save(SettingsFileName(), shownSection_, user,
-                                     ui->txtPassword->text(), ui->txtPath->text(),
-                                     ui->txtNickname->text());
-            });
-        }
-    }
-    TTarvelinApplication::Guarded([&] { accounts_ = TSavedAccounts::Read(SettingsFileName()); });
+    TTarvelinApplication::Guarded([&] { book_.KeepShownFolder(picked->Section, Form()); });
+    TTarvelinApplication::Guarded([&] { book_.Read(); });
     FillAccountBox();
     ui->StatusLine->ShowText(QString());
-    ShowAccount(account);
+    ShowAccount(*picked);
     // An open card window shows the cards of the account chosen here.
     if (cards_) {
-        cards_->SetAccountFolders(AccountFolders());
+        cards_->SetAccountFolders(book_.Folders());
         cards_->ShowFolder(ui->txtPath->text());
     }
 }
 
-QStringList TFormMain::AccountFolders() const {
-    QStringList folders;
-    for (const TSavedAccount& account : accounts_) {
-        if (!account.Path.isEmpty()) {
-            folders << account.Path;
-        }
-    }
-    return folders;
-}
-
-QString TFormMain::FolderTakenText(const TSavedAccount& owner) const {
-    return Tr(TText::AccountFolderTaken)
-        .arg(QDir::toNativeSeparators(owner.Path), owner.Name(), txtUser_->text());
-}
-
-// Each account keeps its collection, nights and locks in its folder: a folder that holds another
-// account's cards is refused when the data is to be saved, not only at closing.
 void TFormMain::OnSaveDataClicked(bool ticked) {
     if (!ticked) {
-        shownWithoutPassword_ = false; // the user asks to forget the shown account
+        book_.SaveDataUnticked();
         return;
     }
-    if (const std::optional<TSavedAccount> owner =
-            TSavedAccounts::FolderTakenBy(accounts_, shownSection_, txtUser_->text(),
-                                          ui->txtPath->text(), ui->txtNickname->text())) {
+    const tarvelin::TSaveDataTick tick = book_.SaveDataTicked(Form());
+    if (!tick.Refused.isEmpty()) {
         ui->SaveDataCheckBox->setChecked(false);
-        Dialogs().ShowMessage(this, ApplicationTitle(), FolderTakenText(*owner));
+        Dialogs().ShowMessage(this, ApplicationTitle(), tick.Refused);
         return;
     }
-    AskWhetherASecondAccount();
-}
-
-// The shown account's call sign with another folder and another password or QTH nickname may be
-// a second eQSL account of that call sign (eQSL tells them apart by the password, or by the
-// nickname where the password is the same) or the account's new ones: only the user knows.
-// Closing the question keeps both accounts.
-void TFormMain::AskWhetherASecondAccount() {
-    const std::optional<TSavedAccount> shown = ShownAccount();
-    if (!shown || shown->Path.isEmpty() || SameFolder(shown->Path, ui->txtPath->text())) {
-        return;
-    }
-    // Two QTHs of a call sign may share the password, told apart by their nicknames; that needs
-    // no keyring to tell.
-    const bool otherNickname = !SameAccountName(*shown, shown->User, ui->txtNickname->text());
-    if (!otherNickname) {
-        const TPasswordStore::TResult saved = TSavedAccounts::Password(SettingsFileName(), *shown);
-        if (!saved.Password || *saved.Password == ui->txtPassword->text()) {
-            return;
-        }
-    }
-    if (!Dialogs().Ask(this, ApplicationTitle(),
-                       Tr(otherNickname ? TText::SameCallNicknameQuestion : TText::SameCallQuestion)
-                           .arg(shown->User, QDir::toNativeSeparators(shown->Path)),
-                       Tr(TText::SameAccountButton), Tr(TText::SecondAccountButton))) {
-        shownSection_.reset();
+    // Closing the question keeps both accounts.
+    if (const std::optional<tarvelin::TAccountQuestion>& question = tick.SecondAccount;
+        question &&
+        !Dialogs().Ask(this, ApplicationTitle(), question->Text, question->Yes, question->No)) {
+        book_.TakeAsSecondAccount();
     }
 }
 
 void TFormMain::OnForgetAccountClicked() {
-    const std::optional<TSavedAccount> shown = ShownAccount();
-    if (!shown || run_->IsRunning()) {
+    const std::optional<tarvelin::TAccountQuestion> question = book_.ForgetQuestion(Form());
+    if (!question || run_->IsRunning()) {
         return;
     }
-    if (!Dialogs().Ask(this, ApplicationTitle(),
-                       Tr(TText::ForgetAccountQuestion)
-                           .arg(shown->Name(), QDir::toNativeSeparators(shown->Path)),
-                       Tr(TText::ForgetAccountYes), Tr(TText::ForgetAccountNo))) {
+    if (!Dialogs().Ask(this, ApplicationTitle(), question->Text, question->Yes, question->No)) {
         return;
     }
     TTarvelinApplication::Guarded([&] {
-        try {
-            TSavedAccounts::Forget(SettingsFileName(), shown->Section);
-        } catch (const ESettingsFileStays&) {
-            Dialogs().ShowMessage(this, ApplicationTitle(), QStringLiteral("Error"));
+        if (const QString stays = book_.ForgetShown(Form()); !stays.isEmpty()) {
+            Dialogs().ShowMessage(this, ApplicationTitle(), stays);
         }
-        accounts_ = TSavedAccounts::Read(SettingsFileName());
+        book_.Read();
     });
-    shownSection_.reset();
     ui->SaveDataCheckBox->setChecked(false);
     txtUser_->clear();
     ui->txtNickname->clear();
     ui->txtPassword->clear();
     ui->txtPath->clear();
     FillAccountBox();
-    if (!accounts_.empty()) {
-        ShowAccount(accounts_.front());
+    if (!book_.Accounts().empty()) {
+        ShowAccount(book_.Accounts().front());
     }
     OnSaveDataToggled();
     UpdateToolsMenu();
-}
-
-QString TFormMain::KeyringErrorText(const QString& reason) {
-    return Tr(TText::KeyringError).arg(reason);
 }
 
 QString TFormMain::UnsavedValueText(const QString& label, tarvelin::TValueFault fault) {
@@ -390,29 +315,6 @@ QString TFormMain::UnsavedValueText(const QString& label, tarvelin::TValueFault 
         return Tr(TText::UnsavedEdge).arg(name);
     }
     return Tr(TText::UnsavedValue).arg(name);
-}
-
-// A value that could not be saved is told; the others are saved all the same.
-void TFormMain::WriteConfFile(const QString& fileName) {
-    const TSavedAccounts::TSaveResult saved =
-        TSavedAccounts::Save(fileName, shownSection_, txtUser_->text(), ui->txtPassword->text(),
-                             ui->txtPath->text(), ui->txtNickname->text());
-    if (saved.FolderTakenBy) {
-        Dialogs().ShowMessage(this, ApplicationTitle(), FolderTakenText(*saved.FolderTakenBy));
-        return;
-    }
-    shownSection_ = saved.Section;
-    for (const auto& [fault, label] :
-         {std::pair{saved.user, WithoutMnemonic(ui->UserLabel->text())},
-          std::pair{saved.nickname, WithoutMnemonic(ui->NicknameLabel->text())},
-          std::pair{saved.path, WithoutMnemonic(ui->PathLabel->text())}}) {
-        if (fault != tarvelin::TValueFault::None) {
-            Dialogs().ShowMessage(this, ApplicationTitle(), UnsavedValueText(label, fault));
-        }
-    }
-    if (!saved.passwordSaved) {
-        Dialogs().ShowMessage(this, ApplicationTitle(), KeyringErrorText(saved.keyringError));
-    }
 }
 
 // The commands used most get the first choice of letters. The Tools menu's entries are pressed
@@ -434,7 +336,7 @@ void TFormMain::UpdateSaveDataEnabled() {
 // from the call sign box's list, whose line then takes no typing.
 void TFormMain::OnSaveDataToggled() {
     const bool unlocked = !ui->SaveDataCheckBox->isChecked();
-    const bool picking = accounts_.size() > 1 && !run_->IsRunning();
+    const bool picking = book_.Accounts().size() > 1 && !run_->IsRunning();
     ui->AccountBox->setEnabled(unlocked || picking);
     txtUser_->setReadOnly(!unlocked);
     ui->txtNickname->setEnabled(unlocked);
@@ -443,21 +345,9 @@ void TFormMain::OnSaveDataToggled() {
     UpdateToolsMenu();
 }
 
-// A new call sign typed over a shown account is another account: the shown one's nickname would
-// be sent for it unseen, so it goes with the call sign it belonged to, and comes back with it when
-// the edit was a passing one.
 void TFormMain::OnUserEdited() {
-    const TSavedAccount* shown = shownSection_ ? SavedAccount(*shownSection_) : nullptr;
-    if (shown != nullptr && !shown->Nickname.isEmpty()) {
-        if (!ShownAccount()) {
-            if (ui->txtNickname->text() == shown->Nickname) {
-                ui->txtNickname->clear();
-                nicknameWentWithCall_ = true;
-            }
-        } else if (std::exchange(nicknameWentWithCall_, false) &&
-                   ui->txtNickname->text().isEmpty()) {
-            ui->txtNickname->setText(shown->Nickname);
-        }
+    if (const std::optional<QString> nickname = book_.UserEdited(Form())) {
+        ui->txtNickname->setText(*nickname);
     }
     UpdateSaveDataEnabled();
 }
@@ -624,24 +514,13 @@ void TFormMain::UpdateToolsMenu() {
     ui->OpenProgramFolderAction->setEnabled(idle);
     ui->ScheduleAction->setEnabled(idle);
     ui->ShowCardsAction->setEnabled(folder);
-    ui->ForgetAccountAction->setEnabled(idle && ShownAccount().has_value());
+    ui->ForgetAccountAction->setEnabled(idle && book_.Shown(Form()).has_value());
 }
 
 void TFormMain::OnScheduleClicked() {
-    // What the window saves at closing: a run started by the schedule finds it only while the
-    // box stays ticked.
-    bool saved = false;
-    if (ui->SaveDataCheckBox->isChecked()) {
-        try {
-            const std::vector<TSavedAccount> accounts = TSavedAccounts::Read(SettingsFileName());
-            saved = std::any_of(accounts.begin(), accounts.end(),
-                                [](const TSavedAccount& a) { return !a.Path.isEmpty(); });
-        } catch (const std::exception&) {
-            saved = false; // an unreadable file holds nothing a run could use
-        }
-    }
     auto* dialog =
-        new TScheduleDialog(this, TDailySchedule(QCoreApplication::applicationFilePath()), saved);
+        new TScheduleDialog(this, TDailySchedule(QCoreApplication::applicationFilePath()),
+                            book_.ScheduleFindsData(Form()));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
 }
@@ -662,7 +541,7 @@ void TFormMain::OnShowCardsClicked() {
     } else if (cards_->Folder() != folder) {
         cards_->ShowFolder(folder);
     }
-    cards_->SetAccountFolders(AccountFolders());
+    cards_->SetAccountFolders(book_.Folders());
     cards_->show();
     cards_->raise();
     cards_->activateWindow();
@@ -687,21 +566,31 @@ void TFormMain::closeEvent(QCloseEvent* event) {
 }
 
 void TFormMain::FormClose() {
-    const QString fileName = SettingsFileName();
-    if (ui->SaveDataCheckBox->isChecked()) {
-        WriteConfFile(fileName);
-        return;
+    const tarvelin::TClosing closing = book_.Close(Form());
+    QStringList texts{closing.FolderTaken};
+    for (const tarvelin::TUnsavedValue& value : closing.Unsaved) {
+        texts << UnsavedValueText(WithoutMnemonic(Label(value.Box)->text()), value.Fault);
     }
-    // Only the account shown goes: the others were not in the boxes to be unticked.
-    const std::optional<TSavedAccount> shown = ShownAccount();
-    if (!shown || shownWithoutPassword_) {
-        return;
+    texts << closing.KeyringError << closing.FileStays;
+    for (const QString& text : texts) {
+        if (!text.isEmpty()) {
+            Dialogs().ShowMessage(this, ApplicationTitle(), text);
+        }
     }
-    try {
-        TSavedAccounts::Forget(fileName, shown->Section);
-    } catch (const ESettingsFileStays&) {
-        Dialogs().ShowMessage(this, ApplicationTitle(), QStringLiteral("Error"));
+}
+
+QLabel* TFormMain::Label(TEditBox box) const {
+    switch (box) {
+    case TEditBox::txtUser:
+        return ui->UserLabel;
+    case TEditBox::txtPassword:
+        return ui->PasswordLabel;
+    case TEditBox::txtNickname:
+        return ui->NicknameLabel;
+    case TEditBox::txtPath:
+        break;
     }
+    return ui->PathLabel;
 }
 
 QLineEdit* TFormMain::Edit(TEditBox box) const {

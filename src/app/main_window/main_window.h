@@ -2,8 +2,7 @@
 #pragma once
 
 #include "app/desktop/desktop.h"
-#include "app/settings/password_store.h"
-#include "app/settings/saved_accounts.h"
+#include "app/settings/account_book.h"
 #include "app/settings/saved_settings.h"
 #include "core/run/run_report.h"
 #include "core/settings/ini_file.h"
@@ -20,6 +19,7 @@
 namespace Ui {
 class TFormMain;
 }
+class QLabel;
 class QLineEdit;
 class TCardWindow;
 class TRunController;
@@ -41,7 +41,6 @@ class TFormMain : public QMainWindow {
 
     // Names the folders where the program keeps its files.
     static QString AboutText(const TFileFolders& folders = FileFolders());
-    static QString KeyringErrorText(const QString& reason);
     static QString UnsavedValueText(const QString& label, tarvelin::TValueFault fault);
 
   signals:
@@ -53,23 +52,18 @@ class TFormMain : public QMainWindow {
 
   private:
     // The saved settings: user and folder in the settings file, the password in the keyring.
-    void ReadConfFile(const QString& fileName);
-    void WriteConfFile(const QString& fileName);
+    void ReadConfFile();
+    // Saves or forgets as the account book says, and tells what it could not.
     void FormClose();
 
-    // The saved accounts in the call sign box; the shown account is the one picked or read at
-    // start, while the box holds its call sign.
+    // The saved accounts in the call sign box; which one is shown, and what the boxes and "Save my
+    // data" do with it, the account book decides.
+    tarvelin::TAccountForm Form() const;
     void FillAccountBox();
     void ShowAccount(const TSavedAccount& account);
-    std::optional<TSavedAccount> ShownAccount() const;
-    // The saved account of a section; nothing when none is saved there.
-    const TSavedAccount* SavedAccount(const QString& section) const;
     void OnAccountPicked(int index);
     void OnSaveDataClicked(bool ticked);
-    void AskWhetherASecondAccount();
     void OnForgetAccountClicked();
-    QString FolderTakenText(const TSavedAccount& owner) const;
-    QStringList AccountFolders() const;
 
     // Alt+letter for the menus, the commands and the boxes' labels; again when a text changes.
     void SetWindowMnemonics();
@@ -112,17 +106,12 @@ class TFormMain : public QMainWindow {
     void DropFailedCards();
     void MoveFocus(tarvelin::TEditBox box);
     QLineEdit* Edit(tarvelin::TEditBox box) const;
+    QLabel* Label(tarvelin::TEditBox box) const;
 
     std::unique_ptr<Ui::TFormMain> ui;
     // The call sign box's own line: a saved account is picked from its list.
     QLineEdit* txtUser_;
-    std::vector<TSavedAccount> accounts_;
-    std::optional<QString> shownSection_;
-    // The shown account came without its password (none saved, or the keyring locked or away):
-    // it is only looked at, and closing with "Save my data" unticked keeps it, until the user
-    // unticks the box.
-    bool shownWithoutPassword_ = false;
-    bool nicknameWentWithCall_ = false; // the shown account's, cleared as another call was typed
+    tarvelin::TAccountBook book_;
     TRunController* run_;
     // The session and pace of the runs: the built-in ones, or those the settings file sets.
     TRunSetup runSetup_;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/settings/saved_accounts.h"
 
+#include "app/settings/settings_keys.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,13 +11,14 @@
 
 namespace {
 
-const QString FirstSection = QStringLiteral("eQSL_User");
-const char* const UserKey = "User";
-const char* const PathKey = "Path";
-const char* const NicknameKey = "QTHNickname";
-// The first account's password from before the keyring: read once, then moved there.
-const char* const LegacyPasswordKey = "Password";
-const char* const FirstPathSection = "Preferences";
+using tarvelin::LegacyPasswordKey;
+using tarvelin::NicknameKey;
+using tarvelin::PathKey;
+using tarvelin::UserKey;
+
+const QString FirstSection = QString::fromLatin1(tarvelin::FirstAccountSection);
+// The first account's folder stands where it always did.
+const char* const FirstPathSection = tarvelin::PreferencesSection;
 
 QString Value(const tarvelin::TIniFile& ini, const QString& section, const char* key) {
     return QString::fromStdString(ini.ReadString(section.toStdString(), key));
@@ -23,7 +26,9 @@ QString Value(const tarvelin::TIniFile& ini, const QString& section, const char*
 
 // The number of a further account's section: eQSL_User2 is 2; nothing for any other name.
 std::optional<int> FurtherNumber(const QString& section) {
-    static const QRegularExpression further(QStringLiteral("^eqsl_user([1-9][0-9]{0,5})$"),
+    static const QRegularExpression further(QLatin1Char('^') +
+                                                QRegularExpression::escape(FirstSection) +
+                                                QStringLiteral("([1-9][0-9]{0,5})$"),
                                             QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = further.match(section);
     if (!match.hasMatch() || match.captured(1) == QStringLiteral("1")) {
@@ -109,25 +114,25 @@ bool SameFolder(const QString& one, const QString& other) {
     return QDir::cleanPath(first.absoluteFilePath()) == QDir::cleanPath(second.absoluteFilePath());
 }
 
-std::vector<TSavedAccount> TSavedAccounts::Read(const QString& fileName) {
-    if (!QFileInfo::exists(fileName)) {
+namespace tarvelin {
+
+std::vector<TSavedAccount> TSavedAccounts::Read() const {
+    if (!QFileInfo::exists(fileName_)) {
         return {};
     }
-    return ReadAccounts(tarvelin::TIniFile(fileName.toStdString()));
+    return ReadAccounts(TIniFile(fileName_.toStdString()));
 }
 
-TPasswordStore::TResult TSavedAccounts::Password(const QString& fileName,
-                                                 const TSavedAccount& account) {
-    TPasswordStore::TResult lookup = TPasswordStore(account.PasswordKey(fileName)).Lookup();
+TPasswordStore::TResult TSavedAccounts::Password(const TSavedAccount& account) const {
+    TPasswordStore::TResult lookup = TPasswordStore(account.PasswordKey(fileName_)).Lookup();
     if (lookup.State != TPasswordStore::TResult::Done && !account.LegacyPassword.isEmpty()) {
         return {TPasswordStore::TResult::Done, account.LegacyPassword, QString()};
     }
     return lookup;
 }
 
-std::optional<TSavedAccount> TSavedAccounts::FolderOwner(const std::vector<TSavedAccount>& accounts,
-                                                         const QString& section,
-                                                         const QString& path) {
+std::optional<TSavedAccount> FolderOwner(const std::vector<TSavedAccount>& accounts,
+                                         const QString& section, const QString& path) {
     for (const TSavedAccount& account : accounts) {
         if (account.Section.compare(section, Qt::CaseInsensitive) != 0 && !path.isEmpty() &&
             !account.Path.isEmpty() && SameFolder(account.Path, path)) {
@@ -137,10 +142,9 @@ std::optional<TSavedAccount> TSavedAccounts::FolderOwner(const std::vector<TSave
     return std::nullopt;
 }
 
-std::optional<QString> TSavedAccounts::SavedSection(const std::vector<TSavedAccount>& accounts,
-                                                    const std::optional<QString>& shown,
-                                                    const QString& user, const QString& path,
-                                                    const QString& nickname) {
+std::optional<QString> SavedSection(const std::vector<TSavedAccount>& accounts,
+                                    const std::optional<QString>& shown, const QString& user,
+                                    const QString& path, const QString& nickname) {
     const auto found = [&](const auto& matches) {
         const auto at = std::find_if(accounts.begin(), accounts.end(), matches);
         return at != accounts.end() ? std::optional<QString>(at->Section) : std::nullopt;
@@ -167,21 +171,20 @@ std::optional<QString> TSavedAccounts::SavedSection(const std::vector<TSavedAcco
     });
 }
 
-std::optional<TSavedAccount>
-TSavedAccounts::FolderTakenBy(const std::vector<TSavedAccount>& accounts,
-                              const std::optional<QString>& shown, const QString& user,
-                              const QString& path, const QString& nickname) {
+std::optional<TSavedAccount> FolderTakenBy(const std::vector<TSavedAccount>& accounts,
+                                           const std::optional<QString>& shown, const QString& user,
+                                           const QString& path, const QString& nickname) {
     return FolderOwner(
         accounts, SavedSection(accounts, shown, user, path, nickname).value_or(QString()), path);
 }
 
-TSavedAccounts::TSaveResult TSavedAccounts::Save(const QString& fileName,
-                                                 const std::optional<QString>& shown,
+TSavedAccounts::TSaveResult TSavedAccounts::Save(const std::optional<QString>& shown,
                                                  const QString& user, const QString& password,
-                                                 const QString& path, const QString& nickname) {
+                                                 const QString& path,
+                                                 const QString& nickname) const {
     // An installed program's settings folder may not exist yet; a portable one's always does.
-    QDir().mkpath(QFileInfo(fileName).absolutePath());
-    tarvelin::TIniFile ini(fileName.toStdString());
+    QDir().mkpath(QFileInfo(fileName_).absolutePath());
+    TIniFile ini(fileName_.toStdString());
     const std::vector<TSavedAccount> accounts = ReadAccounts(ini);
     const std::optional<QString> section = SavedSection(accounts, shown, user, path, nickname);
     const QString target = section.value_or(FreeSection(ini));
@@ -192,10 +195,9 @@ TSavedAccounts::TSaveResult TSavedAccounts::Save(const QString& fileName,
     // A new account is saved whole or not at all: without its call sign or folder it would be
     // no account, only lines in the file.
     if (!section) {
-        result.user = tarvelin::TIniFile::FaultOf(user.toStdString());
-        result.path = tarvelin::TIniFile::FaultOf(path.toStdString());
-        if (result.user != tarvelin::TValueFault::None ||
-            result.path != tarvelin::TValueFault::None) {
+        result.User = TIniFile::FaultOf(user.toStdString());
+        result.Path = TIniFile::FaultOf(path.toStdString());
+        if (result.User != TValueFault::None || result.Path != TValueFault::None) {
             return result;
         }
     }
@@ -203,57 +205,59 @@ TSavedAccounts::TSaveResult TSavedAccounts::Save(const QString& fileName,
     const auto write = [&](const std::string& name, const char* key, const QString& value) {
         const std::string text = value.toStdString();
         ini.WriteString(name, key, text);
-        return tarvelin::TIniFile::FaultOf(text);
+        return TIniFile::FaultOf(text);
     };
-    result.user = write(target.toStdString(), UserKey, user);
+    result.User = write(target.toStdString(), UserKey, user);
     ini.DeleteKey(target.toStdString(), LegacyPasswordKey);
     // Only an account that has one carries the key, so that a file without nicknames reads and
     // writes as it always did.
     if (const QString trimmed = nickname.trimmed(); trimmed.isEmpty()) {
         ini.DeleteKey(target.toStdString(), NicknameKey);
     } else {
-        result.nickname = write(target.toStdString(), NicknameKey, trimmed);
+        result.Nickname = write(target.toStdString(), NicknameKey, trimmed);
     }
     // A further account without its folder would be no account at all: it keeps the folder it
     // had (a cancelled folder dialog empties the box).
     if (!path.isEmpty() || target.compare(FirstSection, Qt::CaseInsensitive) == 0) {
-        result.path = write(PathSectionOf(target), PathKey, path);
+        result.Path = write(PathSectionOf(target), PathKey, path);
     }
     const TSavedAccount saved{target, user, path, QString(), nickname};
     const TPasswordStore::TResult kept =
-        TPasswordStore(saved.PasswordKey(fileName)).Write(password);
-    result.passwordSaved = kept.Succeeded();
-    result.keyringError = kept.Error;
+        TPasswordStore(saved.PasswordKey(fileName_)).Write(password);
+    result.PasswordSaved = kept.Succeeded();
+    result.KeyringError = kept.Error;
     return result;
 }
 
 // The password goes last: a file that could not be written keeps the account whole.
-void TSavedAccounts::Forget(const QString& fileName, const QString& section) {
+void TSavedAccounts::Forget(const QString& section) const {
     const TSavedAccount account{section, QString(), QString(), QString(), QString()};
-    if (QFileInfo::exists(fileName)) {
-        tarvelin::TIniFile ini(fileName.toStdString());
+    if (QFileInfo::exists(fileName_)) {
+        TIniFile ini(fileName_.toStdString());
         ini.DeleteKey(section.toStdString(), UserKey);
         ini.DeleteKey(section.toStdString(), LegacyPasswordKey);
         ini.DeleteKey(section.toStdString(), NicknameKey);
         ini.DeleteKey(PathSectionOf(section), PathKey);
-        if (ini.IsEmpty() && !QFile::remove(fileName)) {
-            TPasswordStore(account.PasswordKey(fileName)).Remove();
+        if (ini.IsEmpty() && !QFile::remove(fileName_)) {
+            TPasswordStore(account.PasswordKey(fileName_)).Remove();
             throw ESettingsFileStays();
         }
     }
-    TPasswordStore(account.PasswordKey(fileName)).Remove();
+    TPasswordStore(account.PasswordKey(fileName_)).Remove();
 }
 
-std::vector<QString> TSavedAccounts::PasswordKeys(const QString& fileName) {
-    std::vector<QString> keys{fileName};
-    if (!QFileInfo::exists(fileName)) {
+std::vector<QString> TSavedAccounts::PasswordKeys() const {
+    std::vector<QString> keys{fileName_};
+    if (!QFileInfo::exists(fileName_)) {
         return keys;
     }
-    for (const std::string& name : tarvelin::TIniFile(fileName.toStdString()).Sections()) {
+    for (const std::string& name : TIniFile(fileName_.toStdString()).Sections()) {
         const QString section = QString::fromStdString(name);
         if (FurtherNumber(section)) {
-            keys.push_back(TSavedAccount{section, {}, {}, {}, {}}.PasswordKey(fileName));
+            keys.push_back(TSavedAccount{section, {}, {}, {}, {}}.PasswordKey(fileName_));
         }
     }
     return keys;
 }
+
+} // namespace tarvelin

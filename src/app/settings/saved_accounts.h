@@ -7,6 +7,7 @@
 #include <QString>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 // One eQSL account that "Save my data" kept: a call sign, its QTH nickname and its card folder in
@@ -30,24 +31,32 @@ struct TSavedAccount {
     QString PasswordKey(const QString& fileName) const;
 };
 
-// The accounts of one settings file.
-struct TSavedAccounts {
+namespace tarvelin {
+
+// The accounts of one settings file: their call signs, nicknames and folders in the file, their
+// passwords in the keyring under the entries the file name gives them.
+class TSavedAccounts {
+  public:
+    explicit TSavedAccounts(QString fileName) : fileName_(std::move(fileName)) {}
+
+    const QString& FileName() const { return fileName_; }
+
     // The saved accounts in their order: the first account when it has a call sign (its folder may
     // be empty, which the window and the run tell), then every further section that names both a
     // call sign and a folder; a section short of either is no account and costs only itself.
     // Throws EFOpenError when the file exists but cannot be read.
-    static std::vector<TSavedAccount> Read(const QString& fileName);
+    std::vector<TSavedAccount> Read() const;
 
     // The account's password: its keyring entry, else the first account's legacy value; when
     // neither is there, why.
-    static TPasswordStore::TResult Password(const QString& fileName, const TSavedAccount& account);
+    TPasswordStore::TResult Password(const TSavedAccount& account) const;
 
     struct TSaveResult {
-        tarvelin::TValueFault user = tarvelin::TValueFault::None;
-        tarvelin::TValueFault path = tarvelin::TValueFault::None;
-        tarvelin::TValueFault nickname = tarvelin::TValueFault::None;
-        bool passwordSaved = true;
-        QString keyringError; // why the keyring refused the password
+        TValueFault User = TValueFault::None;
+        TValueFault Path = TValueFault::None;
+        TValueFault Nickname = TValueFault::None;
+        bool PasswordSaved = true;
+        QString KeyringError; // why the keyring refused the password
         // The account saved to; empty when nothing was saved.
         QString Section;
         // Another account whose cards the folder holds already: nothing was saved. Each account
@@ -57,32 +66,35 @@ struct TSavedAccounts {
     // Saves the shown account beside the others: into the section it was read from (shown) while
     // it keeps that account's call sign, into the account with the same call sign and folder,
     // else as a new account. A value that would not come back as it is keeps its earlier value.
-    static TSaveResult Save(const QString& fileName, const std::optional<QString>& shown,
-                            const QString& user, const QString& password, const QString& path,
-                            const QString& nickname = {});
+    TSaveResult Save(const std::optional<QString>& shown, const QString& user,
+                     const QString& password, const QString& path,
+                     const QString& nickname = {}) const;
 
     // Forgets one account, its password included, and leaves the others. The file's other
     // settings stay; the file goes when nothing is left in it. Throws EFOpenError or EFCreateError
     // when it cannot be read or written, ESettingsFileStays when it stays although it should go.
-    static void Forget(const QString& fileName, const QString& section);
+    void Forget(const QString& section) const;
 
     // Every keyring entry the file's accounts may have, those of damaged sections included.
-    static std::vector<QString> PasswordKeys(const QString& fileName);
+    std::vector<QString> PasswordKeys() const;
 
-    // The account of accounts, other than the one in section, whose folder is path.
-    static std::optional<TSavedAccount> FolderOwner(const std::vector<TSavedAccount>& accounts,
-                                                    const QString& section, const QString& path);
-    // The account that Save would find the folder taken by, and save nothing.
-    static std::optional<TSavedAccount> FolderTakenBy(const std::vector<TSavedAccount>& accounts,
-                                                      const std::optional<QString>& shown,
-                                                      const QString& user, const QString& path,
-                                                      const QString& nickname = {});
-    // The saved account Save would save to; nothing for a new one.
-    static std::optional<QString> SavedSection(const std::vector<TSavedAccount>& accounts,
-                                               const std::optional<QString>& shown,
-                                               const QString& user, const QString& path,
-                                               const QString& nickname = {});
+  private:
+    QString fileName_;
 };
+
+// The account of accounts, other than the one in section, whose folder is path.
+std::optional<TSavedAccount> FolderOwner(const std::vector<TSavedAccount>& accounts,
+                                         const QString& section, const QString& path);
+// The saved account TSavedAccounts::Save would save to; nothing for a new one.
+std::optional<QString> SavedSection(const std::vector<TSavedAccount>& accounts,
+                                    const std::optional<QString>& shown, const QString& user,
+                                    const QString& path, const QString& nickname = {});
+// The account that TSavedAccounts::Save would find the folder taken by, and save nothing.
+std::optional<TSavedAccount> FolderTakenBy(const std::vector<TSavedAccount>& accounts,
+                                           const std::optional<QString>& shown, const QString& user,
+                                           const QString& path, const QString& nickname = {});
+
+} // namespace tarvelin
 
 // Whether two typed folders are one: the same folder by whatever way they are written, once
 // they exist; otherwise the same text once cleaned.

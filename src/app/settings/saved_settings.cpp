@@ -3,6 +3,7 @@
 
 #include "app/desktop/desktop.h"
 #include "app/i18n/window_texts.h"
+#include "app/settings/settings_keys.h"
 #include "core/http/http_send.h"
 #include "core/i18n/message_catalogue.h"
 
@@ -46,17 +47,18 @@ TSavedSettings TSavedSettings::Read(const QString& fileName) {
     const auto text = [&](const char* section, const char* key) {
         return QString::fromStdString(ini.ReadString(section, key));
     };
+    using namespace tarvelin;
     TSavedSettings settings;
-    settings.User = text("eQSL_User", "User");
-    settings.Path = text("Preferences", "Path");
-    settings.LegacyPassword = text("eQSL_User", "Password");
-    settings.Nickname = text("eQSL_User", "QTHNickname");
-    if (const QString root = text("Preferences", "ServiceRoot"); !root.isEmpty()) {
+    settings.User = text(FirstAccountSection, UserKey);
+    settings.Path = text(PreferencesSection, PathKey);
+    settings.LegacyPassword = text(FirstAccountSection, LegacyPasswordKey);
+    settings.Nickname = text(FirstAccountSection, NicknameKey);
+    if (const QString root = text(PreferencesSection, ServiceRootKey); !root.isEmpty()) {
         settings.ServiceRoot = root.toStdString();
     }
-    settings.Notify = text("Preferences", "Notify").trimmed() != "0";
+    settings.Notify = text(PreferencesSection, NotifyKey).trimmed() != "0";
     bool isNumber = false;
-    const double pause = text("Preferences", "CardPause").toDouble(&isNumber);
+    const double pause = text(PreferencesSection, CardPauseKey).toDouble(&isNumber);
     if (isNumber && pause >= 0 && pause <= 24 * 3600) {
         settings.CardPause = tarvelin::TDuration(static_cast<long>(pause * 1000));
     }
@@ -83,17 +85,20 @@ TRunSetup TSavedSettings::RunSetup() const {
 }
 
 TSavedAccount TSavedSettings::FirstAccount() const {
-    return {QStringLiteral("eQSL_User"), User, Path, LegacyPassword, Nickname};
+    return {QString::fromLatin1(tarvelin::FirstAccountSection), User, Path, LegacyPassword,
+            Nickname};
 }
 
 TPasswordStore::TResult TSavedSettings::Password(const QString& fileName,
                                                  const TSavedSettings& saved) {
-    return TSavedAccounts::Password(fileName, saved.FirstAccount());
+    return tarvelin::TSavedAccounts(fileName).Password(saved.FirstAccount());
 }
 
-TSavedAccounts::TSaveResult TSavedSettings::Save(const QString& fileName, const QString& user,
-                                                 const QString& password, const QString& path) {
-    return TSavedAccounts::Save(fileName, std::nullopt, user, password, path);
+tarvelin::TSavedAccounts::TSaveResult TSavedSettings::Save(const QString& fileName,
+                                                           const QString& user,
+                                                           const QString& password,
+                                                           const QString& path) {
+    return tarvelin::TSavedAccounts(fileName).Save(std::nullopt, user, password, path);
 }
 
 TSavedRun SavedRun(const QString& fileName, const TSavedSettings& settings,
@@ -107,7 +112,7 @@ TSavedRun SavedRun(const QString& fileName, const TSavedSettings& settings,
     if (account.User.isEmpty()) {
         return start;
     }
-    const TPasswordStore::TResult password = TSavedAccounts::Password(fileName, account);
+    const TPasswordStore::TResult password = tarvelin::TSavedAccounts(fileName).Password(account);
     if (password.Password && !password.Password->isEmpty()) {
         start.Inputs.Password = password.Password->toStdString();
     } else {

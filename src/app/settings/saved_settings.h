@@ -54,8 +54,8 @@ struct TSavedSettings {
 
     // Saves user, folder and password as the first account of an empty file, or beside the
     // accounts saved before, as the window's "Save my data" does.
-    static TSavedAccounts::TSaveResult Save(const QString& fileName, const QString& user,
-                                            const QString& password, const QString& path);
+    static tarvelin::TSavedAccounts::TSaveResult Save(const QString& fileName, const QString& user,
+                                                      const QString& password, const QString& path);
 };
 
 // Who needs the saved password: the window, where the user may type it instead, or a run without

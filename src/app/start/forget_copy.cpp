@@ -23,11 +23,12 @@ int ForgetThisCopy() {
     try {
         const QString settings = SettingsFileName();
         // The first account's password is the uninstaller's to remove, as it always was.
-        const std::vector<QString> keys = TSavedAccounts::PasswordKeys(settings);
+        const tarvelin::TSavedAccounts accounts(settings);
+        const std::vector<QString> keys = accounts.PasswordKeys();
         for (auto key = keys.begin() + 1; key != keys.end(); ++key) {
             TPasswordStore(*key).Remove();
         }
-        for (const TSavedAccount& account : TSavedAccounts::Read(settings)) {
+        for (const TSavedAccount& account : accounts.Read()) {
             if (!account.Path.isEmpty()) {
                 QFile::remove(QString::fromStdString(
                     tarvelin::AccountFiles(account.Path.toStdString(), account.User.toStdString(),

@@ -29,6 +29,7 @@
 #include <sstream>
 
 using namespace tarvelin::testing;
+using tarvelin::TSavedAccounts;
 using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::EndsWith;
@@ -624,8 +625,8 @@ class HeadlessAccounts : public HeadlessDownload {
     }
     void SaveBoth() {
         SaveAsTheWindowDoes();
-        TSavedAccounts::Save(ConfFile(), std::nullopt, "EA1XYZ", "other",
-                             QString::fromStdString(secondCards.string()));
+        TSavedAccounts(ConfFile())
+            .Save(std::nullopt, "EA1XYZ", "other", QString::fromStdString(secondCards.string()));
     }
     static std::vector<std::string> CardsIn(const fs::path& folder) {
         std::vector<std::string> names;
@@ -809,17 +810,18 @@ TEST_F(HeadlessAccounts, TwoQTHsOfOneCallSignAndPasswordEachGetTheirOwnCards) {
     const fs::path portableCards = program.Path() / "portable";
     fs::create_directories(homeCards);
     fs::create_directories(portableCards);
-    TSavedAccounts::Save(ConfFile(), std::nullopt, "K1QTH", "shared",
-                         QString::fromStdString(homeCards.string()), "Home");
-    TSavedAccounts::Save(ConfFile(), std::nullopt, "K1QTH", "shared",
-                         QString::fromStdString(portableCards.string()), "Portable");
+    TSavedAccounts(ConfFile())
+        .Save(std::nullopt, "K1QTH", "shared", QString::fromStdString(homeCards.string()), "Home");
+    TSavedAccounts(ConfFile())
+        .Save(std::nullopt, "K1QTH", "shared", QString::fromStdString(portableCards.string()),
+              "Portable");
     {
         tarvelin::TIniFile ini(ConfFile().toStdString());
         ini.WriteString("Preferences", "ServiceRoot", service.Root());
         ini.WriteString("Preferences", "CardPause", "0");
     }
     // Each is its own account, its nickname a key of its section.
-    const std::vector<TSavedAccount> saved = TSavedAccounts::Read(ConfFile());
+    const std::vector<TSavedAccount> saved = TSavedAccounts(ConfFile()).Read();
     ASSERT_EQ(saved.size(), 2u);
     EXPECT_EQ(saved[1].Name(), "K1QTH (Portable)");
 

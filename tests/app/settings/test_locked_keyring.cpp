@@ -14,6 +14,7 @@
 #include <filesystem>
 
 namespace fs = std::filesystem;
+using tarvelin::TSavedAccounts;
 using tarvelin::testing::TTempDir;
 
 namespace {
@@ -134,8 +135,8 @@ TEST_F(LockedKeyring, TheWindowOpensTheBoxesAndSaysWhy) {
 // closes it, keeps every saved account, in the file and in the keyring. The first account is shown
 // without its password and "Save my data" unticked, but the user unticked nothing.
 TEST_F(LockedKeyring, ClosingTheWindowKeepsTheAccountsItCouldNotUnlock) {
-    TSavedAccounts::Save(ConfFile(), std::nullopt, "AG5R", "first", "/qsl/ag5r");
-    TSavedAccounts::Save(ConfFile(), std::nullopt, "EA1XYZ", "second", "/qsl/ea1xyz");
+    TSavedAccounts(ConfFile()).Save(std::nullopt, "AG5R", "first", "/qsl/ag5r");
+    TSavedAccounts(ConfFile()).Save(std::nullopt, "EA1XYZ", "second", "/qsl/ea1xyz");
     const std::string saved = ConfText();
     {
         const TLockedKeyring locked(password);
@@ -147,17 +148,17 @@ TEST_F(LockedKeyring, ClosingTheWindowKeepsTheAccountsItCouldNotUnlock) {
         EXPECT_FALSE(form->isVisible());
     }
     EXPECT_EQ(ConfText(), saved);
-    const std::vector<TSavedAccount> accounts = TSavedAccounts::Read(ConfFile());
+    const std::vector<TSavedAccount> accounts = TSavedAccounts(ConfFile()).Read();
     ASSERT_EQ(accounts.size(), 2u);
-    EXPECT_EQ(TSavedAccounts::Password(ConfFile(), accounts[0]).Password, "first");
-    EXPECT_EQ(TSavedAccounts::Password(ConfFile(), accounts[1]).Password, "second");
+    EXPECT_EQ(TSavedAccounts(ConfFile()).Password(accounts[0]).Password, "first");
+    EXPECT_EQ(TSavedAccounts(ConfFile()).Password(accounts[1]).Password, "second");
     EXPECT_TRUE(dialogs.Shown.isEmpty()) << dialogs.Shown.join('\n').toStdString();
 }
 
 // Another QTH typed over an account shown without its password is asked for as a second account,
 // as with the keyring open: the nickname alone tells, and the shown account keeps its section.
 TEST_F(LockedKeyring, AnotherNicknameIsAskedForWithoutTheKeyring) {
-    TSavedAccounts::Save(ConfFile(), std::nullopt, "K1QTH", "shared", "/qsl/home", "Home");
+    TSavedAccounts(ConfFile()).Save(std::nullopt, "K1QTH", "shared", "/qsl/home", "Home");
     {
         const TLockedKeyring locked(password);
         ASSERT_TRUE(locked.IsLocked());
@@ -173,7 +174,7 @@ TEST_F(LockedKeyring, AnotherNicknameIsAskedForWithoutTheKeyring) {
             << dialogs.Shown[0].toStdString();
         form->close();
     }
-    const std::vector<TSavedAccount> accounts = TSavedAccounts::Read(ConfFile());
+    const std::vector<TSavedAccount> accounts = TSavedAccounts(ConfFile()).Read();
     ASSERT_EQ(accounts.size(), 2u);
     EXPECT_EQ(accounts[0].Name(), "K1QTH (Home)");
     EXPECT_EQ(accounts[0].Path, "/qsl/home");

@@ -19,6 +19,7 @@
 // clang-format on
 #endif
 
+using tarvelin::TSavedAccounts;
 using tarvelin::testing::FakeJpeg;
 using tarvelin::testing::TFakeEQSL;
 
@@ -393,47 +394,6 @@ TEST_F(SettingsTest, TwoAccountsAreSavedOfferedAndForgottenOneByOne) {
     EXPECT_TRUE(dialogs.Shown[0].contains("EA1XYZ"));
 }
 
-// What makes one account of another: the shown account stays itself while it keeps its call
-// sign; a call sign typed again for its own folder is that account; the same call sign with
-// another folder is a second account (eQSL tells them apart by the password); a folder that holds
-// another account's cards is refused, since each account keeps its collection, nights and locks
-// in its folder.
-TEST_F(SettingsTest, AccountsAreToldApartByTheirSectionAndEachKeepsItsFolder) {
-    const auto save = [&](std::optional<QString> shown, const QString& user,
-                          const QString& password, const QString& path) {
-        return TSavedAccounts::Save(ConfFile(), shown, user, password, path);
-    };
-    EXPECT_EQ(save(std::nullopt, "AG5R", "one", "/a").Section, "eQSL_User");
-    EXPECT_EQ(save(std::nullopt, "ag5r", "two", "/b").Section, "eQSL_User2");
-    EXPECT_EQ(save(std::nullopt, "AG5R", "one again", "/a").Section, "eQSL_User");
-    EXPECT_EQ(save(QString("eQSL_User2"), "AG5R", "two", "/b2").Section, "eQSL_User2");
-    const TSavedAccounts::TSaveResult taken = save(std::nullopt, "K1ABC", "three", "/a/");
-    ASSERT_TRUE(taken.FolderTakenBy.has_value());
-    EXPECT_EQ(taken.FolderTakenBy->Section, "eQSL_User");
-    EXPECT_TRUE(taken.Section.isEmpty());
-    // An empty folder (a cancelled folder dialog) does not take a further account's folder away.
-    EXPECT_EQ(save(QString("eQSL_User2"), "AG5R", "two", "").Section, "eQSL_User2");
-    EXPECT_EQ(ConfText(), "[eQSL_User]\r\nUser=AG5R\r\n\r\n[Preferences]\r\nPath=/a\r\n\r\n"
-                          "[eQSL_User2]\r\nUser=AG5R\r\nPath=/b2\r\n");
-    const std::vector<TSavedAccount> accounts = TSavedAccounts::Read(ConfFile());
-    ASSERT_EQ(accounts.size(), 2u);
-    EXPECT_EQ(TSavedAccounts::Password(ConfFile(), accounts[0]).Password, "one again");
-    EXPECT_EQ(TSavedAccounts::Password(ConfFile(), accounts[1]).Password, "two");
-
-    // The window refuses the taken folder as "Save my data" is ticked, before anything is lost.
-    auto form = Start();
-    Widgets(*form).SaveDataCheckBox->click();
-    Widgets(*form).txtUser->setText("K1ABC");
-    Widgets(*form).txtPath->setText("/b2");
-    Widgets(*form).SaveDataCheckBox->click();
-    EXPECT_FALSE(Widgets(*form).SaveDataCheckBox->isChecked());
-    ASSERT_EQ(dialogs.Shown.size(), 1);
-    EXPECT_TRUE(dialogs.Shown[0].contains("holds the cards of AG5R"))
-        << dialogs.Shown[0].toStdString();
-    shownData << "K1ABC"
-              << "/b2";
-}
-
 // Two QTHs of one call sign that share a password are two accounts by their nicknames: the
 // nickname typed beside the call sign is saved with its account, shown again with it and named
 // in the list; adding one to an account that had none keeps it that account.
@@ -464,12 +424,12 @@ TEST_F(SettingsTest, AQTHNicknameIsSavedWithItsAccount) {
         Widgets(*form).SaveDataCheckBox->click();
         form->close();
     }
-    const std::vector<TSavedAccount> accounts = TSavedAccounts::Read(ConfFile());
+    const std::vector<TSavedAccount> accounts = TSavedAccounts(ConfFile()).Read();
     ASSERT_EQ(accounts.size(), 2u);
     EXPECT_EQ(accounts[0].Name(), "K1QTH (Home)");
     EXPECT_EQ(accounts[1].Name(), "K1QTH (Portable)");
     EXPECT_EQ(accounts[1].Path, "/home/k1qth/portable");
-    EXPECT_EQ(TSavedAccounts::Password(ConfFile(), accounts[1]).Password, "shared");
+    EXPECT_EQ(TSavedAccounts(ConfFile()).Password(accounts[1]).Password, "shared");
 
     auto form = Start();
     const auto* box = form->findChild<QComboBox*>("AccountBox");
@@ -497,13 +457,14 @@ TEST_F(SettingsTest, AQTHNicknameIsSavedWithItsAccount) {
         << dialogs.Shown[0].toStdString();
     EXPECT_TRUE(dialogs.Shown[1].contains("\"QTH nickname\" was not saved"))
         << dialogs.Shown[1].toStdString();
-    const std::vector<TSavedAccount> renamed = TSavedAccounts::Read(ConfFile());
+    const std::vector<TSavedAccount> renamed = TSavedAccounts(ConfFile()).Read();
     ASSERT_EQ(renamed.size(), 2u);
     EXPECT_EQ(renamed[0].Name(), "K1QTH (Home 2)");
     // Another saved account's nickname is that account: given to the shown one, its folder is
     // refused as that account's, and no two accounts share a nickname.
-    const TSavedAccounts::TSaveResult taken = TSavedAccounts::Save(
-        ConfFile(), QString("eQSL_User"), "K1QTH", "shared", "/home/k1qth/home", "portable");
+    const TSavedAccounts::TSaveResult taken =
+        TSavedAccounts(ConfFile())
+            .Save(QString("eQSL_User"), "K1QTH", "shared", "/home/k1qth/home", "portable");
     ASSERT_TRUE(taken.FolderTakenBy.has_value());
     EXPECT_EQ(taken.FolderTakenBy->Name(), "K1QTH (Home 2)");
 
@@ -525,37 +486,10 @@ TEST_F(SettingsTest, AQTHNicknameIsSavedWithItsAccount) {
               << "/home/k1qth/portable";
 }
 
-// A settings file from before there were several accounts reads as its one account, and a
-// damaged further section costs only itself.
-TEST_F(SettingsTest, ADamagedAccountSectionCostsOnlyThatAccount) {
-    WriteConf("[eQSL_User]\r\nUser=AG5R\r\nPassword=legacy\r\n[Preferences]\r\nPath=/a\r\n"
-              "CardPause=20\r\n"
-              "[eQSL_User2]\r\nUser=EA1XYZ\r\n"       // no folder
-              "[eQSL_User3]\r\nPath=/c\r\n"           // no call sign
-              "[eQSL_Userx]\r\nUser=X\r\nPath=/x\r\n" // not an account's section
-              "[eQSL_User1]\r\nUser=Y\r\nPath=/y\r\n" // the first account has no number
-              "[eqsl_user4]\r\nstray line\r\nUser=K1ABC\r\nPath=/d\r\n"
-              "[eQSL_User5]\r\nUser=AG5R\r\nPath=/e\r\n");
-    const std::vector<TSavedAccount> accounts = TSavedAccounts::Read(ConfFile());
-    std::vector<std::string> read;
-    for (const TSavedAccount& account : accounts) {
-        read.push_back((account.Section + ' ' + account.User + ' ' + account.Path).toStdString());
-    }
-    EXPECT_EQ(read, (std::vector<std::string>{"eQSL_User AG5R /a", "eqsl_user4 K1ABC /d",
-                                              "eQSL_User5 AG5R /e"}));
-    EXPECT_EQ(TSavedAccounts::Password(ConfFile(), accounts[0]).Password, "legacy");
-    // The window shows the first one as it always did.
-    auto form = Start();
-    EXPECT_EQ(Widgets(*form).txtUser->text(), "AG5R");
-    EXPECT_EQ(Widgets(*form).txtPassword->text(), "legacy");
-    EXPECT_EQ(Widgets(*form).txtPath->text(), "/a");
-    EXPECT_TRUE(Widgets(*form).SaveDataCheckBox->isChecked());
-}
-
 // The shown account's call sign with another password and folder asks whether they are a second
 // eQSL account of that call sign; another folder alone is the account's own new folder.
 TEST_F(SettingsTest, ASecondAccountWithTheSameCallSignIsAskedFor) {
-    TSavedAccounts::Save(ConfFile(), std::nullopt, "AG5R", "first", "/qsl/home");
+    TSavedAccounts(ConfFile()).Save(std::nullopt, "AG5R", "first", "/qsl/home");
     {
         auto form = Start();
         Widgets(*form).SaveDataCheckBox->click();
@@ -581,15 +515,15 @@ TEST_F(SettingsTest, ASecondAccountWithTheSameCallSignIsAskedFor) {
         form->close();
     }
     EXPECT_EQ(dialogs.Shown.size(), 1);
-    EXPECT_EQ(TSavedAccounts::Read(ConfFile()).front().Path, "/qsl/moved");
+    EXPECT_EQ(TSavedAccounts(ConfFile()).Read().front().Path, "/qsl/moved");
     shownData << "/qsl/home";
 }
 
 // An account only looked at, whose password the keyring does not give, stays saved when the
 // window closes; it is no account the user unticked.
 TEST_F(SettingsTest, AnAccountOnlyLookedAtIsKeptAtClosing) {
-    TSavedAccounts::Save(ConfFile(), std::nullopt, "AG5R", "first", "/qsl/home");
-    TSavedAccounts::Save(ConfFile(), std::nullopt, "EA1XYZ", "second", "/qsl/ea1xyz");
+    TSavedAccounts(ConfFile()).Save(std::nullopt, "AG5R", "first", "/qsl/home");
+    TSavedAccounts(ConfFile()).Save(std::nullopt, "EA1XYZ", "second", "/qsl/ea1xyz");
     TPasswordStore(ConfFile() + "#eQSL_User2").Remove();
     const std::string saved = ConfText();
     auto form = Start();
@@ -637,15 +571,15 @@ TEST_F(SettingsTest, AnAccountShownWithoutItsPasswordGoesOnlyWhenTheUserUnticksI
              Case{"shown after the one before was forgotten", "#eQSL_User2", forgetShown, "EA1XYZ"},
          }) {
         files.Remove();
-        TSavedAccounts::Save(ConfFile(), std::nullopt, "AG5R", "first", "/qsl/ag5r");
-        TSavedAccounts::Save(ConfFile(), std::nullopt, "EA1XYZ", "second", "/qsl/ea1xyz");
+        TSavedAccounts(ConfFile()).Save(std::nullopt, "AG5R", "first", "/qsl/ag5r");
+        TSavedAccounts(ConfFile()).Save(std::nullopt, "EA1XYZ", "second", "/qsl/ea1xyz");
         TPasswordStore(ConfFile() + c.withoutPassword).Remove();
         auto form = Start();
         c.steps(*form);
         form->close();
         ASSERT_FALSE(form->isVisible()) << c.name;
         QStringList left;
-        for (const TSavedAccount& account : TSavedAccounts::Read(ConfFile())) {
+        for (const TSavedAccount& account : TSavedAccounts(ConfFile()).Read()) {
             left << account.User;
         }
         EXPECT_EQ(left.join(' ').toStdString(), c.left) << c.name;

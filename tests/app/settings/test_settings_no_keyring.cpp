@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/settings/account_book.h"
 #include "settings_fixture.h"
 
 #include <QRegularExpression>
@@ -60,4 +61,27 @@ TEST_F(SettingsTest, UnreachableKeyringForgetsNoAccountAtClosing) {
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(ConfText(), saved);
     EXPECT_TRUE(dialogs.Shown.isEmpty()) << dialogs.Shown.join('\n').toStdString();
+}
+
+// The account book tells the same to whoever asks it: the keyring's refusal when the data is
+// saved, and why the password cannot be had when the account is shown.
+TEST_F(SettingsTest, UnreachableKeyringTheAccountBookTellsWhy) {
+    tarvelin::TAccountBook book(ConfFile());
+    const tarvelin::TClosing closing =
+        book.Close({.User = "AG5R", .Password = "never on disk", .Path = "/q", .SaveData = true});
+    EXPECT_TRUE(
+        closing.KeyringError.startsWith("The password could not be saved to the system keyring: "))
+        << closing.KeyringError.toStdString();
+    EXPECT_TRUE(closing.FolderTaken.isEmpty() && closing.Unsaved.empty());
+    EXPECT_EQ(ConfText(), "[eQSL_User]\r\nUser=AG5R\r\n\r\n[Preferences]\r\nPath=/q\r\n");
+
+    book.Read();
+    ASSERT_EQ(book.Accounts().size(), 1u);
+    const tarvelin::TShownAccount shown = book.Show(book.Accounts().front());
+    EXPECT_EQ(shown.Password, std::nullopt);
+    EXPECT_TRUE(QRegularExpression("^Saved password not readable \\((.+)\\): please, enter your "
+                                   "eQSL password\\.$")
+                    .match(shown.PasswordMissing)
+                    .hasMatch())
+        << shown.PasswordMissing.toStdString();
 }
