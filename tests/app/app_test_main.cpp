@@ -7,6 +7,8 @@
 #include <windows.h>
 #endif
 
+using namespace tarvelin;
+
 int main(int argc, char** argv) {
 #ifdef _WIN32
     // Wine names the process of each of its lines: a check of this program's heap goes by it.

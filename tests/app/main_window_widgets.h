@@ -17,6 +17,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace tarvelin::testing {
+
 // The main window's controls, found by their object names as a user's assistive tools find them:
 // the window keeps its generated form to itself.
 struct TMainWindowWidgets {
@@ -106,3 +108,5 @@ struct TMainWindowWidgets {
 inline TMainWindowWidgets Widgets(const QWidget& form) {
     return TMainWindowWidgets(form);
 }
+
+} // namespace tarvelin::testing

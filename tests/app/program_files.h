@@ -10,6 +10,8 @@
 #include <exception>
 #include <utility>
 
+namespace tarvelin::testing {
+
 // The program's file name here: Windows starts only a program whose name ends in .exe.
 #ifdef _WIN32
 inline const char* const ProgramName = "tarvelin.exe";
@@ -49,3 +51,5 @@ class TProgramFiles {
   private:
     QString folder_;
 };
+
+} // namespace tarvelin::testing

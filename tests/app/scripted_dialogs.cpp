@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <utility>
 
+namespace tarvelin::testing {
+
 void TScriptedDialogs::ShowMessage(QWidget*, const QString& caption, const QString& text) {
     Shown << caption + '|' + text;
 }
@@ -91,3 +93,5 @@ bool TScriptedDialogs::OpenOnDesktop(const QString& path) {
     OpenedOnDesktop.append(path);
     return true;
 }
+
+} // namespace tarvelin::testing

@@ -12,6 +12,8 @@
 #include <optional>
 #include <vector>
 
+namespace tarvelin::testing {
+
 // Answers the program's dialogs from a script written before the action, and records what was
 // shown. Installed for its lifetime.
 class TScriptedDialogs : public TDialogs {
@@ -56,3 +58,5 @@ class TScriptedDialogs : public TDialogs {
     // Closings still queued end with these dialogs.
     QObject queue_;
 };
+
+} // namespace tarvelin::testing

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+namespace tarvelin::testing {
+
 class SettingsTest : public ::testing::Test {
   protected:
     void TearDown() override { shownTexts.ExpectAllInTemplate(dialogs, shownData); }
@@ -50,3 +52,5 @@ class SettingsTest : public ::testing::Test {
     // What the windows showed that is not the program's to translate.
     QStringList shownData;
 };
+
+} // namespace tarvelin::testing

@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
+namespace tarvelin::testing {
+
 namespace {
 
 void AddActionTexts(const QAction& action, QStringList& texts) {
@@ -213,3 +215,5 @@ void TShownTextsWatch::ExpectAllInTemplate(const TScriptedDialogs& dialogs,
             << foreign.join(' ').toStdString() << ")";
     }
 }
+
+} // namespace tarvelin::testing

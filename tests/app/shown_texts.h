@@ -7,6 +7,9 @@
 #include <QStringList>
 
 class QWidget;
+
+namespace tarvelin::testing {
+
 class TScriptedDialogs;
 
 // What a window and its parts show a user as text: titles, labels, buttons, menus and their
@@ -57,3 +60,5 @@ class TShownTextsWatch : public QObject {
 
     QSet<QString> seen_;
 };
+
+} // namespace tarvelin::testing

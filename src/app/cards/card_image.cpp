@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <climits>
 
+namespace tarvelin {
+
 namespace {
 
 // A frame header lies behind a camera's thumbnail and colour profile, some tens of KB; far less
@@ -118,3 +120,5 @@ TCardImage ReadCardImage(const QString& path, QSize fitInto) {
     }
     return Decode(file, header, fitInto);
 }
+
+} // namespace tarvelin

@@ -6,6 +6,8 @@
 #include <QString>
 #include <functional>
 
+namespace tarvelin {
+
 // A card file's picture, or why there is none.
 struct TCardImage {
     enum TProblem { None, NotAFile, NotOpened, NotAPicture, NoSize, TooLarge, Undecodable };
@@ -24,3 +26,5 @@ TCardImage ReadCardImage(const QString& path, QSize fitInto);
 
 // How a card window reads its files; tests put a reader of their own in its place.
 using TCardImageReader = std::function<TCardImage(const QString& path, QSize fitInto)>;
+
+} // namespace tarvelin

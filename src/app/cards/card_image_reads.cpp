@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+namespace tarvelin {
+
 // What the threads share with this object and outlive it with.
 struct TCardImageReads::TShared {
     const QSize fitInto;
@@ -84,3 +86,5 @@ void TCardImageReads::Work(const std::shared_ptr<TShared>& shared) {
         }
     }
 }
+
+} // namespace tarvelin

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <memory>
 
+namespace tarvelin {
+
 // Card files read on threads of their own, the newest request first. Nobody ever waits for those
 // threads: a read that hangs (a stalled network share) is left behind when this goes, and what it
 // reads later goes nowhere. So a window closes at once whatever its files do.
@@ -32,3 +34,5 @@ class TCardImageReads : public QObject {
 
     std::shared_ptr<TShared> shared_;
 };
+
+} // namespace tarvelin

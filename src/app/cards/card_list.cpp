@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <tuple>
 
+namespace tarvelin {
+
 namespace {
 
 QString FromUtf8(const std::string& text) {
@@ -160,3 +162,5 @@ QVariant TCardList::data(const QModelIndex& index, int role) const {
         return {};
     }
 }
+
+} // namespace tarvelin

@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+namespace tarvelin {
+
 // One card file of the folder and what its name tells.
 struct TCard {
     QString Path;
@@ -59,3 +61,5 @@ class TCardList : public QAbstractListModel {
     QStringList words_;
     long arrivals_ = 0;
 };
+
+} // namespace tarvelin

@@ -25,6 +25,8 @@
 #include <algorithm>
 #include <optional>
 
+namespace tarvelin {
+
 namespace {
 
 // About a sixth of a card's width: four or five to a row in a window of a thousand pixels.
@@ -460,3 +462,5 @@ void TCardWindow::closeEvent(QCloseEvent* event) {
     emit Closing(saveGeometry());
     QWidget::closeEvent(event);
 }
+
+} // namespace tarvelin

@@ -11,6 +11,8 @@ class QLineEdit;
 class QListView;
 class QPushButton;
 class QStackedWidget;
+
+namespace tarvelin {
 class TCardImageReads;
 class TCardList;
 class TCardPicture;
@@ -83,3 +85,5 @@ class TCardWindow : public QWidget {
     TCardImageReads* large_;
     QString largePath_; // the card shown large, until its picture comes
 };
+
+} // namespace tarvelin

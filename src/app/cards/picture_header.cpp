@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+namespace tarvelin {
+
 namespace {
 
 constexpr std::uint32_t MaxSide = 10'000;
@@ -199,3 +201,5 @@ bool IsCardSized(std::uint32_t width, std::uint32_t height) {
     return width > 0 && height > 0 && width <= MaxSide && height <= MaxSide &&
            std::uint64_t{width} * height <= MaxPixels;
 }
+
+} // namespace tarvelin

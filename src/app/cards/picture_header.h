@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace tarvelin {
+
 // What the first bytes of a card file say about its picture, before any decoder sees it: a
 // decoder sets up memory for the size the file declares, whatever the file really holds.
 struct TPictureHeader {
@@ -30,3 +32,5 @@ TPictureHeader ReadPictureHeader(std::string_view bytes);
 // Whether a picture of this size may be decoded: far above any card, far below what costs a
 // decoder gigabytes.
 bool IsCardSized(std::uint32_t width, std::uint32_t height);
+
+} // namespace tarvelin

@@ -3,6 +3,8 @@
 
 #include <QFile>
 
+namespace tarvelin {
+
 // A file opened for reading only when it is a regular file, a link being followed only to one.
 // It is looked at before it is opened, so that no device or FIFO is ever opened, and the file
 // opened is the one looked at, also when another was put in its place after a listing.
@@ -23,3 +25,5 @@ class TRegularFile {
     // Closed here rather than by Qt, so that a thread checker sees where the descriptor ends.
     int handle_ = -1;
 };
+
+} // namespace tarvelin

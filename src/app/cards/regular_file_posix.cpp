@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace tarvelin {
+
 namespace {
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -81,3 +83,5 @@ TRegularFile::TOpen TRegularFile::Open(const QString& path) {
     }
     return Opened;
 }
+
+} // namespace tarvelin

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+namespace tarvelin {
+
 TRegularFile::~TRegularFile() {
     file_.close();
     if (handle_ >= 0) {
@@ -46,3 +48,5 @@ TRegularFile::TOpen TRegularFile::Open(const QString& path) {
     }
     return Opened;
 }
+
+} // namespace tarvelin

@@ -6,6 +6,8 @@
 #include <QThread>
 #include <algorithm>
 
+namespace tarvelin {
+
 TThumbnails::TThumbnails(QSize size, qsizetype cacheBytes, TCardImageReader reader, QObject* parent)
     : QObject(parent), size_(size),
       // One thread stays for the window and the run on a machine of two cores.
@@ -61,3 +63,5 @@ void TThumbnails::Done(const QString& path, const TCardImage& image) {
 QImage TThumbnails::Make(const QString& path, QSize size) {
     return ReadCardImage(path, size).Image;
 }
+
+} // namespace tarvelin

@@ -10,6 +10,8 @@
 #include <QSize>
 #include <QString>
 
+namespace tarvelin {
+
 class TCardImageReads;
 
 // Small pictures of card files, made on threads of their own and kept in a bounded cache. A JPEG
@@ -54,3 +56,5 @@ class TThumbnails : public QObject {
     QSet<QString> broken_;
     QSet<QString> asked_; // waiting or being made
 };
+
+} // namespace tarvelin

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace tarvelin {
+
 // A log keeps one line per step: nothing for cards already in the folder, and only a wait's
 // first count.
 void TConsoleReport::Messages(const std::string& MyText, tarvelin::TStatusKind kind) {
@@ -98,3 +100,5 @@ void TConsoleReport::Finish() {
         lineOpen_ = false;
     }
 }
+
+} // namespace tarvelin

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+namespace tarvelin {
+
 // Where a run without a window reports: status lines on standard output (one updating line on a
 // terminal), failed cards and errors on standard error, each on a line of its own. A log keeps
 // one line per step: no line for cards already in the folder, and only the first count of a wait.
@@ -62,3 +64,5 @@ class TConsoleReport : public tarvelin::TRunReport {
     std::string lastMessage_;
     std::string heading_; // until it is printed
 };
+
+} // namespace tarvelin

@@ -25,6 +25,8 @@
 using tarvelin::Msg;
 using tarvelin::TMsg;
 
+namespace tarvelin {
+
 namespace {
 
 int ExitStatus(tarvelin::TRunEnd end) {
@@ -256,3 +258,5 @@ int RunHeadlessDownload(bool quiet, bool wholeInbox, const QString& call) {
     }
     return status;
 }
+
+} // namespace tarvelin

@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <QTemporaryFile>
 
+namespace tarvelin {
+
 namespace {
 
 // The data folder the system layout installs, seen from the program's folder.
@@ -59,3 +61,5 @@ QString MadeStateFolder() {
 QStringList TranslationFolders() {
     return {ProgramFolder(), InstalledDataFolder(ProgramFolder())};
 }
+
+} // namespace tarvelin

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace tarvelin {
+
 // Where a window of this outer size stands when centred on the desktop: all monitors together,
 // integer division, as the windows of this program place themselves.
 QPoint CentredOnDesktop(const QSize& windowSize);
@@ -35,3 +37,5 @@ TFileFolders UserFileFolders();
 
 // Where translations are looked for: beside the program, then in the installed data folder.
 QStringList TranslationFolders();
+
+} // namespace tarvelin

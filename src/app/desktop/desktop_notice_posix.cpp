@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+namespace tarvelin {
+
 namespace {
 
 // A notification service that does not answer within this time is taken for none: a run from a
@@ -37,3 +39,5 @@ void ShowDesktopNotice(const QString& text) {
          << QStringLiteral("Tarvelin") << text << QStringList() << hints << -1;
     bus.call(call, QDBus::Block, ReplyTimeoutMs);
 }
+
+} // namespace tarvelin

@@ -7,6 +7,8 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+namespace tarvelin {
+
 namespace {
 
 // Windows takes a tray notice away with its icon: the icon stays this long, or until the notice
@@ -33,3 +35,5 @@ void ShowDesktopNotice(const QString& text) {
     loop.exec();
     icon.hide();
 }
+
+} // namespace tarvelin

@@ -12,6 +12,8 @@
 #include <QUrl>
 #include <utility>
 
+namespace tarvelin {
+
 namespace {
 
 class TSystemDialogs : public TDialogs {
@@ -94,3 +96,5 @@ void SetDialogs(TDialogs* dialogs) {
 QString ApplicationTitle() {
     return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
 }
+
+} // namespace tarvelin

@@ -7,6 +7,8 @@
 
 class QWidget;
 
+namespace tarvelin {
+
 // Every modal box, the folder dialog and the desktop's file manager go through here, so that tests
 // can answer them in advance instead of poking at modal windows or opening windows of the desktop.
 class TDialogs {
@@ -41,3 +43,5 @@ void SetDialogs(TDialogs* dialogs);
 
 // The caption of every message box: the program file's name without its extension.
 QString ApplicationTitle();
+
+} // namespace tarvelin

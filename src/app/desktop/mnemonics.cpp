@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+namespace tarvelin {
+
 namespace {
 
 // Qt matches Alt+letter against the letter's capital.
@@ -135,3 +137,5 @@ void SetMnemonics(const QList<QObject*>& items) {
         }
     }
 }
+
+} // namespace tarvelin

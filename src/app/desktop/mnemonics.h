@@ -7,6 +7,8 @@
 
 class QObject;
 
+namespace tarvelin {
+
 // Alt+letter for every command of a window, in whatever language its texts came in: the
 // translations carry no "&", so that the files users wrote for earlier versions keep working and
 // no translator has to keep a window's letters apart.
@@ -25,3 +27,5 @@ QString WithoutMnemonic(const QString& text);
 // their letters, most important first; run again when one of the texts changes, the others keep
 // theirs. The entries of a menu are a window of their own. Anything else is left alone.
 void SetMnemonics(const QList<QObject*>& items);
+
+} // namespace tarvelin

@@ -7,9 +7,16 @@
 #include <QIcon>
 #include <cstdlib>
 
-TTarvelinApplication::TTarvelinApplication(int& argc, char** argv) : QApplication(argc, argv) {
-    // The images live in a static library, whose resource registration the linker would drop.
+// The images live in a static library, whose resource registration the linker would drop; Qt's
+// registration names a function of the global namespace.
+static void InitResources() {
     Q_INIT_RESOURCE(resources);
+}
+
+namespace tarvelin {
+
+TTarvelinApplication::TTarvelinApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    InitResources();
     QIcon icon;
     for (const int size : {16, 32, 48, 64, 128, 256}) {
         icon.addFile(QStringLiteral(":/images/tarvelin-%1.png").arg(size), QSize(size, size));
@@ -40,3 +47,5 @@ void TTarvelinApplication::ReportError(const std::exception& error) {
         std::_Exit(EXIT_FAILURE);
     }
 }
+
+} // namespace tarvelin

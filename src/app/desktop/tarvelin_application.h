@@ -5,6 +5,8 @@
 #include <exception>
 #include <functional>
 
+namespace tarvelin {
+
 // The application object. Errors nobody expected end the handler they came from and are shown
 // in one report, with the choice to go on or to end the program at once. Each handler that can
 // meet one runs its work through Guarded, so that no exception travels through Qt's own code.
@@ -20,3 +22,5 @@ class TTarvelinApplication : public QApplication {
     // Shows the report; returns when the user chose OK and ends the program for Cancel.
     static void ReportError(const std::exception& error);
 };
+
+} // namespace tarvelin

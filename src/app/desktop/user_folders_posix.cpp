@@ -3,6 +3,8 @@
 
 #include <QDir>
 
+namespace tarvelin {
+
 namespace {
 
 // A relative path in an XDG variable is invalid and stands for the default.
@@ -18,3 +20,5 @@ TFileFolders UserFileFolders() {
     return {XdgFolder("XDG_CONFIG_HOME", "/.config"), XdgFolder("XDG_STATE_HOME", "/.local/state"),
             false};
 }
+
+} // namespace tarvelin

@@ -5,6 +5,8 @@
 #include <shlobj.h>
 #include <windows.h>
 
+namespace tarvelin {
+
 namespace {
 
 // The roaming application data (%APPDATA%), as Windows knows it even where the variable was
@@ -28,3 +30,5 @@ TFileFolders UserFileFolders() {
         QDir::toNativeSeparators(QDir::cleanPath(RoamingAppData() + "/Tarvelin") + '/');
     return {folder, folder, false};
 }
+
+} // namespace tarvelin

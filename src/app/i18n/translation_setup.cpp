@@ -8,6 +8,8 @@
 #include <QTranslator>
 #include <memory>
 
+namespace tarvelin {
+
 namespace {
 
 // Offers every text Qt shows to the companion file first, then the program's file.
@@ -85,3 +87,5 @@ void SetUpTranslation(const QStringList& arguments, const QStringList& folders,
     translator->setParent(QCoreApplication::instance());
     QCoreApplication::installTranslator(translator);
 }
+
+} // namespace tarvelin

@@ -3,6 +3,8 @@
 
 #include <QStringList>
 
+namespace tarvelin {
+
 // Chooses the language, and when a translation file lies in one of the folders (the first that
 // has one wins), translates the message catalogue and installs the translation of window and
 // toolkit texts. Runs once, before the first window exists; silent when nothing is found.
@@ -14,3 +16,5 @@ void SetUpTranslation(const QStringList& arguments, const QStringList& folders,
 // the text.
 std::string TranslationKeyOf(const char* context, const char* sourceText,
                              const char* disambiguation);
+
+} // namespace tarvelin

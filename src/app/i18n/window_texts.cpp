@@ -8,6 +8,8 @@
 #include <array>
 #include <cstddef>
 
+namespace tarvelin {
+
 namespace {
 
 constexpr TWindowText Row(TText text) {
@@ -219,3 +221,5 @@ QString Tr(TText text) {
     const TWindowText& row = Rows[static_cast<std::size_t>(text)];
     return QCoreApplication::translate(row.Owner, row.English, row.Name);
 }
+
+} // namespace tarvelin

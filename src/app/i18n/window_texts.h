@@ -5,6 +5,8 @@
 #include <span>
 #include <string>
 
+namespace tarvelin {
+
 // Every text the windows' own code shows, by its role. The window resources carry their texts
 // themselves, and the run's texts come from the message catalogue.
 enum class TText {
@@ -96,3 +98,5 @@ std::span<const TWindowText> WindowTexts();
 
 // The text in the user's language, as the translation set up at start offers it; English without.
 QString Tr(TText text);
+
+} // namespace tarvelin

@@ -33,6 +33,8 @@ using tarvelin::Msg;
 using tarvelin::TEditBox;
 using tarvelin::TMsg;
 
+namespace tarvelin {
+
 namespace {
 
 QString Text(TMsg id) {
@@ -659,3 +661,5 @@ void TFormMain::MoveFocus(TEditBox box) {
         edit->setFocus(Qt::OtherFocusReason);
     }
 }
+
+} // namespace tarvelin

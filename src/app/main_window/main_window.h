@@ -21,6 +21,8 @@ class TFormMain;
 }
 class QLabel;
 class QLineEdit;
+
+namespace tarvelin {
 class TCardWindow;
 class TRunController;
 struct TRunFinish;
@@ -124,3 +126,5 @@ class TFormMain : public QMainWindow {
     // Where the card window stood when it was closed, for the next time in this run.
     QByteArray cardsGeometry_;
 };
+
+} // namespace tarvelin

@@ -6,6 +6,8 @@
 #include <QTextLine>
 #include <cmath>
 
+namespace tarvelin {
+
 TStatusLine::TStatusLine(QWidget* parent) : QLabel(parent) {
     Layout();
 }
@@ -53,3 +55,5 @@ void TStatusLine::changeEvent(QEvent* event) {
         Layout();
     }
 }
+
+} // namespace tarvelin

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QTextLayout>
 
+namespace tarvelin {
+
 // The one-line status text. It shapes each text once, for both its width and its painting, since
 // a run shows two texts per card, for inboxes of many thousand cards.
 class TStatusLine : public QLabel {
@@ -27,3 +29,5 @@ class TStatusLine : public QLabel {
 
     QTextLayout layout_;
 };
+
+} // namespace tarvelin

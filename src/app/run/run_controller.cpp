@@ -5,6 +5,8 @@
 
 #include <utility>
 
+namespace tarvelin {
+
 TRunController::TRunController(QObject* parent)
     : QObject(parent), run_(report_, session_, FileFolders().State.toStdString(), clock_, stop_) {}
 
@@ -179,3 +181,5 @@ void TRunController::TReport::CardStored(const std::string& fileName, const std:
     pending_.Cards.push_back(fileName);
     SchedulePending();
 }
+
+} // namespace tarvelin

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+namespace tarvelin {
+
 // How a run ended, as the window takes it in.
 struct TRunFinish {
     // Where a failed stage sent the focus; the boxes are closed to input until the run ends.
@@ -130,3 +132,5 @@ class TRunController : public QObject {
     tarvelin::TDownloadRun run_;
     std::thread worker_;
 };
+
+} // namespace tarvelin

@@ -6,6 +6,8 @@
 #include <QTime>
 #include <optional>
 
+namespace tarvelin {
+
 // What the system's scheduler does with the daily run, as the scheduler itself reports it.
 enum class TScheduleCondition {
     Off,            // nothing of Tarvelin's is there
@@ -56,3 +58,5 @@ class TDailySchedule {
   private:
     QString program_;
 };
+
+} // namespace tarvelin

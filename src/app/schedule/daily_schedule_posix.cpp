@@ -14,6 +14,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+namespace tarvelin {
+
 namespace {
 
 constexpr const char* Systemd = "org.freedesktop.systemd1";
@@ -241,3 +243,5 @@ QString TDailySchedule::ManualSetUp(QTime at) const {
         .arg(UnitFile(DailyServiceName), DailyServiceText(program_), UnitFile(DailyTimerName),
              DailyTimerText(at), DailyTimerName);
 }
+
+} // namespace tarvelin

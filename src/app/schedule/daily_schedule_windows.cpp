@@ -8,6 +8,8 @@
 #include <windows.h>
 #include <oleauto.h>
 #include <taskschd.h>
+
+namespace tarvelin {
 // clang-format on
 
 namespace {
@@ -302,3 +304,5 @@ QString TDailySchedule::TurnOffIfItStartsThisProgram() const {
 QString TDailySchedule::ManualSetUp(QTime) const {
     return {};
 }
+
+} // namespace tarvelin

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+namespace tarvelin {
+
 namespace {
 
 QString WindowsPath(QString path) {
@@ -70,3 +72,5 @@ bool TaskStartsProgram(const QString& actionPath, const QString& program) {
     return QDir::cleanPath(SlashPath(ActionProgram(actionPath)))
                .compare(QDir::cleanPath(SlashPath(program)), Qt::CaseInsensitive) == 0;
 }
+
+} // namespace tarvelin

@@ -8,6 +8,8 @@
 #include <QTime>
 #include <optional>
 
+namespace tarvelin {
+
 // The Task Scheduler task of the daily run, as Tarvelin defines it: plain values, so that what
 // the task holds is checked on every system, and under Wine too, where the scheduler keeps only
 // part of it.
@@ -47,3 +49,5 @@ TScheduleState DailyTaskState(const TDailyTaskReadBack& task);
 // Whether a task's action path (quoted or not) starts program, compared as Windows compares
 // paths: in any case, with either separator.
 bool TaskStartsProgram(const QString& actionPath, const QString& program);
+
+} // namespace tarvelin

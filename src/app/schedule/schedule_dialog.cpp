@@ -23,6 +23,8 @@
 #include <initializer_list>
 #include <thread>
 
+namespace tarvelin {
+
 namespace {
 
 // Late in the night, when a run disturbs nobody and eQSL is quiet.
@@ -246,3 +248,5 @@ void TScheduleDialog::OnApplyClicked() {
         Ask([at](const TDailySchedule& schedule) { return schedule.TurnOn(at); });
     }
 }
+
+} // namespace tarvelin

@@ -12,6 +12,8 @@ class QPlainTextEdit;
 class QPushButton;
 class QTimeEdit;
 
+namespace tarvelin {
+
 // Turns the daily run on or off and sets its time; shows what the system's scheduler reports:
 // on with its next run, off, or a half-made or broken schedule with a way to repair or remove
 // it. Without saved data there is nothing a run could start from, and where no scheduler answers
@@ -56,3 +58,5 @@ class TScheduleDialog : public QDialog {
     QPushButton* remove_;
     QPushButton* apply_;
 };
+
+} // namespace tarvelin

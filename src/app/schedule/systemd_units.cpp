@@ -3,6 +3,8 @@
 
 #include <QRegularExpression>
 
+namespace tarvelin {
+
 const QString UnitMark = QStringLiteral(
     "# Written by Tarvelin (Tools, Fetch new cards every day), which removes it when turned off.");
 
@@ -111,3 +113,5 @@ std::optional<QTime> DailyTimerTime(const QString& text) {
     const QTime at(match.captured(1).toInt(), match.captured(2).toInt());
     return at.isValid() ? std::optional(at) : std::nullopt;
 }
+
+} // namespace tarvelin

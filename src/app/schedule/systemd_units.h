@@ -5,6 +5,8 @@
 #include <QTime>
 #include <optional>
 
+namespace tarvelin {
+
 // The user units of the daily run. Named apart from the hand-written tarvelin-download units
 // that users may have copied, so that neither clobbers the other.
 constexpr const char* DailyServiceName = "tarvelin-daily.service";
@@ -29,3 +31,5 @@ std::optional<QString> DailyServiceProgram(const QString& text);
 QString DailyTimerText(QTime at);
 // The time a timer file of ours starts the run; nothing when the text holds none.
 std::optional<QTime> DailyTimerTime(const QString& text);
+
+} // namespace tarvelin

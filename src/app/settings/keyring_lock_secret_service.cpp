@@ -8,6 +8,8 @@
 #include <QDBusObjectPath>
 #include <QMap>
 
+namespace tarvelin {
+
 // The Secret Service finds items by their attributes, which it keeps readable while a collection
 // is locked; the keychain library files ours under "server" and "user".
 bool KeyringEntryIsLocked(const QString& service, const QString& key) {
@@ -26,3 +28,5 @@ bool KeyringEntryIsLocked(const QString& service, const QString& key) {
         qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().at(1).value<QDBusArgument>());
     return !locked.isEmpty();
 }
+
+} // namespace tarvelin

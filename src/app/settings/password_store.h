@@ -4,6 +4,8 @@
 #include <QString>
 #include <optional>
 
+namespace tarvelin {
+
 // The saved password, kept in the system keyring (Secret Service, Credential Manager or Keychain)
 // under an entry tied to one settings file. Never written anywhere in the clear.
 class TPasswordStore {
@@ -34,3 +36,5 @@ class TPasswordStore {
   private:
     QString settingsFile_;
 };
+
+} // namespace tarvelin

@@ -5,6 +5,8 @@
 #include <QEventLoop>
 #include <qt6keychain/keychain.h>
 
+namespace tarvelin {
+
 namespace {
 
 const QString Service = QStringLiteral("Tarvelin");
@@ -63,3 +65,5 @@ TPasswordStore::TResult TPasswordStore::Remove() const {
     }
     return {TResult::Done, std::nullopt, QString()};
 }
+
+} // namespace tarvelin

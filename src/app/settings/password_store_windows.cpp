@@ -5,6 +5,8 @@
 // clang-format off
 #include <windows.h>
 #include <wincred.h>
+
+namespace tarvelin {
 // clang-format on
 
 namespace {
@@ -77,3 +79,5 @@ TPasswordStore::TResult TPasswordStore::Remove() const {
     }
     return {TResult::Unreachable, std::nullopt, SystemMessage(::GetLastError())};
 }
+
+} // namespace tarvelin

@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <algorithm>
 
+namespace tarvelin {
+
 namespace {
 
 using tarvelin::LegacyPasswordKey;
@@ -113,8 +115,6 @@ bool SameFolder(const QString& one, const QString& other) {
     }
     return QDir::cleanPath(first.absoluteFilePath()) == QDir::cleanPath(second.absoluteFilePath());
 }
-
-namespace tarvelin {
 
 std::vector<TSavedAccount> TSavedAccounts::Read() const {
     if (!QFileInfo::exists(fileName_)) {

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+namespace tarvelin {
+
 // One eQSL account that "Save my data" kept: a call sign, its QTH nickname and its card folder in
 // the settings file, its password in the keyring. Accounts are told apart by the section that
 // holds them, not by their call sign: eQSL lets two accounts share one, told apart by their
@@ -30,8 +32,6 @@ struct TSavedAccount {
     // that a password saved before there were several accounts is found.
     QString PasswordKey(const QString& fileName) const;
 };
-
-namespace tarvelin {
 
 // The accounts of one settings file: their call signs, nicknames and folders in the file, their
 // passwords in the keyring under the entries the file name gives them.
@@ -94,8 +94,6 @@ std::optional<TSavedAccount> FolderTakenBy(const std::vector<TSavedAccount>& acc
                                            const std::optional<QString>& shown, const QString& user,
                                            const QString& path, const QString& nickname = {});
 
-} // namespace tarvelin
-
 // Whether two typed folders are one: the same folder by whatever way they are written, once
 // they exist; otherwise the same text once cleaned.
 bool SameFolder(const QString& one, const QString& other);
@@ -106,3 +104,5 @@ bool SameAccountName(const TSavedAccount& account, const QString& user, const QS
 struct ESettingsFileStays : std::runtime_error {
     ESettingsFileStays() : std::runtime_error("the emptied settings file could not be deleted") {}
 };
+
+} // namespace tarvelin

@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <algorithm>
 
+namespace tarvelin {
+
 static_assert(TARVELIN_CARD_PAUSE >= 11,
               "eQSL asks programs for fewer than six card pages a minute");
 
@@ -151,3 +153,5 @@ QString PasswordMissingText(const TPasswordStore::TResult& lookup, TPasswordUse 
 QString SettingsFileName() {
     return FileFolders().Settings + QStringLiteral("config.ini");
 }
+
+} // namespace tarvelin

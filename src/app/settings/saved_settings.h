@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace tarvelin {
+
 // What a run goes by besides its three inputs: the session with the service (its address) and
 // the pace of the card pages.
 struct TRunSetup {
@@ -82,3 +84,5 @@ TSavedRun SavedRun(const QString& fileName, const TSavedSettings& settings,
 
 // The settings file of this program start: config.ini in its settings folder.
 QString SettingsFileName();
+
+} // namespace tarvelin

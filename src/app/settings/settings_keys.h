@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+namespace tarvelin {
+
 // The sections and keys of config.ini, named once: the accounts, the window and the run without
 // a window read and write the same file.
-namespace tarvelin {
 
 // The first account: its call sign, nickname and legacy password stand under [eQSL_User], its
 // folder under [Preferences], as they did before there were several accounts.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/start/command_line.h"
 
+namespace tarvelin {
+
 TCommandLine TCommandLine::Parse(const QStringList& arguments) {
     TCommandLine line;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
@@ -54,3 +56,5 @@ QString HelpText() {
         "Exit status of --download, the worst of the accounts': 0 every card is in the folder,\n"
         "1 some cards could not be fetched, 2 a run could not start or was cut short.\n");
 }
+
+} // namespace tarvelin

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace tarvelin {
+
 // What the command line asks for. Options the window reads (the language) pass unnoticed.
 struct TCommandLine {
     bool Download = false;
@@ -19,3 +21,5 @@ struct TCommandLine {
 };
 
 QString HelpText();
+
+} // namespace tarvelin

@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <exception>
 
+namespace tarvelin {
+
 int ForgetThisCopy() {
     int status = 0;
     const TDailySchedule schedule(QCoreApplication::applicationFilePath());
@@ -42,3 +44,5 @@ int ForgetThisCopy() {
     }
     return status;
 }
+
+} // namespace tarvelin

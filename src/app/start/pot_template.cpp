@@ -15,6 +15,8 @@
 #include <QTranslator>
 #include <span>
 
+namespace tarvelin {
+
 namespace {
 
 struct TOffered {
@@ -145,3 +147,5 @@ QString ToolkitPot() {
     });
     return Header() + Entries(offered + WindowsOnlyTexts());
 }
+
+} // namespace tarvelin

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <cstdio>
 
+namespace tarvelin {
+
 namespace {
 
 bool Write(const QString& path, const QString& text) {
@@ -15,7 +17,10 @@ bool Write(const QString& path, const QString& text) {
 
 } // namespace
 
+} // namespace tarvelin
+
 int main(int argc, char* argv[]) {
+    using namespace tarvelin;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     TTarvelinApplication app(argc, argv);
     if (argc != 2) {

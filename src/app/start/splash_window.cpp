@@ -4,6 +4,8 @@
 #include "app/desktop/desktop.h"
 #include "ui_splash_window.h"
 
+namespace tarvelin {
+
 TFormSplash::TFormSplash(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), ui(new Ui::TFormSplash) {
     ui->setupUi(this);
@@ -17,3 +19,5 @@ TFormSplash::TFormSplash(QWidget* parent)
 }
 
 TFormSplash::~TFormSplash() = default;
+
+} // namespace tarvelin

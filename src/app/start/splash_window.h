@@ -8,6 +8,8 @@ namespace Ui {
 class TFormSplash;
 }
 
+namespace tarvelin {
+
 // The frameless window shown while the main window is built.
 class TFormSplash : public QWidget {
     Q_OBJECT
@@ -18,3 +20,5 @@ class TFormSplash : public QWidget {
 
     std::unique_ptr<Ui::TFormSplash> ui;
 };
+
+} // namespace tarvelin

@@ -8,6 +8,8 @@
 #include <QThread>
 #include <memory>
 
+namespace tarvelin {
+
 int RunStartUp(int splashPauseMs) {
     auto FormSplash = std::make_unique<TFormSplash>();
     FormSplash->show();
@@ -27,3 +29,5 @@ int RunStartUp(int splashPauseMs) {
     FormMain.show();
     return QCoreApplication::exec();
 }
+
+} // namespace tarvelin

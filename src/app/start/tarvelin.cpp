@@ -14,6 +14,8 @@
 #include <exception>
 #include <memory>
 
+namespace tarvelin {
+
 namespace {
 
 void SetUpTranslationOfThisProgram() {
@@ -40,7 +42,10 @@ int DownloadWithoutWindow(int argc, char* argv[], const TCommandLine& line) {
 
 } // namespace
 
+} // namespace tarvelin
+
 int main(int argc, char* argv[]) {
+    using namespace tarvelin;
     tarvelin::platform::DisableCoreDumps();
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {

@@ -41,6 +41,8 @@
 
 using namespace tarvelin::testing;
 
+using namespace tarvelin;
+
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';

@@ -38,6 +38,8 @@ using ::testing::Not;
 using ::testing::StartsWith;
 namespace fs = std::filesystem;
 
+using namespace tarvelin;
+
 namespace {
 
 // What the program printed, with the line ends of a Windows log made plain.

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace tarvelin;
+using namespace tarvelin::testing;
+
 namespace {
 
 // Work that fails the way the run does.

@@ -20,6 +20,8 @@
 using namespace tarvelin::testing;
 namespace fs = std::filesystem;
 
+using namespace tarvelin;
+
 namespace {
 
 QString FolderText(const fs::path& folder) {

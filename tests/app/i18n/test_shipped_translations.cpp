@@ -20,6 +20,9 @@
 
 namespace fs = std::filesystem;
 
+using namespace tarvelin;
+using namespace tarvelin::testing;
+
 namespace {
 
 const fs::path Languages = fs::path(TARVELIN_SOURCE_DIR) / "languages";

@@ -12,6 +12,9 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+using namespace tarvelin;
+using namespace tarvelin::testing;
+
 TEST(ShownTexts, TheWalkGathersEveryKindOfTextButWhatTheUserTyped) {
     QWidget window;
     window.setWindowTitle("title");

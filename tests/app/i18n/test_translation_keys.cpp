@@ -10,6 +10,9 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
+using namespace tarvelin;
+using namespace tarvelin::testing;
+
 // A hand-made catalogue, compiled with msgfmt, beside a program called "tarvelin".
 TEST(TranslationKeys, WindowTextsByKeyAndCatalogueTextsFromAnMoFile) {
     tarvelin::testing::TTempDir program;

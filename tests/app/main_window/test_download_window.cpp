@@ -30,6 +30,8 @@
 using namespace tarvelin::testing;
 namespace fs = std::filesystem;
 
+using namespace tarvelin;
+
 namespace {
 
 TContact Contact(int i) {

@@ -26,6 +26,9 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+using namespace tarvelin;
+using namespace tarvelin::testing;
+
 class FormMain : public ::testing::Test {
   protected:
     void SetUp() override { form.FormCreate(); }

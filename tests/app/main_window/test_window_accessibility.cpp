@@ -25,6 +25,9 @@
 namespace fs = std::filesystem;
 using tarvelin::testing::TTempDir;
 
+using namespace tarvelin;
+using namespace tarvelin::testing;
+
 namespace {
 
 const QString AccessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");

@@ -22,6 +22,8 @@
 using namespace tarvelin::testing;
 using tarvelin::TEditBox;
 
+using namespace tarvelin;
+
 namespace {
 
 // Reaches the report a run writes to, to report as a run does.

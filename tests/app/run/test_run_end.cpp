@@ -21,6 +21,8 @@
 
 using namespace tarvelin::testing;
 
+using namespace tarvelin;
+
 namespace {
 
 // The failed cards' box the window shows, if one is open.

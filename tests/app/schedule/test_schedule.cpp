@@ -40,6 +40,8 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 namespace fs = std::filesystem;
 
+using namespace tarvelin;
+
 namespace {
 
 constexpr const char* TimerPath = "/org/freedesktop/systemd1/unit/tarvelin_2ddaily_2etimer";

@@ -17,6 +17,8 @@
 using ::testing::AnyOf;
 using ::testing::HasSubstr;
 
+using namespace tarvelin;
+
 namespace {
 
 const wchar_t* const TaskName = L"Tarvelin daily download";

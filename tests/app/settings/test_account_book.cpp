@@ -28,6 +28,9 @@ using tarvelin::TSaveDataTick;
 using tarvelin::TShownAccount;
 using tarvelin::TValueFault;
 
+using namespace tarvelin;
+using namespace tarvelin::testing;
+
 // Failures name the texts as they read.
 void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';

@@ -17,6 +17,9 @@ namespace fs = std::filesystem;
 using tarvelin::TSavedAccounts;
 using tarvelin::testing::TTempDir;
 
+using namespace tarvelin;
+using namespace tarvelin::testing;
+
 namespace {
 
 // A secret as the Secret Service carries it: in a "plain" session, the value as it is.

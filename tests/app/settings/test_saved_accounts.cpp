@@ -10,6 +10,9 @@
 
 using tarvelin::TSavedAccounts;
 
+using namespace tarvelin;
+using namespace tarvelin::testing;
+
 // What makes one account of another: the shown account stays itself while it keeps its call
 // sign; a call sign typed again for its own folder is that account; the same call sign with
 // another folder is a second account (eQSL tells them apart by the password); a folder that holds

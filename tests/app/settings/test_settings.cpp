@@ -23,6 +23,9 @@ using tarvelin::TSavedAccounts;
 using tarvelin::testing::FakeJpeg;
 using tarvelin::testing::TFakeEQSL;
 
+using namespace tarvelin;
+using namespace tarvelin::testing;
+
 namespace {
 
 #ifdef _WIN32

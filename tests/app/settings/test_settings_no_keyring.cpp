@@ -4,6 +4,9 @@
 
 #include <QRegularExpression>
 
+using namespace tarvelin;
+using namespace tarvelin::testing;
+
 // This program talks to a session bus address where nothing listens, set before anything in it
 // looks for the keyring.
 static const bool noSessionBus =
