@@ -11,14 +11,14 @@ namespace tarvelin {
 
 // What the threads share with this object and outlive it with.
 struct TCardImageReads::TShared {
-    const QSize fitInto;
-    const TCardImageReader reader;
-    const int threads;
+    const QSize FitInto;
+    const TCardImageReader Reader;
+    const int Threads;
 
-    std::mutex lock;
-    TCardImageReads* owner;       // none once the owner went
-    std::vector<QString> waiting; // the newest last
-    int running = 0;
+    std::mutex Lock;
+    TCardImageReads* Owner;       // none once the owner went
+    std::vector<QString> Waiting; // the newest last
+    int Running = 0;
 };
 
 TCardImageReads::TCardImageReads(int threads, QSize fitInto, TCardImageReader reader,
@@ -27,19 +27,19 @@ TCardImageReads::TCardImageReads(int threads, QSize fitInto, TCardImageReader re
       shared_(new TShared{fitInto, std::move(reader), std::max(1, threads), {}, this, {}}) {}
 
 TCardImageReads::~TCardImageReads() {
-    const std::lock_guard<std::mutex> guard(shared_->lock);
-    shared_->owner = nullptr;
-    shared_->waiting.clear();
+    const std::lock_guard<std::mutex> guard(shared_->Lock);
+    shared_->Owner = nullptr;
+    shared_->Waiting.clear();
 }
 
 void TCardImageReads::Ask(const QString& path) {
-    const std::lock_guard<std::mutex> guard(shared_->lock);
-    shared_->waiting.push_back(path);
-    if (shared_->running < shared_->threads) {
+    const std::lock_guard<std::mutex> guard(shared_->Lock);
+    shared_->Waiting.push_back(path);
+    if (shared_->Running < shared_->Threads) {
         // Detached: the only way to leave a read behind that may never return.
         try {
             std::thread(Work, shared_).detach();
-            ++shared_->running;
+            ++shared_->Running;
         } catch (const std::system_error&) {
             // No thread to be had now: the request waits for the next one.
         }
@@ -49,8 +49,8 @@ void TCardImageReads::Ask(const QString& path) {
 QStringList TCardImageReads::DropWaiting() {
     std::vector<QString> dropped;
     {
-        const std::lock_guard<std::mutex> guard(shared_->lock);
-        dropped.swap(shared_->waiting);
+        const std::lock_guard<std::mutex> guard(shared_->Lock);
+        dropped.swap(shared_->Waiting);
     }
     return {dropped.begin(), dropped.end()};
 }
@@ -59,17 +59,17 @@ void TCardImageReads::Work(const std::shared_ptr<TShared>& shared) {
     for (;;) {
         QString path;
         {
-            const std::lock_guard<std::mutex> guard(shared->lock);
-            if (shared->owner == nullptr || shared->waiting.empty()) {
-                --shared->running;
+            const std::lock_guard<std::mutex> guard(shared->Lock);
+            if (shared->Owner == nullptr || shared->Waiting.empty()) {
+                --shared->Running;
                 return;
             }
-            path = std::move(shared->waiting.back());
-            shared->waiting.pop_back();
+            path = std::move(shared->Waiting.back());
+            shared->Waiting.pop_back();
         }
         TCardImage image;
         try {
-            image = shared->reader(path, shared->fitInto);
+            image = shared->Reader(path, shared->FitInto);
         } catch (const std::exception& error) {
             // Nothing may leave a thread of its own; a picture too large for memory lands here.
             image = TCardImage{};
@@ -78,8 +78,8 @@ void TCardImageReads::Work(const std::shared_ptr<TShared>& shared) {
         }
         // Queued under the lock: the owner cannot go between the look and the queueing, and its
         // going takes the queued call with it.
-        const std::lock_guard<std::mutex> guard(shared->lock);
-        if (TCardImageReads* owner = shared->owner) {
+        const std::lock_guard<std::mutex> guard(shared->Lock);
+        if (TCardImageReads* owner = shared->Owner) {
             QMetaObject::invokeMethod(
                 owner, [owner, path, image] { emit owner->Read(path, image); },
                 Qt::QueuedConnection);

@@ -56,10 +56,10 @@ QRect Fitted(QSize picture, const QRect& box) {
 // pool painting the scroll bar too, those waits added up to more than a frame per scroll step.
 // Bands of fewer rows are drawn on this thread.
 void DrawInBands(QPainter& painter, QPoint at, const QImage& image) {
-    constexpr int BandRows = 48;
-    for (int top = 0; top < image.height(); top += BandRows) {
+    constexpr int bandRows = 48;
+    for (int top = 0; top < image.height(); top += bandRows) {
         painter.drawImage(at + QPoint(0, top), image,
-                          QRect(0, top, image.width(), std::min(BandRows, image.height() - top)));
+                          QRect(0, top, image.width(), std::min(bandRows, image.height() - top)));
     }
 }
 

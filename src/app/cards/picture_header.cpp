@@ -49,7 +49,7 @@ bool StandsAlone(std::uint32_t marker) {
 // Bytes between segments are passed over to the next marker, as decoders do. The frame header
 // must come before the first scan: after it, a decoder has set up its memory.
 TPictureHeader JpegHeader(std::string_view bytes) {
-    constexpr auto Format = TPictureHeader::Jpeg;
+    constexpr auto format = TPictureHeader::Jpeg;
     std::size_t pos = JpegSignature.size();
     for (;;) {
         while (pos < bytes.size() && At(bytes, pos) != 0xFF) {
@@ -59,31 +59,31 @@ TPictureHeader JpegHeader(std::string_view bytes) {
             ++pos;
         }
         if (pos >= bytes.size()) {
-            return {TPictureHeader::NeedsMore, Format};
+            return {TPictureHeader::NeedsMore, format};
         }
         const std::uint32_t marker = At(bytes, pos++);
         if (marker == 0x00 || StandsAlone(marker)) {
             continue;
         }
         if (marker == 0xD8 || marker == 0xD9 || marker == 0xDA) {
-            return {TPictureHeader::NoSize, Format};
+            return {TPictureHeader::NoSize, format};
         }
         if (pos + 2 > bytes.size()) {
-            return {TPictureHeader::NeedsMore, Format};
+            return {TPictureHeader::NeedsMore, format};
         }
         const std::uint32_t length = BigEndian16(bytes, pos);
         if (IsFrameHeader(marker)) {
             // Length, sample precision, lines, samples per line.
             if (length < 7) {
-                return {TPictureHeader::NoSize, Format};
+                return {TPictureHeader::NoSize, format};
             }
             if (pos + 7 > bytes.size()) {
-                return {TPictureHeader::NeedsMore, Format};
+                return {TPictureHeader::NeedsMore, format};
             }
-            return Sized(Format, BigEndian16(bytes, pos + 5), BigEndian16(bytes, pos + 3));
+            return Sized(format, BigEndian16(bytes, pos + 5), BigEndian16(bytes, pos + 3));
         }
         if (length < 2) {
-            return {TPictureHeader::NoSize, Format};
+            return {TPictureHeader::NoSize, format};
         }
         pos += length;
     }
@@ -91,20 +91,20 @@ TPictureHeader JpegHeader(std::string_view bytes) {
 
 // The header chunk comes first, by the format's rule.
 TPictureHeader PngHeader(std::string_view bytes) {
-    constexpr auto Format = TPictureHeader::Png;
+    constexpr auto format = TPictureHeader::Png;
     const std::size_t chunk = PngSignature.size();
     if (bytes.size() < chunk + 16) {
-        return {TPictureHeader::NeedsMore, Format};
+        return {TPictureHeader::NeedsMore, format};
     }
     if (BigEndian32(bytes, chunk) != 13 || bytes.substr(chunk + 4, 4) != "IHDR") {
-        return {TPictureHeader::NoSize, Format};
+        return {TPictureHeader::NoSize, format};
     }
     const std::uint32_t width = BigEndian32(bytes, chunk + 8);
     const std::uint32_t height = BigEndian32(bytes, chunk + 12);
     if (width > 0x7FFF'FFFF || height > 0x7FFF'FFFF) {
-        return {TPictureHeader::NoSize, Format};
+        return {TPictureHeader::NoSize, format};
     }
-    return Sized(Format, width, height);
+    return Sized(format, width, height);
 }
 
 // Past the end of the sub-blocks that follow pos, or the end of the bytes when they stop short.
@@ -122,21 +122,21 @@ std::size_t SkipSubBlocks(std::string_view bytes, std::size_t pos) {
 // A decoder may size its canvas by the logical screen or by the first image, whichever is
 // larger; both count.
 TPictureHeader GifHeader(std::string_view bytes) {
-    constexpr auto Format = TPictureHeader::Gif;
-    constexpr std::size_t Screen = 6;
-    if (bytes.size() < Screen + 7) {
-        return {TPictureHeader::NeedsMore, Format};
+    constexpr auto format = TPictureHeader::Gif;
+    constexpr std::size_t screen = 6;
+    if (bytes.size() < screen + 7) {
+        return {TPictureHeader::NeedsMore, format};
     }
-    std::uint32_t width = LittleEndian16(bytes, Screen);
-    std::uint32_t height = LittleEndian16(bytes, Screen + 2);
-    const std::uint32_t packed = At(bytes, Screen + 4);
-    std::size_t pos = Screen + 7;
+    std::uint32_t width = LittleEndian16(bytes, screen);
+    std::uint32_t height = LittleEndian16(bytes, screen + 2);
+    const std::uint32_t packed = At(bytes, screen + 4);
+    std::size_t pos = screen + 7;
     if (packed & 0x80) {
         pos += 3u << ((packed & 0x07) + 1);
     }
     for (;;) {
         if (pos >= bytes.size()) {
-            return {TPictureHeader::NeedsMore, Format};
+            return {TPictureHeader::NeedsMore, format};
         }
         const std::uint32_t block = At(bytes, pos++);
         if (block == 0x21) {
@@ -144,14 +144,14 @@ TPictureHeader GifHeader(std::string_view bytes) {
             continue;
         }
         if (block != 0x2C) {
-            return {TPictureHeader::NoSize, Format};
+            return {TPictureHeader::NoSize, format};
         }
         if (pos + 8 > bytes.size()) {
-            return {TPictureHeader::NeedsMore, Format};
+            return {TPictureHeader::NeedsMore, format};
         }
         width = std::max(width, LittleEndian16(bytes, pos) + LittleEndian16(bytes, pos + 4));
         height = std::max(height, LittleEndian16(bytes, pos + 2) + LittleEndian16(bytes, pos + 6));
-        return Sized(Format, width, height);
+        return Sized(format, width, height);
     }
 }
 

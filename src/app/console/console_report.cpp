@@ -79,9 +79,9 @@ void TConsoleReport::Draw(bool now) {
     drawn_ = time;
     const int span = std::max(1, progress_.Max() - progress_.Min());
     const int done = progress_.Position() - progress_.Min();
-    constexpr int Width = 20;
-    std::string bar(static_cast<std::size_t>(Width * done / span), '#');
-    bar.resize(Width, '.');
+    constexpr int width = 20;
+    std::string bar(static_cast<std::size_t>(width * done / span), '#');
+    bar.resize(width, '.');
     std::string line = "[" + bar + "] " + std::to_string(done) + "/" + std::to_string(span);
     if (timeLeft_) {
         line += "  " + tarvelin::TimeLeftText(*timeLeft_);

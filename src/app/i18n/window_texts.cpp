@@ -13,182 +13,182 @@ namespace tarvelin {
 namespace {
 
 constexpr TWindowText Row(TText text) {
-    constexpr const char* Main = "TFormMain";
-    constexpr const char* Application = "TTarvelinApplication";
-    constexpr const char* Cards = "TCardWindow";
-    constexpr const char* Schedule = "TScheduleDialog";
+    constexpr const char* main = "TFormMain";
+    constexpr const char* application = "TTarvelinApplication";
+    constexpr const char* cards = "TCardWindow";
+    constexpr const char* schedule = "TScheduleDialog";
     switch (text) {
     case TText::KeyringError:
-        return {Main, "The password could not be saved to the system keyring: %1", "KEYRINGERROR"};
+        return {main, "The password could not be saved to the system keyring: %1", "KEYRINGERROR"};
     case TText::UnsavedValue:
-        return {Main, "\"%1\" was not saved: it holds a line break or another control character.",
+        return {main, "\"%1\" was not saved: it holds a line break or another control character.",
                 "UNSAVEDVALUE"};
     case TText::UnsavedEdge:
-        return {Main,
+        return {main,
                 "\"%1\" was not saved: it begins or ends with a blank or a quote, which would not "
                 "come back.",
                 "UNSAVEDEDGE"};
     case TText::KeyringLocked:
-        return {Main, "keyring locked", "KEYRINGLOCKED"};
+        return {main, "keyring locked", "KEYRINGLOCKED"};
     case TText::AboutDescription:
-        return {Main, "Collects your eQSL cards in one folder, one image file per contact.",
+        return {main, "Collects your eQSL cards in one folder, one image file per contact.",
                 "ABOUT.DESCRIPTION"};
     case TText::AboutLicence:
-        return {Main, "Free software under the GNU General Public License, version 3 or later.",
+        return {main, "Free software under the GNU General Public License, version 3 or later.",
                 "ABOUT.LICENCE"};
     case TText::AboutLibraries:
-        return {Main, "Built with Qt %1 and %2.", "ABOUT.LIBRARIES"};
+        return {main, "Built with Qt %1 and %2.", "ABOUT.LIBRARIES"};
     case TText::AboutFiles:
-        return {Main,
+        return {main,
                 "Your settings (config.ini) and the last inbox export (inbox.tmp) are kept beside "
                 "the program, in %1. The password is kept in the system keyring.",
                 "ABOUT.FILES"};
     case TText::AboutFilesInOneFolder:
-        return {Main,
+        return {main,
                 "Your settings (config.ini) and the last inbox export (inbox.tmp) are kept in %1. "
                 "The password is kept in the system keyring.",
                 "ABOUT.FILESINONEFOLDER"};
     case TText::AboutFilesInTwoFolders:
-        return {Main,
+        return {main,
                 "Your settings (config.ini) are kept in %1, the last inbox export (inbox.tmp) in "
                 "%2. The password is kept in the system keyring.",
                 "ABOUT.FILESINTWOFOLDERS"};
     case TText::AboutCaption:
-        return {Main, "About Tarvelin", "ABOUT.CAPTION"};
+        return {main, "About Tarvelin", "ABOUT.CAPTION"};
     case TText::OpenFolderError:
-        return {Main, "The folder could not be shown: %1", "OPENFOLDERERROR"};
+        return {main, "The folder could not be shown: %1", "OPENFOLDERERROR"};
     case TText::ErrorReportOk:
-        return {Application, "Press OK to ignore and risk data corruption.", "ERRORREPORT.OK"};
+        return {application, "Press OK to ignore and risk data corruption.", "ERRORREPORT.OK"};
     case TText::ErrorReportCancel:
-        return {Application, "Press Cancel to kill the program.", "ERRORREPORT.CANCEL"};
+        return {application, "Press Cancel to kill the program.", "ERRORREPORT.CANCEL"};
     case TText::CardsSearch:
-        return {Cards, "Call, band, mode or year", "CARDS.SEARCH"};
+        return {cards, "Call, band, mode or year", "CARDS.SEARCH"};
     case TText::CardsSearchName:
-        return {Cards, "Search the cards", "CARDS.SEARCHNAME"};
+        return {cards, "Search the cards", "CARDS.SEARCHNAME"};
     case TText::CardsGridName:
-        return {Cards, "Cards", "CARDS.GRIDNAME"};
+        return {cards, "Cards", "CARDS.GRIDNAME"};
     case TText::CardsLargeName:
-        return {Cards, "Card, large", "CARDS.LARGENAME"};
+        return {cards, "Card, large", "CARDS.LARGENAME"};
     case TText::CardsBack:
-        return {Cards, "All cards", "CARDS.BACK"};
+        return {cards, "All cards", "CARDS.BACK"};
     case TText::CardsBackHint:
-        return {Cards, "Back to the grid of cards (Esc)", "CARDS.BACKHINT"};
+        return {cards, "Back to the grid of cards (Esc)", "CARDS.BACKHINT"};
     case TText::CardsPrevious:
-        return {Cards, "Previous", "CARDS.PREVIOUS"};
+        return {cards, "Previous", "CARDS.PREVIOUS"};
     case TText::CardsPreviousHint:
-        return {Cards, "The card before this one (Left arrow)", "CARDS.PREVIOUSHINT"};
+        return {cards, "The card before this one (Left arrow)", "CARDS.PREVIOUSHINT"};
     case TText::CardsNext:
-        return {Cards, "Next", "CARDS.NEXT"};
+        return {cards, "Next", "CARDS.NEXT"};
     case TText::CardsNextHint:
-        return {Cards, "The card after this one (Right arrow)", "CARDS.NEXTHINT"};
+        return {cards, "The card after this one (Right arrow)", "CARDS.NEXTHINT"};
     case TText::CardsOpen:
-        return {Cards, "Open", "CARDS.OPEN"};
+        return {cards, "Open", "CARDS.OPEN"};
     case TText::CardsOpenHint:
-        return {Cards, "Open the card in the system's image viewer", "CARDS.OPENHINT"};
+        return {cards, "Open the card in the system's image viewer", "CARDS.OPENHINT"};
     case TText::CardsCount:
-        return {Cards, "Cards: %1", "CARDS.COUNT"};
+        return {cards, "Cards: %1", "CARDS.COUNT"};
     case TText::CardsCaption:
-        return {Cards, "Cards in %1", "CARDS.CAPTION"};
+        return {cards, "Cards in %1", "CARDS.CAPTION"};
     case TText::CardsUnreadable:
-        return {Cards, "This card could not be read: %1", "CARDS.UNREADABLE"};
+        return {cards, "This card could not be read: %1", "CARDS.UNREADABLE"};
     case TText::CardsNotAFile:
-        return {Cards, "it is not a regular file", "CARDS.NOTAFILE"};
+        return {cards, "it is not a regular file", "CARDS.NOTAFILE"};
     case TText::CardsNotOpened:
-        return {Cards, "the file could not be opened", "CARDS.NOTOPENED"};
+        return {cards, "the file could not be opened", "CARDS.NOTOPENED"};
     case TText::CardsNotAPicture:
-        return {Cards, "it holds no JPEG, PNG or GIF picture", "CARDS.NOTAPICTURE"};
+        return {cards, "it holds no JPEG, PNG or GIF picture", "CARDS.NOTAPICTURE"};
     case TText::CardsNoSize:
-        return {Cards, "the size of its picture could not be found", "CARDS.NOSIZE"};
+        return {cards, "the size of its picture could not be found", "CARDS.NOSIZE"};
     case TText::CardsTooLarge:
-        return {Cards, "its picture is %1 x %2 pixels, far more than any card", "CARDS.TOOLARGE"};
+        return {cards, "its picture is %1 x %2 pixels, far more than any card", "CARDS.TOOLARGE"};
     case TText::CardsOpenError:
-        return {Cards, "The card could not be opened: %1", "CARDS.OPENERROR"};
+        return {cards, "The card could not be opened: %1", "CARDS.OPENERROR"};
     case TText::CardsCountFiltered:
-        return {Cards, "Cards: %1 of %2", "CARDS.COUNTFILTERED"};
+        return {cards, "Cards: %1 of %2", "CARDS.COUNTFILTERED"};
     case TText::ScheduleCaption:
-        return {Schedule, "Fetch new cards every day", "SCHEDULE.CAPTION"};
+        return {schedule, "Fetch new cards every day", "SCHEDULE.CAPTION"};
     case TText::ScheduleOn:
-        return {Schedule, "Fetch new cards every day at", "SCHEDULE.ON",
+        return {schedule, "Fetch new cards every day at", "SCHEDULE.ON",
                 "followed by a box with the time of day"};
     case TText::ScheduleNext:
-        return {Schedule, "Next run: %1", "SCHEDULE.NEXT", "%1 is a date and time"};
+        return {schedule, "Next run: %1", "SCHEDULE.NEXT", "%1 is a date and time"};
     case TText::ScheduleNoNext:
-        return {Schedule, "No run planned", "SCHEDULE.NONEXT"};
+        return {schedule, "No run planned", "SCHEDULE.NONEXT"};
     case TText::ScheduleApply:
-        return {Schedule, "Apply", "SCHEDULE.APPLY"};
+        return {schedule, "Apply", "SCHEDULE.APPLY"};
     case TText::ScheduleClose:
-        return {Schedule, "Close", "SCHEDULE.CLOSE"};
+        return {schedule, "Close", "SCHEDULE.CLOSE"};
     case TText::ScheduleCopy:
-        return {Schedule, "Copy", "SCHEDULE.COPY"};
+        return {schedule, "Copy", "SCHEDULE.COPY"};
     case TText::ScheduleNeedsSavedData:
-        return {Schedule,
+        return {schedule,
                 "The daily run uses the call sign, folder and password that Tarvelin saved: tick "
                 "Save my data, close Tarvelin once and come back here.",
                 "SCHEDULE.NEEDSSAVEDDATA"};
     case TText::ScheduleUnreachable:
-        return {Schedule,
+        return {schedule,
                 "No scheduler answers here. To fetch new cards every day, save the two files "
                 "below where their first lines say and run the command at their end.",
                 "SCHEDULE.UNREACHABLE"};
     case TText::ScheduleNotChanged:
-        return {Schedule, "The schedule could not be changed: %1", "SCHEDULE.NOTCHANGED",
+        return {schedule, "The schedule could not be changed: %1", "SCHEDULE.NOTCHANGED",
                 "%1 is the system's reason"};
     case TText::ScheduleNotOurs:
-        return {Schedule, "%1 was not written by Tarvelin: it stays as it is.", "SCHEDULE.NOTOURS",
+        return {schedule, "%1 was not written by Tarvelin: it stays as it is.", "SCHEDULE.NOTOURS",
                 "%1 is a file name"};
     case TText::ScheduleBadPath:
-        return {Schedule,
+        return {schedule,
                 "The system cannot start Tarvelin from %1 (a quote, a backslash or a control "
                 "character in the path): move Tarvelin to another folder.",
                 "SCHEDULE.BADPATH", "%1 is the program's path"};
     case TText::ScheduleAsking:
-        return {Schedule, "Asking the system…", "SCHEDULE.ASKING"};
+        return {schedule, "Asking the system…", "SCHEDULE.ASKING"};
     case TText::ScheduleHalfMade:
-        return {Schedule,
+        return {schedule,
                 "The daily run is set up only in part, and the system would not start it: "
                 "Repair sets it up again, Remove takes it away.",
                 "SCHEDULE.HALFMADE"};
     case TText::ScheduleProgramMissing:
-        return {Schedule,
+        return {schedule,
                 "The daily run starts %1, which is no longer there: Repair makes it start this "
                 "Tarvelin, Remove takes it away.",
                 "SCHEDULE.PROGRAMMISSING", "%1 is the program's path"};
     case TText::ScheduleRepair:
-        return {Schedule, "Repair", "SCHEDULE.REPAIR"};
+        return {schedule, "Repair", "SCHEDULE.REPAIR"};
     case TText::ScheduleRemove:
-        return {Schedule, "Remove", "SCHEDULE.REMOVE"};
+        return {schedule, "Remove", "SCHEDULE.REMOVE"};
     case TText::AccountFolderTaken:
-        return {Main,
+        return {main,
                 "The folder %1 holds the cards of %2 already. Each account keeps its cards in a "
                 "folder of its own: choose another folder for %3.",
                 "ACCOUNT.FOLDERTAKEN", "%1 is a folder, %2 and %3 are call signs"};
     case TText::ForgetAccountQuestion:
-        return {Main,
+        return {main,
                 "Forget the account %1? Its call sign and folder leave the saved data and its "
                 "password leaves the keyring; the cards stay in %2.",
                 "ACCOUNT.FORGETQUESTION", "%1 is a call sign, %2 a folder"};
     case TText::ForgetAccountYes:
-        return {Main, "Forget", "ACCOUNT.FORGETYES"};
+        return {main, "Forget", "ACCOUNT.FORGETYES"};
     case TText::ForgetAccountNo:
-        return {Main, "Keep", "ACCOUNT.FORGETNO"};
+        return {main, "Keep", "ACCOUNT.FORGETNO"};
     case TText::CardsAllAccounts:
-        return {Cards, "All accounts", "CARDS.ALLACCOUNTS"};
+        return {cards, "All accounts", "CARDS.ALLACCOUNTS"};
     case TText::SameCallQuestion:
-        return {Main,
+        return {main,
                 "%1 is saved with its cards in %2. Are the password and folder you typed those of "
                 "a second eQSL account with the call sign %1, or the new ones of the account "
                 "saved?",
                 "ACCOUNT.SAMECALL", "%1 is a call sign, %2 a folder"};
     case TText::SameCallNicknameQuestion:
-        return {Main,
+        return {main,
                 "%1 is saved with its cards in %2. Are the QTH nickname and folder you typed those "
                 "of a second eQSL account with the call sign %1, or the new ones of the account "
                 "saved?",
                 "ACCOUNT.SAMECALLNICKNAME", "%1 is a call sign, %2 a folder"};
     case TText::SecondAccountButton:
-        return {Main, "A second account", "ACCOUNT.SECOND"};
+        return {main, "A second account", "ACCOUNT.SECOND"};
     case TText::SameAccountButton:
-        return {Main, "The account saved", "ACCOUNT.SAME"};
+        return {main, "The account saved", "ACCOUNT.SAME"};
     }
     return {};
 }

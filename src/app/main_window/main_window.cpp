@@ -74,65 +74,66 @@ class TAccountDelegate : public QStyledItemDelegate {
 } // namespace
 
 TFormMain::TFormMain(QWidget* parent)
-    : QMainWindow(parent), ui(new Ui::TFormMain), txtUser_(new QLineEdit),
+    : QMainWindow(parent), ui_(new Ui::TFormMain), txtUser_(new QLineEdit),
       book_(SettingsFileName()), run_(new TRunController(this)),
       runSetup_(TSavedSettings().RunSetup()) {
-    ui->setupUi(this);
+    ui_->setupUi(this);
     txtUser_->setObjectName(QStringLiteral("txtUser"));
-    ui->AccountBox->setLineEdit(txtUser_);
+    ui_->AccountBox->setLineEdit(txtUser_);
     // A call sign is typed whole: a saved one that begins alike is not put in its place.
-    ui->AccountBox->setCompleter(nullptr);
-    ui->AccountBox->setItemDelegate(new TAccountDelegate(ui->AccountBox));
+    ui_->AccountBox->setCompleter(nullptr);
+    ui_->AccountBox->setItemDelegate(new TAccountDelegate(ui_->AccountBox));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     centralWidget()->setFixedSize(633, 333);
-    setFixedSize(633, 333 + ui->MenuBar->sizeHint().height());
+    setFixedSize(633, 333 + ui_->MenuBar->sizeHint().height());
 
     auto* passwordStyle = new TStarPasswordStyle;
     passwordStyle->setParent(this);
-    ui->txtPassword->setStyle(passwordStyle);
+    ui_->txtPassword->setStyle(passwordStyle);
 
-    ui->ExitButton->setIcon(QIcon(QStringLiteral(":/images/exit.png")));
-    ui->DownloadButton->setIcon(QIcon(QStringLiteral(":/images/download.png")));
-    ui->FolderButton->setIcon(QIcon(QStringLiteral(":/images/folder.png")));
+    ui_->ExitButton->setIcon(QIcon(QStringLiteral(":/images/exit.png")));
+    ui_->DownloadButton->setIcon(QIcon(QStringLiteral(":/images/download.png")));
+    ui_->FolderButton->setIcon(QIcon(QStringLiteral(":/images/folder.png")));
     // The accounts' box takes the focus for its line.
-    ui->UserLabel->setBuddy(ui->AccountBox);
-    ui->NicknameLabel->setBuddy(ui->txtNickname);
-    ui->PasswordLabel->setBuddy(ui->txtPassword);
-    ui->PathLabel->setBuddy(ui->txtPath);
+    ui_->UserLabel->setBuddy(ui_->AccountBox);
+    ui_->NicknameLabel->setBuddy(ui_->txtNickname);
+    ui_->PasswordLabel->setBuddy(ui_->txtPassword);
+    ui_->PathLabel->setBuddy(ui_->txtPath);
     for (QWidget* passive :
-         {static_cast<QWidget*>(ui->ProgressBar), static_cast<QWidget*>(ui->StatusLine)}) {
+         {static_cast<QWidget*>(ui_->ProgressBar), static_cast<QWidget*>(ui_->StatusLine)}) {
         passive->setFocusPolicy(Qt::NoFocus);
     }
     move(CentredOnDesktop(size()));
 
     // Connected only now: building the window from its resource raises no change events.
     connect(txtUser_, &QLineEdit::textChanged, this, &TFormMain::OnUserEdited);
-    connect(ui->txtPassword, &QLineEdit::textChanged, this, &TFormMain::OnPasswordEdited);
-    connect(ui->txtPath, &QLineEdit::textChanged, this, &TFormMain::OnPathEdited);
-    connect(ui->SaveDataCheckBox, &QCheckBox::toggled, this, &TFormMain::OnSaveDataToggled);
-    connect(ui->SaveDataCheckBox, &QCheckBox::clicked, this, &TFormMain::OnSaveDataClicked);
-    connect(ui->AccountBox, &QComboBox::activated, this, &TFormMain::OnAccountPicked);
-    connect(ui->ForgetAccountAction, &QAction::triggered, this, &TFormMain::OnForgetAccountClicked);
-    connect(ui->ExitButton, &QPushButton::clicked, this, &TFormMain::OnExitClicked);
-    connect(ui->DownloadButton, &QPushButton::clicked, this, &TFormMain::OnDownloadClicked);
-    connect(ui->FolderButton, &QPushButton::clicked, this, &TFormMain::OnFolderClicked);
-    connect(ui->AboutAction, &QAction::triggered, this, &TFormMain::OnAboutClicked);
-    connect(ui->OpenCardFolderAction, &QAction::triggered, this,
+    connect(ui_->txtPassword, &QLineEdit::textChanged, this, &TFormMain::OnPasswordEdited);
+    connect(ui_->txtPath, &QLineEdit::textChanged, this, &TFormMain::OnPathEdited);
+    connect(ui_->SaveDataCheckBox, &QCheckBox::toggled, this, &TFormMain::OnSaveDataToggled);
+    connect(ui_->SaveDataCheckBox, &QCheckBox::clicked, this, &TFormMain::OnSaveDataClicked);
+    connect(ui_->AccountBox, &QComboBox::activated, this, &TFormMain::OnAccountPicked);
+    connect(ui_->ForgetAccountAction, &QAction::triggered, this,
+            &TFormMain::OnForgetAccountClicked);
+    connect(ui_->ExitButton, &QPushButton::clicked, this, &TFormMain::OnExitClicked);
+    connect(ui_->DownloadButton, &QPushButton::clicked, this, &TFormMain::OnDownloadClicked);
+    connect(ui_->FolderButton, &QPushButton::clicked, this, &TFormMain::OnFolderClicked);
+    connect(ui_->AboutAction, &QAction::triggered, this, &TFormMain::OnAboutClicked);
+    connect(ui_->OpenCardFolderAction, &QAction::triggered, this,
             &TFormMain::OnOpenCardFolderClicked);
-    connect(ui->OpenProgramFolderAction, &QAction::triggered, this,
+    connect(ui_->OpenProgramFolderAction, &QAction::triggered, this,
             &TFormMain::OnOpenProgramFolderClicked);
-    connect(ui->ShowCardsAction, &QAction::triggered, this, &TFormMain::OnShowCardsClicked);
-    connect(ui->ScheduleAction, &QAction::triggered, this, &TFormMain::OnScheduleClicked);
+    connect(ui_->ShowCardsAction, &QAction::triggered, this, &TFormMain::OnShowCardsClicked);
+    connect(ui_->ScheduleAction, &QAction::triggered, this, &TFormMain::OnScheduleClicked);
     // Asks eQSL for every record, not only what is new, and for the cards set aside.
-    connect(ui->WholeInboxAction, &QAction::triggered, this, [this] {
+    connect(ui_->WholeInboxAction, &QAction::triggered, this, [this] {
         if (!run_->IsRunning()) {
             TTarvelinApplication::Guarded([this] { StartRun(true); });
         }
     });
     // The folder in the path box may come into being at any time: looked at when the menu opens.
-    connect(ui->ToolsMenu, &QMenu::aboutToShow, this, &TFormMain::UpdateToolsMenu);
+    connect(ui_->ToolsMenu, &QMenu::aboutToShow, this, &TFormMain::UpdateToolsMenu);
     UpdateToolsMenu();
 
     connect(run_, &TRunController::StatusChanged, this, &TFormMain::ShowStatus);
@@ -155,22 +156,22 @@ bool TFormMain::IsRunning() const {
 }
 
 void TFormMain::FormCreate() {
-    ui->UserLabel->setText(Text(TMsg::UserLabel));
-    ui->PasswordLabel->setText(Text(TMsg::PasswordLabel));
-    ui->PathLabel->setText(Text(TMsg::PathLabel));
-    ui->ExitButton->setToolTip(Text(TMsg::ExitHint));
-    ui->DownloadButton->setToolTip(Text(TMsg::DownloadHint));
-    ui->FolderButton->setToolTip(Text(TMsg::FolderHint));
-    ui->FolderButton->setAccessibleName(Text(TMsg::FolderHint));
-    ui->SaveDataCheckBox->setText(Text(TMsg::SaveDataCaption));
-    ui->SaveDataCheckBox->setEnabled(false);
-    ui->ExitButton->setText(Text(TMsg::ExitCaption));
-    ui->DownloadButton->setText(Text(TMsg::DownloadCaption));
+    ui_->UserLabel->setText(Text(TMsg::UserLabel));
+    ui_->PasswordLabel->setText(Text(TMsg::PasswordLabel));
+    ui_->PathLabel->setText(Text(TMsg::PathLabel));
+    ui_->ExitButton->setToolTip(Text(TMsg::ExitHint));
+    ui_->DownloadButton->setToolTip(Text(TMsg::DownloadHint));
+    ui_->FolderButton->setToolTip(Text(TMsg::FolderHint));
+    ui_->FolderButton->setAccessibleName(Text(TMsg::FolderHint));
+    ui_->SaveDataCheckBox->setText(Text(TMsg::SaveDataCaption));
+    ui_->SaveDataCheckBox->setEnabled(false);
+    ui_->ExitButton->setText(Text(TMsg::ExitCaption));
+    ui_->DownloadButton->setText(Text(TMsg::DownloadCaption));
     SetWindowMnemonics();
     // The label is the account box's buddy and names it; the line inside, which takes the typing
     // and which a screen reader reads, is no label's buddy and gets the label's text as its name.
-    txtUser_->setAccessibleName(WithoutMnemonic(ui->UserLabel->text()));
-    ui->StatusLine->ShowText(QString());
+    txtUser_->setAccessibleName(WithoutMnemonic(ui_->UserLabel->text()));
+    ui_->StatusLine->ShowText(QString());
     setMaximumSize(size());
     if (QFileInfo::exists(book_.FileName())) {
         ReadConfFile();
@@ -185,58 +186,58 @@ void TFormMain::ReadConfFile() {
     book_.Read();
     FillAccountBox();
     if (book_.Accounts().empty()) {
-        ui->txtPath->setText(settings.Path);
+        ui_->txtPath->setText(settings.Path);
         return;
     }
     ShowAccount(book_.Accounts().front());
 }
 
 void TFormMain::FillAccountBox() {
-    const QSignalBlocker quiet(ui->AccountBox);
+    const QSignalBlocker quiet(ui_->AccountBox);
     const QString typed = txtUser_->text();
-    ui->AccountBox->clear();
-    int widest = ui->AccountBox->width();
-    const QFontMetrics metrics = ui->AccountBox->view()->fontMetrics();
+    ui_->AccountBox->clear();
+    int widest = ui_->AccountBox->width();
+    const QFontMetrics metrics = ui_->AccountBox->view()->fontMetrics();
     for (const TSavedAccount& account : book_.Accounts()) {
         const QString folder = QDir::toNativeSeparators(account.Path);
-        ui->AccountBox->addItem(account.Name());
-        const int row = ui->AccountBox->count() - 1;
-        ui->AccountBox->setItemData(row, account.Section, SectionRole);
-        ui->AccountBox->setItemData(row, folder, FolderRole);
-        ui->AccountBox->setItemData(row, folder, Qt::ToolTipRole);
+        ui_->AccountBox->addItem(account.Name());
+        const int row = ui_->AccountBox->count() - 1;
+        ui_->AccountBox->setItemData(row, account.Section, SectionRole);
+        ui_->AccountBox->setItemData(row, folder, FolderRole);
+        ui_->AccountBox->setItemData(row, folder, Qt::ToolTipRole);
         widest = std::max(widest, metrics.horizontalAdvance(account.Name() +
                                                             QStringLiteral("  \u2014  ") + folder) +
                                       4 * metrics.averageCharWidth());
     }
     // The list may be wider than the box, so that every folder shows whole.
-    ui->AccountBox->view()->setMinimumWidth(std::min(widest, 3 * width()));
-    ui->AccountBox->setCurrentIndex(-1);
+    ui_->AccountBox->view()->setMinimumWidth(std::min(widest, 3 * width()));
+    ui_->AccountBox->setCurrentIndex(-1);
     txtUser_->setText(typed);
 }
 
 tarvelin::TAccountForm TFormMain::Form() const {
-    return {txtUser_->text(), ui->txtNickname->text(), ui->txtPassword->text(), ui->txtPath->text(),
-            ui->SaveDataCheckBox->isChecked()};
+    return {txtUser_->text(), ui_->txtNickname->text(), ui_->txtPassword->text(),
+            ui_->txtPath->text(), ui_->SaveDataCheckBox->isChecked()};
 }
 
 void TFormMain::ShowAccount(const TSavedAccount& account) {
     const tarvelin::TShownAccount shown = book_.Show(account);
     {
         // The list's current entry is the shown account, so that the arrow keys go on from it.
-        const QSignalBlocker quiet(ui->AccountBox);
-        ui->AccountBox->setCurrentIndex(
-            ui->AccountBox->findData(shown.Account.Section, SectionRole));
+        const QSignalBlocker quiet(ui_->AccountBox);
+        ui_->AccountBox->setCurrentIndex(
+            ui_->AccountBox->findData(shown.Account.Section, SectionRole));
     }
     txtUser_->setText(shown.Account.User);
-    ui->txtNickname->setText(shown.Account.Nickname);
-    ui->txtPath->setText(shown.Account.Path);
+    ui_->txtNickname->setText(shown.Account.Nickname);
+    ui_->txtPath->setText(shown.Account.Path);
     if (shown.Password) {
-        ui->txtPassword->setText(*shown.Password);
-        ui->SaveDataCheckBox->setChecked(true);
+        ui_->txtPassword->setText(*shown.Password);
+        ui_->SaveDataCheckBox->setChecked(true);
     } else {
-        ui->txtPassword->clear();
-        ui->SaveDataCheckBox->setChecked(false);
-        ui->StatusLine->ShowText(shown.PasswordMissing);
+        ui_->txtPassword->clear();
+        ui_->SaveDataCheckBox->setChecked(false);
+        ui_->StatusLine->ShowText(shown.PasswordMissing);
     }
     OnSaveDataToggled();
     UpdateToolsMenu();
@@ -246,19 +247,19 @@ void TFormMain::ShowAccount(const TSavedAccount& account) {
 // without "Save my data".
 void TFormMain::OnAccountPicked(int index) {
     const std::optional<TSavedAccount> picked =
-        book_.Saved(ui->AccountBox->itemData(index, SectionRole).toString());
+        book_.Saved(ui_->AccountBox->itemData(index, SectionRole).toString());
     if (!picked) {
         return;
     }
     TTarvelinApplication::Guarded([&] { book_.KeepShownFolder(picked->Section, Form()); });
     TTarvelinApplication::Guarded([&] { book_.Read(); });
     FillAccountBox();
-    ui->StatusLine->ShowText(QString());
+    ui_->StatusLine->ShowText(QString());
     ShowAccount(*picked);
     // An open card window shows the cards of the account chosen here.
     if (cards_) {
         cards_->SetAccountFolders(book_.Folders());
-        cards_->ShowFolder(ui->txtPath->text());
+        cards_->ShowFolder(ui_->txtPath->text());
     }
 }
 
@@ -269,7 +270,7 @@ void TFormMain::OnSaveDataClicked(bool ticked) {
     }
     const tarvelin::TSaveDataTick tick = book_.SaveDataTicked(Form());
     if (!tick.Refused.isEmpty()) {
-        ui->SaveDataCheckBox->setChecked(false);
+        ui_->SaveDataCheckBox->setChecked(false);
         Dialogs().ShowMessage(this, ApplicationTitle(), tick.Refused);
         return;
     }
@@ -295,11 +296,11 @@ void TFormMain::OnForgetAccountClicked() {
         }
         book_.Read();
     });
-    ui->SaveDataCheckBox->setChecked(false);
+    ui_->SaveDataCheckBox->setChecked(false);
     txtUser_->clear();
-    ui->txtNickname->clear();
-    ui->txtPassword->clear();
-    ui->txtPath->clear();
+    ui_->txtNickname->clear();
+    ui_->txtPassword->clear();
+    ui_->txtPath->clear();
     FillAccountBox();
     if (!book_.Accounts().empty()) {
         ShowAccount(book_.Accounts().front());
@@ -322,34 +323,35 @@ QString TFormMain::UnsavedValueText(const QString& label, tarvelin::TValueFault 
 // The commands used most get the first choice of letters. The Tools menu's entries are pressed
 // without Alt once the menu is open, so their letters need not differ from the window's.
 void TFormMain::SetWindowMnemonics() {
-    SetMnemonics({ui->ToolsMenu, ui->AboutAction, ui->DownloadButton, ui->ExitButton, ui->UserLabel,
-                  ui->PasswordLabel, ui->PathLabel, ui->SaveDataCheckBox, ui->NicknameLabel});
-    SetMnemonics({ui->ShowCardsAction, ui->OpenCardFolderAction, ui->OpenProgramFolderAction,
-                  ui->ScheduleAction, ui->WholeInboxAction, ui->ForgetAccountAction});
+    SetMnemonics({ui_->ToolsMenu, ui_->AboutAction, ui_->DownloadButton, ui_->ExitButton,
+                  ui_->UserLabel, ui_->PasswordLabel, ui_->PathLabel, ui_->SaveDataCheckBox,
+                  ui_->NicknameLabel});
+    SetMnemonics({ui_->ShowCardsAction, ui_->OpenCardFolderAction, ui_->OpenProgramFolderAction,
+                  ui_->ScheduleAction, ui_->WholeInboxAction, ui_->ForgetAccountAction});
 }
 
 void TFormMain::UpdateSaveDataEnabled() {
-    ui->SaveDataCheckBox->setEnabled(!txtUser_->text().isEmpty() &&
-                                     !ui->txtPassword->text().isEmpty() &&
-                                     !ui->txtPath->text().isEmpty());
+    ui_->SaveDataCheckBox->setEnabled(!txtUser_->text().isEmpty() &&
+                                      !ui_->txtPassword->text().isEmpty() &&
+                                      !ui_->txtPath->text().isEmpty());
 }
 
 // Locked boxes hold the saved data; with several accounts saved, another one is still picked
 // from the call sign box's list, whose line then takes no typing.
 void TFormMain::OnSaveDataToggled() {
-    const bool unlocked = !ui->SaveDataCheckBox->isChecked();
+    const bool unlocked = !ui_->SaveDataCheckBox->isChecked();
     const bool picking = book_.Accounts().size() > 1 && !run_->IsRunning();
-    ui->AccountBox->setEnabled(unlocked || picking);
+    ui_->AccountBox->setEnabled(unlocked || picking);
     txtUser_->setReadOnly(!unlocked);
-    ui->txtNickname->setEnabled(unlocked);
-    ui->txtPassword->setEnabled(unlocked);
-    ui->txtPath->setEnabled(unlocked);
+    ui_->txtNickname->setEnabled(unlocked);
+    ui_->txtPassword->setEnabled(unlocked);
+    ui_->txtPath->setEnabled(unlocked);
     UpdateToolsMenu();
 }
 
 void TFormMain::OnUserEdited() {
     if (const std::optional<QString> nickname = book_.UserEdited(Form())) {
-        ui->txtNickname->setText(*nickname);
+        ui_->txtNickname->setText(*nickname);
     }
     UpdateSaveDataEnabled();
 }
@@ -368,7 +370,7 @@ void TFormMain::OnExitClicked() {
 void TFormMain::OnDownloadClicked() {
     if (run_->IsRunning()) {
         run_->Stop();
-        ui->DownloadButton->setEnabled(false); // until the run has ended, within moments
+        ui_->DownloadButton->setEnabled(false); // until the run has ended, within moments
         return;
     }
     TTarvelinApplication::Guarded([this] { StartRun(); });
@@ -376,8 +378,8 @@ void TFormMain::OnDownloadClicked() {
 
 void TFormMain::StartRun(bool wholeInbox) {
     const tarvelin::TRunInputs inputs{
-        txtUser_->text().toStdString(), ui->txtPassword->text().toStdString(),
-        ui->txtPath->text().toStdString(), ui->txtNickname->text().toStdString()};
+        txtUser_->text().toStdString(), ui_->txtPassword->text().toStdString(),
+        ui_->txtPath->text().toStdString(), ui_->txtNickname->text().toStdString()};
     // A fault of the texts is told before a run starts, and the focus goes to its box at once.
     std::optional<tarvelin::TInputFault> fault = tarvelin::CheckInputs(inputs);
     if (!fault) {
@@ -439,14 +441,14 @@ void TFormMain::OnRunFinished(const TRunFinish& finish) {
 // The card window can be opened during a run, to watch the cards come; the other menu entries
 // wait for the run's end.
 void TFormMain::ShowRunning(bool running) {
-    ui->FolderButton->setEnabled(!running);
-    ui->AboutAction->setEnabled(!running);
+    ui_->FolderButton->setEnabled(!running);
+    ui_->AboutAction->setEnabled(!running);
     UpdateToolsMenu();
     if (running) {
         for (QWidget* input :
-             {static_cast<QWidget*>(ui->AccountBox), static_cast<QWidget*>(ui->txtNickname),
-              static_cast<QWidget*>(ui->txtPassword), static_cast<QWidget*>(ui->txtPath),
-              static_cast<QWidget*>(ui->SaveDataCheckBox)}) {
+             {static_cast<QWidget*>(ui_->AccountBox), static_cast<QWidget*>(ui_->txtNickname),
+              static_cast<QWidget*>(ui_->txtPassword), static_cast<QWidget*>(ui_->txtPath),
+              static_cast<QWidget*>(ui_->SaveDataCheckBox)}) {
             input->setEnabled(false);
         }
     } else {
@@ -454,11 +456,11 @@ void TFormMain::ShowRunning(bool running) {
         UpdateSaveDataEnabled();
     }
     const TMsg caption = running ? TMsg::StopCaption : TMsg::DownloadCaption;
-    ui->DownloadButton->setText(Text(caption));
+    ui_->DownloadButton->setText(Text(caption));
     SetWindowMnemonics();
-    ui->DownloadButton->setAccessibleName(Text(caption));
-    ui->DownloadButton->setToolTip(Text(running ? TMsg::StopHint : TMsg::DownloadHint));
-    ui->DownloadButton->setEnabled(true);
+    ui_->DownloadButton->setAccessibleName(Text(caption));
+    ui_->DownloadButton->setToolTip(Text(running ? TMsg::StopHint : TMsg::DownloadHint));
+    ui_->DownloadButton->setEnabled(true);
 }
 
 void TFormMain::OnFolderClicked() {
@@ -467,7 +469,7 @@ void TFormMain::OnFolderClicked() {
     if (const std::optional<QString> chosen = Dialogs().SelectDirectory(this, lastChosenFolder_)) {
         lastChosenFolder_ = *chosen;
     }
-    ui->txtPath->setText(lastChosenFolder_);
+    ui_->txtPath->setText(lastChosenFolder_);
 }
 
 QString TFormMain::AboutText(const TFileFolders& folders) {
@@ -491,7 +493,7 @@ void TFormMain::OnAboutClicked() {
 }
 
 void TFormMain::OnOpenCardFolderClicked() {
-    OpenFolder(ui->txtPath->text());
+    OpenFolder(ui_->txtPath->text());
 }
 
 // The folder the user may want to look into is the one with config.ini, where lines such as
@@ -510,13 +512,13 @@ void TFormMain::OpenFolder(const QString& path) {
 
 void TFormMain::UpdateToolsMenu() {
     const bool idle = !run_->IsRunning();
-    const bool folder = !ui->txtPath->text().isEmpty() && QFileInfo(ui->txtPath->text()).isDir();
-    ui->OpenCardFolderAction->setEnabled(idle && folder);
-    ui->WholeInboxAction->setEnabled(idle);
-    ui->OpenProgramFolderAction->setEnabled(idle);
-    ui->ScheduleAction->setEnabled(idle);
-    ui->ShowCardsAction->setEnabled(folder);
-    ui->ForgetAccountAction->setEnabled(idle && book_.Shown(Form()).has_value());
+    const bool folder = !ui_->txtPath->text().isEmpty() && QFileInfo(ui_->txtPath->text()).isDir();
+    ui_->OpenCardFolderAction->setEnabled(idle && folder);
+    ui_->WholeInboxAction->setEnabled(idle);
+    ui_->OpenProgramFolderAction->setEnabled(idle);
+    ui_->ScheduleAction->setEnabled(idle);
+    ui_->ShowCardsAction->setEnabled(folder);
+    ui_->ForgetAccountAction->setEnabled(idle && book_.Shown(Form()).has_value());
 }
 
 void TFormMain::OnScheduleClicked() {
@@ -528,7 +530,7 @@ void TFormMain::OnScheduleClicked() {
 }
 
 void TFormMain::OnShowCardsClicked() {
-    const QString folder = ui->txtPath->text();
+    const QString folder = ui_->txtPath->text();
     if (!cards_) {
         cards_ = new TCardWindow(folder);
         cards_->setAttribute(Qt::WA_DeleteOnClose);
@@ -584,15 +586,15 @@ void TFormMain::FormClose() {
 QLabel* TFormMain::Label(TEditBox box) const {
     switch (box) {
     case TEditBox::txtUser:
-        return ui->UserLabel;
+        return ui_->UserLabel;
     case TEditBox::txtPassword:
-        return ui->PasswordLabel;
+        return ui_->PasswordLabel;
     case TEditBox::txtNickname:
-        return ui->NicknameLabel;
+        return ui_->NicknameLabel;
     case TEditBox::txtPath:
         break;
     }
-    return ui->PathLabel;
+    return ui_->PathLabel;
 }
 
 QLineEdit* TFormMain::Edit(TEditBox box) const {
@@ -600,28 +602,28 @@ QLineEdit* TFormMain::Edit(TEditBox box) const {
     case TEditBox::txtUser:
         return txtUser_;
     case TEditBox::txtPassword:
-        return ui->txtPassword;
+        return ui_->txtPassword;
     case TEditBox::txtNickname:
-        return ui->txtNickname;
+        return ui_->txtNickname;
     case TEditBox::txtPath:
         break;
     }
-    return ui->txtPath;
+    return ui_->txtPath;
 }
 
 void TFormMain::ShowStatus(const QString& text) {
-    ui->StatusLine->ShowText(text);
+    ui_->StatusLine->ShowText(text);
 }
 
 void TFormMain::ShowProgress(int minimum, int maximum, int position) {
-    ui->ProgressBar->setRange(minimum, maximum);
-    ui->ProgressBar->setValue(position);
+    ui_->ProgressBar->setRange(minimum, maximum);
+    ui_->ProgressBar->setValue(position);
 }
 
 void TFormMain::ShowTimeLeft(std::optional<std::chrono::seconds> left) {
-    ui->ProgressBar->setTextVisible(left.has_value());
+    ui_->ProgressBar->setTextVisible(left.has_value());
     if (left) {
-        ui->ProgressBar->setFormat(QString::fromStdString(tarvelin::TimeLeftText(*left)));
+        ui_->ProgressBar->setFormat(QString::fromStdString(tarvelin::TimeLeftText(*left)));
     }
 }
 

@@ -110,7 +110,7 @@ class TFormMain : public QMainWindow {
     QLineEdit* Edit(tarvelin::TEditBox box) const;
     QLabel* Label(tarvelin::TEditBox box) const;
 
-    std::unique_ptr<Ui::TFormMain> ui;
+    std::unique_ptr<Ui::TFormMain> ui_;
     // The call sign box's own line: a saved account is picked from its list.
     QLineEdit* txtUser_;
     tarvelin::TAccountBook book_;

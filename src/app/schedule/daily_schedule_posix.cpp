@@ -104,12 +104,12 @@ TManagerView AskManager(const QString& timerFile) {
         return view;
     }
     const QString path = unit.arguments().constFirst().value<QDBusObjectPath>().path();
-    constexpr const char* Unit = "org.freedesktop.systemd1.Unit";
+    constexpr const char* unitInterface = "org.freedesktop.systemd1.Unit";
     // Our file, and not one the manager reads from elsewhere (another XDG_CONFIG_HOME, a copy
     // in /etc), enabled for the next start and running now.
-    view.Running = Property(path, Unit, "FragmentPath").toString() == timerFile &&
-                   Property(path, Unit, "UnitFileState").toString() == "enabled" &&
-                   Property(path, Unit, "ActiveState").toString() == "active";
+    view.Running = Property(path, unitInterface, "FragmentPath").toString() == timerFile &&
+                   Property(path, unitInterface, "UnitFileState").toString() == "enabled" &&
+                   Property(path, unitInterface, "ActiveState").toString() == "active";
     if (!view.Running) {
         return view;
     }

@@ -20,21 +20,21 @@ namespace tarvelin {
 namespace {
 
 struct TOffered {
-    QString key;
-    QString text;
+    QString Key;
+    QString Text;
     // For the translator: where the text shows, when not everywhere.
-    QString note = {};
+    QString Note = {};
 };
 
 // Writes down every text offered while installed, translating none.
 class TRecordingTranslator : public QTranslator {
   public:
-    mutable QList<TOffered> offered;
+    mutable QList<TOffered> Offered;
 
     QString translate(const char* context, const char* sourceText, const char* disambiguation,
                       int) const override {
         if (sourceText != nullptr && *sourceText != '\0') {
-            offered.append(
+            Offered.append(
                 {QString::fromStdString(TranslationKeyOf(context, sourceText, disambiguation)),
                  QString::fromUtf8(sourceText)});
         }
@@ -66,9 +66,9 @@ QString Header() {
 // Key names of shortcuts and the layout direction are Qt's business, not the user's reading.
 bool IsReadable(const TOffered& entry) {
     static const QRegularExpression shortcut(QStringLiteral("^(Alt|Ctrl|Shift|Meta)\\+"));
-    return !entry.key.startsWith(QLatin1String("QShortcut.")) &&
-           entry.text != QLatin1String("QT_LAYOUT_DIRECTION") &&
-           !shortcut.match(entry.text).hasMatch();
+    return !entry.Key.startsWith(QLatin1String("QShortcut.")) &&
+           entry.Text != QLatin1String("QT_LAYOUT_DIRECTION") &&
+           !shortcut.match(entry.Text).hasMatch();
 }
 
 // One entry per key. A text that stands twice gets its key as message context the second time,
@@ -78,19 +78,19 @@ QString Entries(const QList<TOffered>& offered) {
     QSet<QString> keys;
     QSet<QString> texts;
     for (const TOffered& entry : offered) {
-        if (keys.contains(entry.key) || !IsReadable(entry)) {
+        if (keys.contains(entry.Key) || !IsReadable(entry)) {
             continue;
         }
-        keys.insert(entry.key);
-        if (!entry.note.isEmpty()) {
-            pot += "#. " + entry.note + '\n';
+        keys.insert(entry.Key);
+        if (!entry.Note.isEmpty()) {
+            pot += "#. " + entry.Note + '\n';
         }
-        pot += "#: " + entry.key + '\n';
-        if (texts.contains(entry.text)) {
-            pot += "msgctxt " + Quoted(entry.key) + '\n';
+        pot += "#: " + entry.Key + '\n';
+        if (texts.contains(entry.Text)) {
+            pot += "msgctxt " + Quoted(entry.Key) + '\n';
         }
-        texts.insert(entry.text);
-        pot += "msgid " + Quoted(entry.text) + "\nmsgstr \"\"\n\n";
+        texts.insert(entry.Text);
+        pot += "msgid " + Quoted(entry.Text) + "\nmsgstr \"\"\n\n";
     }
     return pot;
 }
@@ -115,7 +115,7 @@ template <typename Build> QList<TOffered> Record(Build build) {
     QCoreApplication::installTranslator(&recorder);
     build();
     QCoreApplication::removeTranslator(&recorder);
-    return recorder.offered;
+    return recorder.Offered;
 }
 
 } // namespace

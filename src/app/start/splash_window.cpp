@@ -7,14 +7,14 @@
 namespace tarvelin {
 
 TFormSplash::TFormSplash(QWidget* parent)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), ui(new Ui::TFormSplash) {
-    ui->setupUi(this);
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), Form(new Ui::TFormSplash) {
+    Form->setupUi(this);
     setFixedSize(320, 240);
-    QFont font = ui->TitleLabel->font();
+    QFont font = Form->TitleLabel->font();
     font.setPixelSize(20);
     font.setStyleHint(QFont::SansSerif);
-    ui->TitleLabel->setFont(font);
-    ui->TitleLabel->adjustSize();
+    Form->TitleLabel->setFont(font);
+    Form->TitleLabel->adjustSize();
     move(CentredOnDesktop(size()));
 }
 

@@ -18,7 +18,7 @@ class TFormSplash : public QWidget {
     explicit TFormSplash(QWidget* parent = nullptr);
     ~TFormSplash() override;
 
-    std::unique_ptr<Ui::TFormSplash> ui;
+    std::unique_ptr<Ui::TFormSplash> Form;
 };
 
 } // namespace tarvelin

@@ -81,31 +81,31 @@ bool IsSlowDownPage(const THTTPSend& http) {
 }
 
 struct TEQSLSession::TExchange {
-    THTTPSend http;
-    THTTPResult result;
+    THTTPSend Http;
+    THTTPResult Result;
 
-    bool completed() const { return result.Whole(); }
-    bool refusal() const {
-        return completed() &&
-               (result.Status == 429 || result.Status == 503 || IsSlowDownPage(http));
+    bool Completed() const { return Result.Whole(); }
+    bool Refusal() const {
+        return Completed() &&
+               (Result.Status == 429 || Result.Status == 503 || IsSlowDownPage(Http));
     }
 
     // What the exchange says on its own: otherwise is what a whole answer that is neither a
     // refusal nor a server fault means for the operation.
     TEQSLResult Judged(TEQSLResult::TOutcome otherwise) const {
-        if (result.End == TExchangeEnd::Untrusted) {
-            return Outcome(TEQSLResult::Untrusted, http.ResultCode);
+        if (Result.End == TExchangeEnd::Untrusted) {
+            return Outcome(TEQSLResult::Untrusted, Http.ResultCode);
         }
-        if (!completed()) {
-            return Outcome(result.Answered() ? TEQSLResult::Cut : TEQSLResult::NoAnswer,
-                           http.ResultCode);
+        if (!Completed()) {
+            return Outcome(Result.Answered() ? TEQSLResult::Cut : TEQSLResult::NoAnswer,
+                           Http.ResultCode);
         }
-        if (refusal()) {
-            TEQSLResult refused = Outcome(TEQSLResult::Refused, result.Status);
-            refused.RetryAfter = RetryAfter(http);
+        if (Refusal()) {
+            TEQSLResult refused = Outcome(TEQSLResult::Refused, Result.Status);
+            refused.RetryAfter = RetryAfter(Http);
             return refused;
         }
-        return Outcome(result.Status >= 500 ? TEQSLResult::ServerError : otherwise, result.Status);
+        return Outcome(Result.Status >= 500 ? TEQSLResult::ServerError : otherwise, Result.Status);
     }
 };
 
@@ -113,50 +113,50 @@ struct TEQSLSession::TExchange {
 TEQSLSession::TExchange TEQSLSession::Get(std::string_view URL, bool withCookies,
                                           std::uint64_t maxBody, TBody body) const {
     TExchange exchange;
-    exchange.http.Timeout = Timeout;
-    exchange.http.CAFile = CAFile;
-    exchange.http.Stop = Stop;
-    exchange.http.MaxBody = maxBody;
+    exchange.Http.Timeout = Timeout;
+    exchange.Http.CAFile = CAFile;
+    exchange.Http.Stop = Stop;
+    exchange.Http.MaxBody = maxBody;
     if (withCookies) {
-        exchange.http.Cookies = MyCookie;
+        exchange.Http.Cookies = MyCookie;
     }
-    exchange.result = exchange.http.Exchange("GET", URL);
+    exchange.Result = exchange.Http.Exchange("GET", URL);
     // Nothing in a page shows where it ends: one that a TLS stream may have cut is no page.
-    if (body == TBody::Page && exchange.result.Whole() && exchange.result.CloseUnconfirmed) {
-        exchange.result.End = TExchangeEnd::Cut;
+    if (body == TBody::Page && exchange.Result.Whole() && exchange.Result.CloseUnconfirmed) {
+        exchange.Result.End = TExchangeEnd::Cut;
     }
     return exchange;
 }
 
 TEQSLResult TEQSLSession::eQSLLogin(std::string_view FUser, std::string_view FPassword,
-                                    std::string_view QTHNickname) {
+                                    std::string_view qthNickname) {
     std::string URLLogin = ServiceRoot +
                            "/qslcard/LoginFinish.cfm?Callsign=" + PercentEncode(FUser) +
                            "&EnteredPassword=" + PercentEncode(FPassword) + "&Login=Go";
-    if (!QTHNickname.empty()) {
-        URLLogin += "&QTHNickname=" + PercentEncode(QTHNickname);
+    if (!qthNickname.empty()) {
+        URLLogin += "&QTHNickname=" + PercentEncode(qthNickname);
     }
     UseJPG = false;
     const TExchange login = Get(URLLogin, false, MaxPageSize, TBody::Page);
     // Only a page that came whole, and is neither a refusal nor an error, can say whether the
     // call sign and password were right.
-    if (!login.completed() || login.refusal() || login.http.ResultCode != 200) {
+    if (!login.Completed() || login.Refusal() || login.Http.ResultCode != 200) {
         return login.Judged(TEQSLResult::HttpStatus);
     }
     // The service names the user in a cookie only when the password was right.
     const std::string userEntry = "LOGINCALLSIGN=" + UpperAscii(FUser);
     bool named = false;
-    for (const std::string& entry : login.http.Cookies) {
+    for (const std::string& entry : login.Http.Cookies) {
         named = named || entry == userEntry;
         UseJPG = UseJPG || entry == "USEJPG=1";
     }
     if (!named) {
-        TEQSLResult failed = Outcome(TEQSLResult::LoginFailed, login.http.ResultCode);
-        failed.Said = ErrorOnPage(login.http.DocumentLines());
+        TEQSLResult failed = Outcome(TEQSLResult::LoginFailed, login.Http.ResultCode);
+        failed.Said = ErrorOnPage(login.Http.DocumentLines());
         return failed;
     }
-    MyCookie = login.http.Cookies;
-    return Outcome(TEQSLResult::Done, login.http.ResultCode);
+    MyCookie = login.Http.Cookies;
+    return Outcome(TEQSLResult::Done, login.Http.ResultCode);
 }
 
 TEQSLResult TEQSLSession::eQSLGenerateInbox(const std::optional<std::string>& rcvdSince,
@@ -175,13 +175,13 @@ TEQSLResult TEQSLSession::eQSLGenerateInbox(const std::optional<std::string>& rc
     }
     const TExchange page =
         Get(ServiceRoot + "/qslcard/DownloadInBox.cfm" + query, !account, MaxPageSize, TBody::Page);
-    if (!page.completed() || page.refusal() || !IsSuccess(page.result.Status)) {
+    if (!page.Completed() || page.Refusal() || !IsSuccess(page.Result.Status)) {
         return page.Judged(TEQSLResult::HttpStatus);
     }
-    TEQSLResult result = Outcome(TEQSLResult::Done, page.http.ResultCode);
-    result.Link = ExportLinkFromPage(ServiceRoot, page.http.DocumentLines());
+    TEQSLResult result = Outcome(TEQSLResult::Done, page.Http.ResultCode);
+    result.Link = ExportLinkFromPage(ServiceRoot, page.Http.DocumentLines());
     if (result.Link.empty()) {
-        const std::vector<std::string> lines = page.http.DocumentLines();
+        const std::vector<std::string> lines = page.Http.DocumentLines();
         // A page for a visitor says nothing of the inbox, whatever else it holds.
         if (std::string gone = NotLoggedInOnPage(lines); !gone.empty()) {
             result.Outcome = TEQSLResult::LoggedOut;
@@ -198,18 +198,18 @@ TEQSLResult TEQSLSession::eQSLGenerateInbox(const std::optional<std::string>& rc
 
 TEQSLResult TEQSLSession::eQSLDownload(std::string_view URL) const {
     TExchange file = Get(URL, true, MaxExportSize, TBody::ShowsItsEnd);
-    if (!file.completed()) {
+    if (!file.Completed()) {
         return file.Judged(TEQSLResult::Done);
     }
-    if (!IsSuccess(file.result.Status)) {
+    if (!IsSuccess(file.Result.Status)) {
         return file.Judged(TEQSLResult::HttpStatus);
     }
     // Only a whole export may replace the inbox the run last read.
-    if (!IsWholeExport(file.http.Document, file.result.LengthDeclared)) {
-        return Outcome(TEQSLResult::NoInbox, file.result.Status);
+    if (!IsWholeExport(file.Http.Document, file.Result.LengthDeclared)) {
+        return Outcome(TEQSLResult::NoInbox, file.Result.Status);
     }
-    TEQSLResult result = Outcome(TEQSLResult::Done, file.result.Status);
-    result.Body = std::move(file.http.Document);
+    TEQSLResult result = Outcome(TEQSLResult::Done, file.Result.Status);
+    result.Body = std::move(file.Http.Document);
     return result;
 }
 
@@ -217,11 +217,11 @@ TEQSLResult TEQSLSession::eQSLGetQSL(std::string_view URL,
                                      const std::function<bool()>& beforeNextImage) const {
     const TExchange page = Get(URL, true, MaxPageSize, TBody::Page);
     // A slow-down page may carry the site's logo: that is no card.
-    if (!page.completed() || page.refusal()) {
+    if (!page.Completed() || page.Refusal()) {
         return page.Judged(TEQSLResult::NoCard);
     }
-    std::vector<std::string> links = ImageLinksFromPage(page.http.DocumentLines());
-    if (links.empty() && IsSuccess(page.result.Status)) {
+    std::vector<std::string> links = ImageLinksFromPage(page.Http.DocumentLines());
+    if (links.empty() && IsSuccess(page.Result.Status)) {
         return page.Judged(TEQSLResult::NoImage);
     }
     // A card page shows one card; a page with hundreds of image lines is broken, and each line
@@ -234,15 +234,15 @@ TEQSLResult TEQSLSession::eQSLGetQSL(std::string_view URL,
             break;
         }
         TExchange image = Get(ServiceRoot + links[i], true, MaxCardSize, TBody::ShowsItsEnd);
-        if (image.completed() && IsSuccess(image.result.Status) &&
-            IsWholeImage(image.http.Document)) {
-            card = Outcome(TEQSLResult::Done, image.result.Status);
-            card->Body = std::move(image.http.Document);
+        if (image.Completed() && IsSuccess(image.Result.Status) &&
+            IsWholeImage(image.Http.Document)) {
+            card = Outcome(TEQSLResult::Done, image.Result.Status);
+            card->Body = std::move(image.Http.Document);
         } else {
             // The start of an image that stops short in a whole answer was damaged on the way;
             // any other answer (an error page, something that is no image) is no card.
             const bool damaged =
-                IsSuccess(image.result.Status) && LooksLikeImage(image.http.Document);
+                IsSuccess(image.Result.Status) && LooksLikeImage(image.Http.Document);
             failed = image.Judged(damaged ? TEQSLResult::Cut : TEQSLResult::NoCard);
         }
     }
@@ -252,16 +252,16 @@ TEQSLResult TEQSLSession::eQSLGetQSL(std::string_view URL,
     return failed ? *failed : page.Judged(TEQSLResult::NoCard);
 }
 
-std::string TEQSLSession::CardURL(const std::string& User, const TQSLFields& fields) const {
+std::string TEQSLSession::CardURL(const std::string& user, const TQSLFields& fields) const {
     return ServiceRoot + "/qslcard/DisplayeQSL.cfm?Callsign=" + PercentEncode(fields.Callsign) +
-           "&VisitorCallsign=" + PercentEncode(User) + "&QSODate=" + PercentEncode(fields.Year) +
+           "&VisitorCallsign=" + PercentEncode(user) + "&QSODate=" + PercentEncode(fields.Year) +
            "-" + PercentEncode(fields.Month) + "-" + PercentEncode(fields.Day) + "%20" +
            PercentEncode(fields.Hour) + ":" + PercentEncode(fields.Min) +
            ":00.0&Band=" + PercentEncode(fields.Band) + "&Mode=" + PercentEncode(fields.Mode);
 }
 
-bool SaysNothingCame(const std::vector<std::string>& Page) {
-    for (std::string line : Page) {
+bool SaysNothingCame(const std::vector<std::string>& page) {
+    for (std::string line : page) {
         std::transform(line.begin(), line.end(), line.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         if (line.find("no log entries") != std::string::npos ||
@@ -341,9 +341,9 @@ class TPageText {
     // and ">" stay written as entities: a desktop that reads markup in a notice's text would
     // take them as its own.
     static std::size_t Entity(std::string_view text, std::string& out) {
-        static constexpr std::pair<std::string_view, char> Named[] = {
+        static constexpr std::pair<std::string_view, char> named[] = {
             {"&nbsp;", ' '}, {"&quot;", '"'}, {"&apos;", '\''}};
-        for (const auto& [name, value] : Named) {
+        for (const auto& [name, value] : named) {
             if (StartsWithIgnoreCase(text, name)) {
                 out += value;
                 return name.size();
@@ -411,9 +411,9 @@ std::string Reason(std::string_view text) {
 
 // The first line of the page whose text holds what find finds, from there on; empty for none.
 template <typename TFind>
-std::string FirstReason(const std::vector<std::string>& Page, TFind find, bool fromStart) {
+std::string FirstReason(const std::vector<std::string>& page, TFind find, bool fromStart) {
     TPageText reader;
-    for (const std::string& line : Page) {
+    for (const std::string& line : page) {
         const std::string text = reader.Line(line);
         if (const std::size_t at = find(text); at != std::string::npos) {
             return Reason(std::string_view(text).substr(fromStart ? 0 : at));
@@ -424,8 +424,8 @@ std::string FirstReason(const std::vector<std::string>& Page, TFind find, bool f
 
 } // namespace
 
-std::string ErrorOnPage(const std::vector<std::string>& Page) {
-    return FirstReason(Page, FindErrorWord, false);
+std::string ErrorOnPage(const std::vector<std::string>& page) {
+    return FirstReason(page, FindErrorWord, false);
 }
 
 bool AsksForQTHNickname(std::string_view said) {
@@ -433,10 +433,10 @@ bool AsksForQTHNickname(std::string_view said) {
            ContainsIgnoreCase(said, "QTH Nickname");
 }
 
-std::string NotLoggedInOnPage(const std::vector<std::string>& Page) {
+std::string NotLoggedInOnPage(const std::vector<std::string>& page) {
     // The wording of eQSL's page for a visitor is not documented: either of the usual ones.
     return FirstReason(
-        Page,
+        page,
         [](std::string_view text) {
             const std::size_t yet = FindIgnoreCase(text, "not yet logged in");
             return yet != std::string_view::npos ? yet : FindIgnoreCase(text, "not logged in");
@@ -444,21 +444,21 @@ std::string NotLoggedInOnPage(const std::vector<std::string>& Page) {
         true);
 }
 
-std::string ExportLinkFromPage(const std::string& ServiceRoot,
-                               const std::vector<std::string>& Page) {
+std::string ExportLinkFromPage(const std::string& serviceRoot,
+                               const std::vector<std::string>& page) {
     std::string result;
-    for (const std::string& line : Page) {
+    for (const std::string& line : page) {
         if (line.find(".TXT file") != std::string::npos) {
             result =
-                ServiceRoot + "/qslcard/" + CutLink(line, "<LI><A HREF=\"", "\">.TXT file</A>");
+                serviceRoot + "/qslcard/" + CutLink(line, "<LI><A HREF=\"", "\">.TXT file</A>");
         }
     }
     return result;
 }
 
-std::vector<std::string> ImageLinksFromPage(const std::vector<std::string>& Page) {
+std::vector<std::string> ImageLinksFromPage(const std::vector<std::string>& page) {
     std::vector<std::string> links;
-    for (const std::string& line : Page) {
+    for (const std::string& line : page) {
         if (line.find("<img src=\"") == std::string::npos) {
             continue;
         }

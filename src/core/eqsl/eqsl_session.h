@@ -64,7 +64,7 @@ struct TEQSLSession {
     // A QTH nickname, when not empty, goes with the login too: eQSL documents it for the export
     // page only, and a login that needs it to choose among a call sign's accounts then has it.
     TEQSLResult eQSLLogin(std::string_view FUser, std::string_view FPassword,
-                          std::string_view QTHNickname = {});
+                          std::string_view qthNickname = {});
     bool eQSLUseJPG() const { return UseJPG; }
 
     // The export file's full address in Link. rcvdSince (YYYYMMDDHHMM) asks only for the records
@@ -94,7 +94,7 @@ struct TEQSLSession {
                            const std::function<bool()>& beforeNextImage = {}) const;
 
     // The address of a record's card display page.
-    std::string CardURL(const std::string& User, const TQSLFields& fields) const;
+    std::string CardURL(const std::string& user, const TQSLFields& fields) const;
 
   private:
     struct TExchange;
@@ -108,22 +108,22 @@ struct TEQSLSession {
 bool IsSlowDownPage(const THTTPSend& http);
 
 // The export file's address on an export page: from the last line with the ".TXT file" marker.
-std::string ExportLinkFromPage(const std::string& ServiceRoot,
-                               const std::vector<std::string>& Page);
+std::string ExportLinkFromPage(const std::string& serviceRoot,
+                               const std::vector<std::string>& page);
 
 // Whether an export page says that the span asked for holds no record.
-bool SaysNothingCame(const std::vector<std::string>& Page);
+bool SaysNothingCame(const std::vector<std::string>& page);
 // The service's own reason on a page, as a reader sees it (markup, scripts, styles and comments
 // out, a few entities read): from the first "Error:" (any case, a word of its own) to its line's
 // end; empty when there is none.
-std::string ErrorOnPage(const std::vector<std::string>& Page);
+std::string ErrorOnPage(const std::vector<std::string>& page);
 // Whether eQSL's words ask for the QTH nickname of one of several accounts that share a call sign
 // and a password.
 bool AsksForQTHNickname(std::string_view said);
 // The line of an export page that says the session is gone, as a reader sees it; empty when none
 // does.
-std::string NotLoggedInOnPage(const std::vector<std::string>& Page);
+std::string NotLoggedInOnPage(const std::vector<std::string>& page);
 // The image paths on a card display page, one per line with the image tag, each beginning "/".
-std::vector<std::string> ImageLinksFromPage(const std::vector<std::string>& Page);
+std::vector<std::string> ImageLinksFromPage(const std::vector<std::string>& page);
 
 } // namespace tarvelin

@@ -27,11 +27,11 @@ class TAnswerStream {
     }
 
     // What the header part may still use; every line read counts against it.
-    std::size_t headerBudget = 0;
-    bool overLimit = false;
-    bool anyByte = false;
-    bool closeUnconfirmed = false;
-    TReceiveStatus lastReceive = TReceiveStatus::Data;
+    std::size_t HeaderBudget = 0;
+    bool OverLimit = false;
+    bool AnyByte = false;
+    bool CloseUnconfirmed = false;
+    TReceiveStatus LastReceive = TReceiveStatus::Data;
 
     // A line ends at CR LF, LF CR, lone LF or lone CR. False when the data ended or went silent
     // before a line end, or the line outgrew the header budget; the bytes read so far are then
@@ -47,11 +47,11 @@ class TAnswerStream {
             const char* brk =
                 std::find_if(begin, stop, [](char c) { return c == '\r' || c == '\n'; });
             const auto length = static_cast<std::size_t>(brk - begin);
-            if (length >= headerBudget) {
-                overLimit = true;
+            if (length >= HeaderBudget) {
+                OverLimit = true;
                 return false;
             }
-            headerBudget -= length + 1;
+            HeaderBudget -= length + 1;
             line.append(begin, brk);
             pos_ = static_cast<std::size_t>(brk - buffer_.data());
             if (brk != stop) {
@@ -66,7 +66,7 @@ class TAnswerStream {
     // the body limit.
     bool ReadBytes(std::uint64_t count, std::string& out) {
         if (count > limits_.MaxBody - std::min<std::uint64_t>(out.size(), limits_.MaxBody)) {
-            overLimit = true;
+            OverLimit = true;
             return false;
         }
         out.reserve(out.size() +
@@ -92,15 +92,15 @@ class TAnswerStream {
         for (;;) {
             if (end_ - pos_ >
                 limits_.MaxBody - std::min<std::uint64_t>(out.size(), limits_.MaxBody)) {
-                overLimit = true;
+                OverLimit = true;
                 return false;
             }
             out.append(buffer_.data() + pos_, end_ - pos_);
             pos_ = end_;
             const TReceiveStatus status = Fill(limits_.TimeoutMs);
             if (status != TReceiveStatus::Data) {
-                closeUnconfirmed = status == TReceiveStatus::ClosedUnconfirmed;
-                return status == TReceiveStatus::Closed || closeUnconfirmed;
+                CloseUnconfirmed = status == TReceiveStatus::ClosedUnconfirmed;
+                return status == TReceiveStatus::Closed || CloseUnconfirmed;
             }
         }
     }
@@ -112,8 +112,8 @@ class TAnswerStream {
         const TSteadyTime now = limits_.Now ? limits_.Now() : std::chrono::steady_clock::now();
         if (now >= limits_.Deadline) {
             pos_ = end_ = 0;
-            lastReceive = TReceiveStatus::TimedOut;
-            return lastReceive;
+            LastReceive = TReceiveStatus::TimedOut;
+            return LastReceive;
         }
         if (limits_.Deadline != TSteadyTime::max()) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(limits_.Deadline - now);
@@ -124,8 +124,8 @@ class TAnswerStream {
             source_.Receive(buffer_.data(), buffer_.size(), timeoutMs, received);
         pos_ = 0;
         end_ = status == TReceiveStatus::Data ? received : 0;
-        anyByte = anyByte || end_ > 0;
-        lastReceive = status;
+        AnyByte = AnyByte || end_ > 0;
+        LastReceive = status;
         return status;
     }
 
@@ -180,7 +180,7 @@ bool ReadHeaderLines(TAnswerStream& stream, std::size_t maxHeaders,
             return true;
         }
         if (headers.size() >= maxHeaders) {
-            stream.overLimit = true;
+            stream.OverLimit = true;
             return false;
         }
         if (IsContinuation(line) && headers.size() > first) {
@@ -208,7 +208,7 @@ std::optional<std::uint64_t> ChunkSize(std::string_view line) {
 TAnswerOutcome ReadChunkedBody(TAnswerStream& stream, std::string& body) {
     std::string line;
     for (;;) {
-        stream.headerBudget = ChunkLineLimit;
+        stream.HeaderBudget = ChunkLineLimit;
         if (!stream.ReadLine(line)) {
             return TAnswerOutcome::BodyIncomplete;
         }
@@ -219,7 +219,7 @@ TAnswerOutcome ReadChunkedBody(TAnswerStream& stream, std::string& body) {
         if (*size == 0) {
             return TAnswerOutcome::Complete;
         }
-        stream.headerBudget = ChunkLineLimit;
+        stream.HeaderBudget = ChunkLineLimit;
         if (!stream.ReadBytes(*size, body) || !stream.ReadLine(line)) {
             return TAnswerOutcome::BodyIncomplete;
         }
@@ -263,7 +263,7 @@ TAnswerOutcome ReadBody(TAnswerStream& stream, THTTPAnswer& answer) {
 }
 
 TAnswerOutcome ReadWithin(TAnswerStream& stream, const TAnswerLimits& limits, THTTPAnswer& answer) {
-    stream.headerBudget = limits.MaxHeaderBytes;
+    stream.HeaderBudget = limits.MaxHeaderBytes;
     std::string line;
     bool anyLine = false;
     for (;;) {
@@ -307,7 +307,7 @@ namespace {
 
 // "Sun, 06 Nov 1994 08:49:37 GMT", the one date form servers are to send.
 std::optional<std::chrono::sys_seconds> HttpDate(std::string_view text) {
-    static constexpr std::string_view Months = "JanFebMarAprMayJunJulAugSepOctNovDec";
+    static constexpr std::string_view months = "JanFebMarAprMayJunJulAugSepOctNovDec";
     int day = 0, year = 0, hour = 0, minute = 0, second = 0;
     char month[4] = {};
     char zone[4] = {};
@@ -317,7 +317,7 @@ std::optional<std::chrono::sys_seconds> HttpDate(std::string_view text) {
         std::string_view(zone) != "GMT") {
         return std::nullopt;
     }
-    const std::size_t monthAt = Months.find(month);
+    const std::size_t monthAt = months.find(month);
     if (monthAt == std::string_view::npos || monthAt % 3 != 0) {
         return std::nullopt;
     }
@@ -360,10 +360,10 @@ THTTPAnswer ReadAnswer(TByteSource& source, const TAnswerLimits& limits) {
     THTTPAnswer answer;
     TAnswerStream stream(source, limits);
     answer.Outcome = ReadWithin(stream, limits, answer);
-    answer.AnyByte = stream.anyByte;
-    answer.OverLimit = stream.overLimit;
-    answer.CloseUnconfirmed = answer.Outcome == TAnswerOutcome::Complete && stream.closeUnconfirmed;
-    answer.LastReceive = stream.lastReceive;
+    answer.AnyByte = stream.AnyByte;
+    answer.OverLimit = stream.OverLimit;
+    answer.CloseUnconfirmed = answer.Outcome == TAnswerOutcome::Complete && stream.CloseUnconfirmed;
+    answer.LastReceive = stream.LastReceive;
     return answer;
 }
 

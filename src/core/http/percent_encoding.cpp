@@ -12,7 +12,7 @@ bool IsUnreserved(unsigned char c) {
 } // namespace
 
 std::string PercentEncode(std::string_view value) {
-    static constexpr char Hex[] = "0123456789ABCDEF";
+    static constexpr char hex[] = "0123456789ABCDEF";
     std::string encoded;
     encoded.reserve(value.size() * 3);
     for (const char c : value) {
@@ -21,8 +21,8 @@ std::string PercentEncode(std::string_view value) {
             encoded += c;
         } else {
             encoded += '%';
-            encoded += Hex[byte >> 4];
-            encoded += Hex[byte & 0x0F];
+            encoded += hex[byte >> 4];
+            encoded += hex[byte & 0x0F];
         }
     }
     return encoded;

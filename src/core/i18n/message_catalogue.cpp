@@ -195,14 +195,14 @@ void RestoreCatalogueDefaults() {
     CurrentTexts() = DefaultTexts();
 }
 
-std::string CardCountStatus(long QSLCount) {
-    return Msg(TMsg::CardCountBefore) + std::to_string(QSLCount) + Msg(TMsg::CardCountAfter);
+std::string CardCountStatus(long qslCount) {
+    return Msg(TMsg::CardCountBefore) + std::to_string(qslCount) + Msg(TMsg::CardCountAfter);
 }
 
-std::string CardProgressStatus(std::string_view Callsign, long Count, long QSLCount) {
+std::string CardProgressStatus(std::string_view callsign, long count, long qslCount) {
     std::string text = Msg(TMsg::DownloadingCard);
-    text.append(Callsign);
-    text += "  (" + std::to_string(Count) + "/" + std::to_string(QSLCount) + ")...";
+    text.append(callsign);
+    text += "  (" + std::to_string(count) + "/" + std::to_string(qslCount) + ")...";
     return text;
 }
 
@@ -212,9 +212,9 @@ std::string CardFailedMessage(std::string_view URL) {
     return text;
 }
 
-std::string CardExistsStatus(std::string_view Callsign) {
+std::string CardExistsStatus(std::string_view callsign) {
     std::string text = Msg(TMsg::CardExistsBefore);
-    text.append(Callsign);
+    text.append(callsign);
     text += Msg(TMsg::CardExistsAfter);
     return text;
 }

@@ -123,10 +123,10 @@ void TranslateCatalogue(const TCatalogueLookup& lookup);
 void RestoreCatalogueDefaults();
 
 // Composed messages: the pieces are joined as they stand, without blanks of our own.
-std::string CardCountStatus(long QSLCount);
-std::string CardProgressStatus(std::string_view Callsign, long Count, long QSLCount);
+std::string CardCountStatus(long qslCount);
+std::string CardProgressStatus(std::string_view callsign, long count, long qslCount);
 std::string CardFailedMessage(std::string_view URL);
-std::string CardExistsStatus(std::string_view Callsign);
+std::string CardExistsStatus(std::string_view callsign);
 
 // text with "%1", "%2", ... replaced by the values in order.
 std::string Fill(std::string_view text, std::initializer_list<std::string_view> values);

@@ -36,12 +36,12 @@ std::string ReplaceExtension(const std::string& name, const std::string& replace
 
 // The text from the charset line of the header on, in UTF-8.
 std::optional<std::string> PoTextInUtf8(std::string_view bytes) {
-    static constexpr std::string_view Marker = "Content-Type: text/plain; charset=";
-    const std::size_t at = bytes.find(Marker);
+    static constexpr std::string_view marker = "Content-Type: text/plain; charset=";
+    const std::size_t at = bytes.find(marker);
     if (at == std::string_view::npos) {
         return std::string(bytes);
     }
-    const std::size_t nameStart = at + Marker.size();
+    const std::size_t nameStart = at + marker.size();
     const std::size_t nameEnd = bytes.find_first_of("\\\" \t\r\n", nameStart);
     const std::string charset(bytes.substr(nameStart, nameEnd - nameStart));
     if (EqualsIgnoreCase(charset, "UTF-8") || charset.empty()) {
@@ -107,9 +107,9 @@ class TPoTranslations : public TTranslations {
 };
 
 struct TPoEntry {
-    std::optional<std::string> reference;
-    std::optional<std::string> msgid;
-    std::string msgstr;
+    std::optional<std::string> Reference;
+    std::optional<std::string> Msgid;
+    std::string Msgstr;
 };
 
 class TPoParser {
@@ -121,29 +121,29 @@ class TPoParser {
             return Finish();
         }
         if (line.front() == '#') {
-            if (field_ != nullptr && entry_.msgid) {
+            if (field_ != nullptr && entry_.Msgid) {
                 Finish();
             }
-            if (line.starts_with("#: ") && !entry_.reference) {
-                entry_.reference = std::string(Trim(line.substr(3)));
+            if (line.starts_with("#: ") && !entry_.Reference) {
+                entry_.Reference = std::string(Trim(line.substr(3)));
             }
             field_ = nullptr;
         } else if (line.starts_with("msgctxt")) {
-            if (entry_.msgid) {
+            if (entry_.Msgid) {
                 Finish();
             }
             field_ = &ignored_;
         } else if (line.starts_with("msgid_plural")) {
             field_ = &ignored_;
         } else if (line.starts_with("msgid")) {
-            if (entry_.msgid) {
+            if (entry_.Msgid) {
                 Finish();
             }
-            entry_.msgid = Unquote(line);
-            field_ = &*entry_.msgid;
+            entry_.Msgid = Unquote(line);
+            field_ = &*entry_.Msgid;
         } else if (line.starts_with("msgstr[0]") || line.starts_with("msgstr ")) {
-            entry_.msgstr = Unquote(line);
-            field_ = &entry_.msgstr;
+            entry_.Msgstr = Unquote(line);
+            field_ = &entry_.Msgstr;
         } else if (line.starts_with("msgstr")) {
             field_ = &ignored_;
         } else if (line.front() == '"' && field_ != nullptr) {
@@ -152,20 +152,20 @@ class TPoParser {
     }
 
     void Finish() {
-        if (entry_.msgid && !entry_.msgid->empty()) {
+        if (entry_.Msgid && !entry_.Msgid->empty()) {
             // An untranslated entry borrows the translation of an earlier one with its text.
-            const auto earlier = translationOfText_.find(*entry_.msgid);
-            if (entry_.msgstr.empty() && earlier != translationOfText_.end()) {
-                entry_.msgstr = earlier->second;
+            const auto earlier = translationOfText_.find(*entry_.Msgid);
+            if (entry_.Msgstr.empty() && earlier != translationOfText_.end()) {
+                entry_.Msgstr = earlier->second;
             }
-            if (!entry_.msgstr.empty()) {
-                translationOfText_.emplace(*entry_.msgid, entry_.msgstr);
+            if (!entry_.Msgstr.empty()) {
+                translationOfText_.emplace(*entry_.Msgid, entry_.Msgstr);
             }
-            if (entry_.reference && !entry_.msgstr.empty()) {
-                std::string id = *entry_.reference;
+            if (entry_.Reference && !entry_.Msgstr.empty()) {
+                std::string id = *entry_.Reference;
                 std::replace(id.begin(), id.end(), ':', '.');
-                result_.ById.emplace(LowerAscii(id), entry_.msgstr);
-                result_.ByText.emplace(*entry_.msgid, entry_.msgstr);
+                result_.ById.emplace(LowerAscii(id), entry_.Msgstr);
+                result_.ByText.emplace(*entry_.Msgid, entry_.Msgstr);
             }
         }
         entry_ = TPoEntry();
@@ -240,7 +240,7 @@ std::vector<std::string> TranslationCandidates(const std::string& folder,
                                                const std::string& programName,
                                                const std::string& language,
                                                const std::string& extension) {
-    const std::string D =
+    const std::string d =
         folder.empty() || std::string_view(platform::PathSeparators).find(folder.back()) !=
                               std::string_view::npos
             ? folder
@@ -249,22 +249,22 @@ std::vector<std::string> TranslationCandidates(const std::string& folder,
     const std::string named = ReplaceExtension(programName, extension);
     std::vector<std::string> candidates;
     if (!language.empty()) {
-        const std::string L = language;
-        const std::string S = language.substr(0, 2);
-        for (const std::string& code : {L, S}) {
-            candidates.push_back(D + code + sep + named);
-            candidates.push_back(D + "languages" + sep + code + sep + named);
-            candidates.push_back(D + "locale" + sep + code + sep + named);
-            candidates.push_back(D + "locale" + sep + code + sep + "LC_MESSAGES" + sep + named);
+        const std::string l = language;
+        const std::string s = language.substr(0, 2);
+        for (const std::string& code : {l, s}) {
+            candidates.push_back(d + code + sep + named);
+            candidates.push_back(d + "languages" + sep + code + sep + named);
+            candidates.push_back(d + "locale" + sep + code + sep + named);
+            candidates.push_back(d + "locale" + sep + code + sep + "LC_MESSAGES" + sep + named);
         }
-        for (const std::string& code : {L, S}) {
+        for (const std::string& code : {l, s}) {
             const std::string withCode = ReplaceExtension(programName, "." + code) + extension;
-            candidates.push_back(D + withCode);
-            candidates.push_back(D + "locale" + sep + withCode);
-            candidates.push_back(D + "languages" + sep + withCode);
+            candidates.push_back(d + withCode);
+            candidates.push_back(d + "locale" + sep + withCode);
+            candidates.push_back(d + "languages" + sep + withCode);
         }
     }
-    candidates.push_back(D + named);
+    candidates.push_back(d + named);
     return candidates;
 }
 

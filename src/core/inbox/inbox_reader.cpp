@@ -69,11 +69,11 @@ void SetTime(std::string_view value, TQSLFields& fields) {
 }
 
 struct TKeys {
-    bool call = false;
-    bool date = false;
-    bool time = false;
-    bool mode = false;
-    bool band = false;
+    bool Call = false;
+    bool Date = false;
+    bool Time = false;
+    bool Mode = false;
+    bool Band = false;
 };
 
 // Which keys the token contains. Each key ends in a colon, so a token contains one exactly when
@@ -84,11 +84,11 @@ TKeys KeysIn(std::string_view token) {
     for (std::size_t colon = token.find(':'); colon != std::string_view::npos;
          colon = token.find(':', colon + 1)) {
         const std::string_view before = token.substr(0, colon);
-        keys.call = keys.call || before.ends_with("CALL");
-        keys.date = keys.date || before.ends_with("QSO_DATE");
-        keys.time = keys.time || before.ends_with("TIME_ON");
-        keys.mode = keys.mode || before.ends_with("MODE");
-        keys.band = keys.band || before.ends_with("BAND");
+        keys.Call = keys.Call || before.ends_with("CALL");
+        keys.Date = keys.Date || before.ends_with("QSO_DATE");
+        keys.Time = keys.Time || before.ends_with("TIME_ON");
+        keys.Mode = keys.Mode || before.ends_with("MODE");
+        keys.Band = keys.Band || before.ends_with("BAND");
     }
     return keys;
 }
@@ -141,20 +141,20 @@ void ReadQSLFields(std::string_view MyLine, TQSLFields& fields) {
     };
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         const TKeys keys = KeysIn(tokens[i]);
-        if (keys.call) {
+        if (keys.Call) {
             fields.Callsign = valueAfter(i);
             std::replace(fields.Callsign.begin(), fields.Callsign.end(), '/', '-');
         }
-        if (keys.date) {
+        if (keys.Date) {
             SetDate(valueAfter(i), fields);
         }
-        if (keys.time) {
+        if (keys.Time) {
             SetTime(valueAfter(i), fields);
         }
-        if (keys.mode) {
+        if (keys.Mode) {
             fields.Mode = valueAfter(i);
         }
-        if (keys.band) {
+        if (keys.Band) {
             fields.Band = valueAfter(i);
         }
     }

@@ -32,8 +32,8 @@ bool IsDeviceName(std::string_view stem) {
             c = static_cast<char>(c - 'a' + 'A');
         }
     }
-    static constexpr std::array<std::string_view, 4> Plain = {"CON", "PRN", "AUX", "NUL"};
-    for (const std::string_view name : Plain) {
+    static constexpr std::array<std::string_view, 4> plain = {"CON", "PRN", "AUX", "NUL"};
+    for (const std::string_view name : plain) {
         if (upper == name) {
             return true;
         }

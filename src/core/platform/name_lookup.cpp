@@ -43,23 +43,23 @@ class TChannel {
 };
 
 struct TQuery {
-    bool done = false;
-    TNameLookup lookup;
+    bool Done = false;
+    TNameLookup Lookup;
 };
 
 void Answered(void* arg, int status, int, ares_addrinfo* result) {
     auto& query = *static_cast<TQuery*>(arg);
-    query.done = true;
+    query.Done = true;
     if (status != ARES_SUCCESS || result == nullptr) {
         return;
     }
     for (const ares_addrinfo_node* node = result->nodes; node != nullptr; node = node->ai_next) {
         const auto* bytes = reinterpret_cast<const unsigned char*>(node->ai_addr);
-        query.lookup.Addresses.push_back(
+        query.Lookup.Addresses.push_back(
             {node->ai_family, node->ai_protocol, {bytes, bytes + node->ai_addrlen}});
     }
     ares_freeaddrinfo(result);
-    query.lookup.End = query.lookup.Addresses.empty() ? TLookupEnd::NotFound : TLookupEnd::Found;
+    query.Lookup.End = query.Lookup.Addresses.empty() ? TLookupEnd::NotFound : TLookupEnd::Found;
 }
 
 // The family of an address literal, so that c-ares takes it as one; AF_UNSPEC for a name. Asked
@@ -134,18 +134,18 @@ TNameLookup LookUpHost(const std::string& host, const std::string& port,
     // goes first.
     TChannel channel;
     if (!StartLibrary() || !channel.Open(nameServers)) {
-        return query.lookup;
+        return query.Lookup;
     }
     ares_addrinfo_hints hints{};
     hints.ai_family = LiteralFamily(host);
     hints.ai_socktype = SOCK_STREAM;
     ares_getaddrinfo(channel.Get(), host.c_str(), port.c_str(), &hints, Answered, &query);
-    while (!query.done) {
+    while (!query.Done) {
         if (const std::optional<TLookupEnd> end = Step(channel.Get(), deadline, wake)) {
             return {*end, {}};
         }
     }
-    return std::move(query.lookup);
+    return std::move(query.Lookup);
 }
 
 } // namespace tarvelin::platform

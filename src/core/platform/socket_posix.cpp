@@ -103,11 +103,11 @@ TWaitEnd WaitAny(std::span<TSocketInterest> sockets, int timeoutMs, TWakeHandle 
     if (result <= 0) {
         return TWaitEnd::TimedOut;
     }
-    constexpr short Failed = POLLERR | POLLHUP | POLLNVAL;
+    constexpr short failed = POLLERR | POLLHUP | POLLNVAL;
     for (std::size_t i = 0; i < sockets.size(); ++i) {
         const short found = entries[i].revents;
-        sockets[i].Readable = sockets[i].Read && (found & (POLLIN | Failed)) != 0;
-        sockets[i].Writable = sockets[i].Write && (found & (POLLOUT | Failed)) != 0;
+        sockets[i].Readable = sockets[i].Read && (found & (POLLIN | failed)) != 0;
+        sockets[i].Writable = sockets[i].Write && (found & (POLLOUT | failed)) != 0;
     }
     return TWaitEnd::Ready;
 }

@@ -100,18 +100,18 @@ std::optional<TCardName> ReadCardName(std::string_view fileName) {
                      std::string(pieces[3]), std::string(mode)};
 }
 
-TAccountFiles AccountFiles(const std::string& Path, const std::string& User,
-                           const std::string& QTHNickname) {
+TAccountFiles AccountFiles(const std::string& path, const std::string& user,
+                           const std::string& qthNickname) {
     // eQSL takes the call sign in any case, and a blank typed around it is no part of it: so do
     // the files. The "@" before a nickname stands in no call sign's part, so an account with a
     // nickname never takes the files of one without; a nickname whose ASCII letters are typed in
     // another case is the same files on every system.
-    std::string call = UpperAscii(NamePiece(std::string(Trim(User))));
+    std::string call = UpperAscii(NamePiece(std::string(Trim(user))));
     std::replace(call.begin(), call.end(), '@', '-');
-    if (const std::string_view nickname = Trim(QTHNickname); !nickname.empty()) {
+    if (const std::string_view nickname = Trim(qthNickname); !nickname.empty()) {
         call += "@" + UpperAscii(NamePiece(std::string(nickname)));
     }
-    const std::string folder = Path + platform::PathSeparator;
+    const std::string folder = path + platform::PathSeparator;
     return {folder + platform::AcceptableFileName("tarvelin-" + call + ".lock"),
             folder + platform::AcceptableFileName("eqsl-wait-" + call + ".txt"),
             folder + platform::AcceptableFileName("eqsl-inbox-" + call + ".adi"),
@@ -123,13 +123,13 @@ std::string TAccountFiles::Damaged(const std::string& date) const {
     return Collection.substr(0, Collection.size() - 4) + "-damaged-" + date + ".adi";
 }
 
-std::string CardFileName(const std::string& Path, const TQSLFields& fields,
-                         const std::string& FileFormat) {
-    return Path + platform::PathSeparator +
+std::string CardFileName(const std::string& path, const TQSLFields& fields,
+                         const std::string& fileFormat) {
+    return path + platform::PathSeparator +
            platform::AcceptableFileName(NamePiece(fields.Callsign) + "_" + NamePiece(fields.Date) +
                                         "_" + NamePiece(fields.Time) + "_" +
                                         NamePiece(fields.Band) + "_" + NamePiece(fields.Mode) +
-                                        "." + FileFormat);
+                                        "." + fileFormat);
 }
 
 std::string CardKey(const TQSLFields& fields) {

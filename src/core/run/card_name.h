@@ -21,14 +21,14 @@ struct TAccountFiles {
     // The damaged collection's new name, kept for the user; the date makes it unique.
     std::string Damaged(const std::string& date) const;
 };
-TAccountFiles AccountFiles(const std::string& Path, const std::string& User,
-                           const std::string& QTHNickname = {});
+TAccountFiles AccountFiles(const std::string& path, const std::string& user,
+                           const std::string& qthNickname = {});
 
 // The card file for a record: the folder, a separator, then call, date, time, band and mode
 // joined by "_" with the extension. Characters that would leave the folder or that the file
 // system refuses become "-" in the name only.
-std::string CardFileName(const std::string& Path, const TQSLFields& fields,
-                         const std::string& FileFormat);
+std::string CardFileName(const std::string& path, const TQSLFields& fields,
+                         const std::string& fileFormat);
 // The card's name without folder or extension: the collection and the nights know cards by it.
 std::string CardKey(const TQSLFields& fields);
 

@@ -65,19 +65,19 @@ void TIniFile::Parse(std::string_view text) {
         } else if (sections_.empty()) {
             continue; // outside every section: dropped
         } else if (line.front() == ';') {
-            sections_.back().entries.push_back({true, std::string(line), {}});
+            sections_.back().Entries.push_back({true, std::string(line), {}});
         } else if (const std::size_t equals = line.find('='); equals != std::string_view::npos) {
-            sections_.back().entries.push_back({false, std::string(Trim(line.substr(0, equals))),
+            sections_.back().Entries.push_back({false, std::string(Trim(line.substr(0, equals))),
                                                 std::string(Trim(line.substr(equals + 1)))});
         } else {
-            sections_.back().entries.push_back({false, {}, std::string(line)});
+            sections_.back().Entries.push_back({false, {}, std::string(line)});
         }
     }
 }
 
 TIniFile::TSection* TIniFile::FindSection(std::string_view name) {
     for (TSection& section : sections_) {
-        if (!section.commentBlock && NameMatches(section.name, name)) {
+        if (!section.CommentBlock && NameMatches(section.Name, name)) {
             return &section;
         }
     }
@@ -85,8 +85,8 @@ TIniFile::TSection* TIniFile::FindSection(std::string_view name) {
 }
 
 TIniFile::TEntry* TIniFile::FindKey(TSection& section, std::string_view name) {
-    for (TEntry& entry : section.entries) {
-        if (!entry.comment && NameMatches(entry.name, name)) {
+    for (TEntry& entry : section.Entries) {
+        if (!entry.Comment && NameMatches(entry.Name, name)) {
             return &entry;
         }
     }
@@ -102,7 +102,7 @@ const TIniFile::TEntry* TIniFile::Find(std::string_view section, std::string_vie
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view key) const {
     const TEntry* entry = Find(section, key);
-    return entry != nullptr ? std::string(WithoutQuotes(entry->value)) : std::string();
+    return entry != nullptr ? std::string(WithoutQuotes(entry->Value)) : std::string();
 }
 
 bool TIniFile::KeyExists(std::string_view section, std::string_view key) const {
@@ -122,18 +122,18 @@ TValueFault TIniFile::FaultOf(std::string_view value) {
 
 bool TIniFile::IsEmpty() const {
     return std::all_of(sections_.begin(), sections_.end(), [](const TSection& section) {
-        return !section.commentBlock && section.entries.empty();
+        return !section.CommentBlock && section.Entries.empty();
     });
 }
 
 std::vector<std::string> TIniFile::Sections() const {
     std::vector<std::string> names;
     for (const TSection& section : sections_) {
-        if (!section.commentBlock &&
+        if (!section.CommentBlock &&
             std::none_of(names.begin(), names.end(), [&](const std::string& name) {
-                return NameMatches(name, section.name);
+                return NameMatches(name, section.Name);
             })) {
-            names.push_back(section.name);
+            names.push_back(section.Name);
         }
     }
     return names;
@@ -148,9 +148,9 @@ bool TIniFile::WriteString(std::string_view section, std::string_view key, std::
         target = &sections_.emplace_back(TSection{false, std::string(section), {}});
     }
     if (TEntry* entry = FindKey(*target, key)) {
-        entry->value = value;
+        entry->Value = value;
     } else {
-        target->entries.push_back({false, std::string(key), std::string(value)});
+        target->Entries.push_back({false, std::string(key), std::string(value)});
     }
     Save();
     return true;
@@ -162,8 +162,8 @@ void TIniFile::DeleteKey(std::string_view section, std::string_view key) {
     if (entry == nullptr) {
         return;
     }
-    target->entries.erase(target->entries.begin() + (entry - target->entries.data()));
-    if (target->entries.empty()) {
+    target->Entries.erase(target->Entries.begin() + (entry - target->Entries.data()));
+    if (target->Entries.empty()) {
         sections_.erase(sections_.begin() + (target - sections_.data()));
     }
     Save();
@@ -173,11 +173,11 @@ std::string TIniFile::Text() const {
     std::string text;
     for (std::size_t i = 0; i < sections_.size(); ++i) {
         const TSection& section = sections_[i];
-        text += section.commentBlock ? section.name + "\r\n" : "[" + section.name + "]\r\n";
-        for (const TEntry& entry : section.entries) {
-            text += entry.comment ? entry.name + "\r\n" : entry.name + "=" + entry.value + "\r\n";
+        text += section.CommentBlock ? section.Name + "\r\n" : "[" + section.Name + "]\r\n";
+        for (const TEntry& entry : section.Entries) {
+            text += entry.Comment ? entry.Name + "\r\n" : entry.Name + "=" + entry.Value + "\r\n";
         }
-        if (i + 1 < sections_.size() && !section.commentBlock) {
+        if (i + 1 < sections_.size() && !section.CommentBlock) {
             text += "\r\n";
         }
     }

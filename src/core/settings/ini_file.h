@@ -53,14 +53,14 @@ class TIniFile {
 
   private:
     struct TEntry {
-        bool comment = false;
-        std::string name; // for a comment: the whole line
-        std::string value;
+        bool Comment = false;
+        std::string Name; // for a comment: the whole line
+        std::string Value;
     };
     struct TSection {
-        bool commentBlock = false; // the comments before the first header
-        std::string name;          // for a comment block: its first line
-        std::vector<TEntry> entries;
+        bool CommentBlock = false; // the comments before the first header
+        std::string Name;          // for a comment block: its first line
+        std::vector<TEntry> Entries;
     };
 
     void Parse(std::string_view text);

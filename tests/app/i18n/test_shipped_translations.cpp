@@ -102,7 +102,7 @@ TEST(ShippedTranslations, StartedWithLangEsTheWindowsSpeakSpanish) {
     EXPECT_EQ(WithoutMarker(Widgets(form).ExitButton->text()), "Salir");
     EXPECT_EQ(Widgets(form).MnemonicFaults(), "");
     EXPECT_EQ(Widgets(form).FolderButton->toolTip(), "Elige la carpeta donde guardar las QSL");
-    EXPECT_EQ(splash.ui->TitleLabel->text(), "Tarvelin");
+    EXPECT_EQ(splash.Form->TitleLabel->text(), "Tarvelin");
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "OK"), "Aceptar");
     EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Select Directory"),
               "Seleccionar carpeta");
