@@ -333,5 +333,3 @@ class TLoginAnswersInTurn : public TRecordingReport {
     int turns_ = 0;
 };
 
-#if defined(__linux__)
-#endif

@@ -80,6 +80,7 @@ TEST_F(DownloadRun, TwoProgramFoldersOnOneAccountAndCardFolderRunOneAtATime) {
     }
 }
 
+#if defined(__linux__)
 // A card folder on a network share whose server keeps no locks answers every lock with ENOLCK:
 // the night goes on without the lock and says so once, rather than saying for ever that another
 // run is on.
@@ -105,3 +106,4 @@ TEST_F(DownloadRun, AFolderThatKeepsNoLocksIsFetchedIntoAndSaidSo) {
                                 {program.Path().string() + "/", std::strerror(ENOLCK)}),
                   "box:" + Fill(Msg(TMsg::LockNotKept), {cards.string(), std::strerror(ENOLCK)})}));
 }
+#endif
