@@ -18,6 +18,7 @@
 #include "fake_eqsl.h"
 #include "scaled_clock.h"
 #include "served_inbox.h"
+#include "silent_report.h"
 
 #include <QEventLoop>
 #include <QLineEdit>
@@ -30,24 +31,10 @@
 
 using namespace tarvelin;
 using Clock = std::chrono::steady_clock;
+using testing::TSilentReport;
 namespace fs = std::filesystem;
 
 namespace {
-
-class TSilentReport : public TRunReport {
-  public:
-    int Boxes = 0;
-    void Messages(const std::string&, tarvelin::TStatusKind) override {}
-    void ShowMessage(const std::string& text) override {
-        ++Boxes;
-        std::cerr << "box: " << text << "\n";
-    }
-    void SetFocus(TEditBox) override {}
-    void ProgressSetMin(int) override {}
-    void ProgressSetMax(int) override {}
-    void ProgressStepBy(int) override {}
-    void TimeLeft(std::optional<std::chrono::seconds>) override {}
-};
 
 double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();

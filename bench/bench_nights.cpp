@@ -16,6 +16,7 @@
 #include "core/run/inbox_collection.h"
 #include "fake_eqsl.h"
 #include "inbox_builder.h"
+#include "silent_report.h"
 #include "virtual_clock.h"
 
 #include <chrono>
@@ -32,17 +33,6 @@ using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
 namespace {
-
-class TSilentReport : public TRunReport {
-  public:
-    void Messages(const std::string&, TStatusKind) override {}
-    void ShowMessage(const std::string& text) override { std::cerr << "box: " << text << "\n"; }
-    void SetFocus(TEditBox) override {}
-    void ProgressSetMin(int) override {}
-    void ProgressSetMax(int) override {}
-    void ProgressStepBy(int) override {}
-    void TimeLeft(std::optional<std::chrono::seconds>) override {}
-};
 
 double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
