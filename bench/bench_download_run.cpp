@@ -16,6 +16,7 @@
 #include "core/run/download_run.h"
 #include "core/settings/ini_file.h"
 #include "fake_eqsl.h"
+#include "figures.h"
 #include "scaled_clock.h"
 #include "served_inbox.h"
 #include "silent_report.h"
@@ -31,14 +32,11 @@
 
 using namespace tarvelin;
 using Clock = std::chrono::steady_clock;
+using bench::Seconds;
 using testing::TSilentReport;
 namespace fs = std::filesystem;
 
 namespace {
-
-double Seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
 
 std::string CardImage(std::size_t i) {
     return testing::FakeJpeg(std::to_string(i) + std::string(60 * 1024, 'j'));

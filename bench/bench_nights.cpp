@@ -15,6 +15,7 @@
 #include "core/run/download_run.h"
 #include "core/run/inbox_collection.h"
 #include "fake_eqsl.h"
+#include "figures.h"
 #include "inbox_builder.h"
 #include "silent_report.h"
 #include "virtual_clock.h"
@@ -25,24 +26,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sys/resource.h>
 
 using namespace tarvelin;
 using namespace tarvelin::testing;
 using Clock = std::chrono::steady_clock;
+using bench::PeakKiB;
+using bench::Seconds;
 namespace fs = std::filesystem;
 
 namespace {
-
-double Seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
-long PeakKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 struct TNights {
     double Requests = 0;
