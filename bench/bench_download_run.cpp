@@ -16,8 +16,10 @@
 #include "core/run/download_run.h"
 #include "core/settings/ini_file.h"
 #include "fake_eqsl.h"
+#include "figures.h"
 #include "scaled_clock.h"
 #include "served_inbox.h"
+#include "silent_report.h"
 
 #include <QEventLoop>
 #include <QLineEdit>
@@ -30,28 +32,11 @@
 
 using namespace tarvelin;
 using Clock = std::chrono::steady_clock;
+using bench::Seconds;
+using testing::TSilentReport;
 namespace fs = std::filesystem;
 
 namespace {
-
-class TSilentReport : public TRunReport {
-  public:
-    int Boxes = 0;
-    void Messages(const std::string&, tarvelin::TStatusKind) override {}
-    void ShowMessage(const std::string& text) override {
-        ++Boxes;
-        std::cerr << "box: " << text << "\n";
-    }
-    void SetFocus(TEditBox) override {}
-    void ProgressSetMin(int) override {}
-    void ProgressSetMax(int) override {}
-    void ProgressStepBy(int) override {}
-    void TimeLeft(std::optional<std::chrono::seconds>) override {}
-};
-
-double Seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
 
 std::string CardImage(std::size_t i) {
     return testing::FakeJpeg(std::to_string(i) + std::string(60 * 1024, 'j'));

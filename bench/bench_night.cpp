@@ -21,6 +21,7 @@
 #include "core/i18n/message_catalogue.h"
 #include "core/run/download_run.h"
 #include "fake_eqsl.h"
+#include "figures.h"
 #include "recording_report.h"
 #include "scaled_clock.h"
 #include "served_inbox.h"
@@ -36,7 +37,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -44,6 +44,8 @@
 using namespace tarvelin;
 namespace fs = std::filesystem;
 using TOutage = testing::TFakeEQSL::TOutage;
+using bench::PeakKiB;
+using bench::Seconds;
 
 namespace {
 
@@ -52,10 +54,6 @@ constexpr std::chrono::seconds RefusalRetryAfter(30);
 constexpr std::chrono::seconds OutageLength(90);
 constexpr std::uint32_t Seed = 20240611;
 const std::string CardPagePath = "/qslcard/DisplayeQSL.cfm";
-
-double Seconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
 
 // Hands the time on from the scaled clock and keeps account of how the run spent it: the time
 // in waits, and how late the waits ended past the time they were asked for (a fast clock turns
@@ -158,12 +156,6 @@ TEQSLSession SessionWith(const testing::TFakeEQSL& service, double factor) {
     session.ServiceRoot = service.Root();
     session.Timeout = std::max(1, static_cast<int>(TEQSLSession{}.Timeout / factor));
     return session;
-}
-
-long PeakKiB() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
 }
 
 const char* EndName(TRunEnd end) {

@@ -11,10 +11,13 @@
 #include "core/inbox/inbox_reader.h"
 #include "core/platform/file_store.h"
 #include "core/platform/files.h"
+#include "core/run/card_name.h"
 #include "core/run/download_run.h"
 #include "core/run/inbox_collection.h"
 #include "fake_eqsl.h"
+#include "figures.h"
 #include "inbox_builder.h"
+#include "silent_report.h"
 #include "virtual_clock.h"
 
 #include <chrono>
@@ -23,35 +26,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sys/resource.h>
 
 using namespace tarvelin;
 using namespace tarvelin::testing;
 using Clock = std::chrono::steady_clock;
+using bench::PeakKiB;
+using bench::Seconds;
 namespace fs = std::filesystem;
 
 namespace {
-
-class TSilentReport : public TRunReport {
-  public:
-    void Messages(const std::string&, TStatusKind) override {}
-    void ShowMessage(const std::string& text) override { std::cerr << "box: " << text << "\n"; }
-    void SetFocus(TEditBox) override {}
-    void ProgressSetMin(int) override {}
-    void ProgressSetMax(int) override {}
-    void ProgressStepBy(int) override {}
-    void TimeLeft(std::optional<std::chrono::seconds>) override {}
-};
-
-double Seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
-long PeakKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 struct TNights {
     double Requests = 0;
@@ -126,7 +109,7 @@ void PrepareCollection(std::size_t records, const fs::path& work) {
         StoreFileWhole((work / "first.txt").string(), first);
         TInboxCollection collection;
         collection.Merge((work / "first.txt").string());
-        StoreFileWhole((cards / TInboxCollection::FileName).string(),
+        StoreFileWhole(AccountFiles(cards.string(), "AG5R").Collection,
                        collection.Text("AG5R", std::chrono::system_clock::now()));
     }
     // Every card there but the five new ones and ten the user took away.
@@ -147,7 +130,8 @@ void LargeCollection(std::size_t records, const fs::path& work) {
     const long peakBefore = PeakKiB();
     const auto start = Clock::now();
     TInboxCollection collection;
-    const auto read = collection.Read((cards / TInboxCollection::FileName).string());
+    const std::string file = AccountFiles(cards.string(), "AG5R").Collection;
+    const auto read = collection.Read(file);
     collection.Merge((work / "night.txt").string());
     // As the night's card loop finds its cards: each record's name, looked for in the folder.
     long missing = 0;
@@ -157,8 +141,7 @@ void LargeCollection(std::size_t records, const fs::path& work) {
     }
     const double seconds = Seconds(Clock::now() - start);
     const auto writing = Clock::now();
-    StoreFileWhole((cards / TInboxCollection::FileName).string(),
-                   collection.Text("AG5R", std::chrono::system_clock::now()));
+    StoreFileWhole(file, collection.Text("AG5R", std::chrono::system_clock::now()));
     const double written = Seconds(Clock::now() - writing);
     const long peakAfter = PeakKiB();
     std::printf("(j) collection of %zu records (%s): read, merged with a night of 5 and its "

@@ -31,6 +31,27 @@ void ResetOnClose(TRawSocket socket);
 void WakeAccept(TRawSocket& listener);
 void CloseRaw(TRawSocket& socket);
 
+// A connected pair on loopback: the peer end sends when the test wants the other one ready.
+struct TLoopbackPair {
+    TLoopbackPair() {
+        int port = 0;
+        listener = ListenOnLoopback(1, port);
+        ours = StartConnect(port);
+        peer = AcceptPeer(listener);
+    }
+    ~TLoopbackPair() {
+        CloseRaw(ours);
+        CloseRaw(peer);
+        CloseRaw(listener);
+    }
+    TLoopbackPair(const TLoopbackPair&) = delete;
+    TLoopbackPair& operator=(const TLoopbackPair&) = delete;
+
+    TRawSocket listener = NoRawSocket;
+    TRawSocket ours = NoRawSocket;
+    TRawSocket peer = NoRawSocket;
+};
+
 // Whether the program runs under Wine rather than on Windows itself: its sockets are the host's
 // underneath, and in a few corners they tell the program other things than Windows does.
 bool UnderWine();

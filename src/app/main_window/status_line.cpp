@@ -39,7 +39,9 @@ void TStatusLine::ShowText(const QString& text) {
     Layout();
     resize(sizeHint());
     // A shorter text uncovers part of the window, which the label alone would leave as it was.
-    parentWidget()->update(before.united(geometry()));
+    if (QWidget* window = parentWidget()) {
+        window->update(before.united(geometry()));
+    }
 }
 
 void TStatusLine::paintEvent(QPaintEvent*) {

@@ -2,9 +2,8 @@
 // The card window over a real folder of cards: order, labels, search, thumbnails made from the
 // files, a file that is no picture, and a card shown large; hostile files in the folder.
 #include "app/cards/card_window.h"
-#include "app/cards/picture_header.h"
-#include "app/cards/regular_file.h"
 #include "app/cards/thumbnails.h"
+#include "card_files.h"
 #include "scripted_dialogs.h"
 #include "shown_texts.h"
 #include "temp_dir.h"
@@ -68,16 +67,6 @@ const char* const BrokenCard = "W1AW_20200202_0202_80M_RTTY.jpg";
 const char* const NoCards[] = {"config.ini", "notes.txt", "photo.jpg",
                                "DL1ABC_20241301_1200_20M_FT8.png",
                                "DL1ABC_20240315_1200_20M_FT8.png.tmp"};
-
-QString Path(const TTempDir& folder, const QByteArray& name) {
-    return QString::fromStdString((folder.Path() / name.toStdString()).string());
-}
-
-void WriteCard(const QString& path, QColor colour, QSize size = {300, 192}) {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    ASSERT_TRUE(image.save(path, nullptr, 95)) << path.toStdString();
-}
 
 QStringList CallsShown(QListView* grid) {
     QStringList calls;
@@ -231,30 +220,6 @@ TEST(CardWindow, OnlyCardsInViewGetThumbnails) {
     EXPECT_LT(made, 100) << "of " << count;
 }
 
-// A card is read at about the thumbnail's size, keeping its shape, and never enlarged.
-TEST(Thumbnails, AreMadeAtTheirSizeKeepingTheCardsShape) {
-    TTempDir folder;
-    const struct {
-        const char* name;
-        QSize card;
-        QSize thumbnail;
-    } cases[] = {
-        {"wide.jpg", {1000, 640}, {176, 113}},
-        {"tall.png", {400, 800}, {56, 113}},
-        {"small.png", {50, 32}, {50, 32}},
-    };
-    for (const auto& c : cases) {
-        WriteCard(Path(folder, c.name), Qt::darkCyan, c.card);
-        EXPECT_EQ(TThumbnails::Make(Path(folder, c.name), {176, 113}).size(), c.thumbnail)
-            << c.name;
-    }
-    folder.Write("empty.jpg", "");
-    folder.Write("text.png", "not a picture at all");
-    for (const char* name : {"empty.jpg", "text.png", "missing.jpg"}) {
-        EXPECT_TRUE(TThumbnails::Make(Path(folder, name), {176, 113}).isNull()) << name;
-    }
-}
-
 TEST_F(CardWindowTest, ACardLargeWithPreviousNextAndOpen) {
     window->show();
     auto* pages = window->findChild<QStackedWidget*>();
@@ -399,36 +364,6 @@ TEST_F(CardWindowTest, StoredCardsComeOnTop) {
     EXPECT_EQ(Find<QLabel>(*window, "CardCount")->text(), "Cards: 3 of 9");
 }
 
-namespace {
-
-using THeader = TPictureHeader;
-
-// A picture's header as bytes, in the order the formats write them.
-std::string Bytes(std::initializer_list<int> bytes) {
-    std::string text;
-    for (const int byte : bytes) {
-        text += static_cast<char>(byte);
-    }
-    return text;
-}
-
-const std::string Soi = Bytes({0xFF, 0xD8});
-const std::string App0 = Bytes({0xFF, 0xE0, 0x00, 0x06, 'J', 'F', 'I', 'F'});
-// A frame header of this kind for 0x1234 lines of 0x0567 samples.
-std::string Frame(int marker) {
-    return Bytes({0xFF, marker, 0x00, 0x0B, 0x08, 0x12, 0x34, 0x05, 0x67, 0x01, 0x01, 0x11, 0x00});
-}
-const std::string Png = "\x89PNG\r\n\x1A\n" + Bytes({0, 0, 0, 13}) + "IHDR" +
-                        Bytes({0, 0, 0x0F, 0xA0, 0, 0, 0x03, 0x20, 8, 2, 0, 0, 0});
-// A screen of 300 x 200 with a table of two colours, a comment, then an image reaching past it.
-const std::string Gif = "GIF89a" + Bytes({0x2C, 0x01, 0xC8, 0x00, 0x80, 0, 0, 0, 0, 0, 1, 1, 1}) +
-                        Bytes({0x21, 0xFE, 0x02, 'h', 'i', 0x00}) +
-                        Bytes({0x2C, 0x0A, 0x00, 0x00, 0x01, 0x50, 0x00, 0x10, 0x00, 0x00});
-
-} // namespace
-
-// The size is read where each format keeps it; what precedes it, and markers that only look like
-// a frame header, are passed over.
 // The cards of the account chosen in the main window, or of every saved account at once; a card
 // a run stores in any of the folders shown comes on top.
 TEST_F(CardWindowTest, AllAccountsShowsTheCardsOfEverySavedAccount) {
@@ -456,74 +391,6 @@ TEST_F(CardWindowTest, AllAccountsShowsTheCardsOfEverySavedAccount) {
     all->click();
     window->ShowFolder(theirs);
     EXPECT_EQ(CallsShown(grid), QStringList({"F1AAA", "F2BBB"}));
-}
-
-TEST(PictureHeader, ReadsTheSizeWhereEachFormatDeclaresIt) {
-    const struct {
-        const char* name;
-        std::string bytes;
-        THeader::TState state;
-        THeader::TFormat format;
-        std::uint32_t width;
-        std::uint32_t height;
-    } cases[] = {
-        {"baseline", Soi + App0 + Frame(0xC0), THeader::Found, THeader::Jpeg, 0x567, 0x1234},
-        {"progressive", Soi + Frame(0xC2), THeader::Found, THeader::Jpeg, 0x567, 0x1234},
-        {"lossless arithmetic", Soi + Frame(0xCF), THeader::Found, THeader::Jpeg, 0x567, 0x1234},
-        // Huffman and arithmetic tables sit among the frame markers' numbers.
-        {"tables first",
-         Soi + Bytes({0xFF, 0xC4, 0x00, 0x04, 0x00, 0x00}) +
-             Bytes({0xFF, 0xCC, 0x00, 0x04, 0x00, 0x00}) + Frame(0xC1),
-         THeader::Found, THeader::Jpeg, 0x567, 0x1234},
-        {"fill bytes and junk", Soi + Bytes({0x00, 0x13, 0xFF, 0xFF, 0xFF}) + Frame(0xC0).substr(1),
-         THeader::Found, THeader::Jpeg, 0x567, 0x1234},
-        {"restart marker", Soi + Bytes({0xFF, 0xD3}) + Frame(0xC0), THeader::Found, THeader::Jpeg,
-         0x567, 0x1234},
-        {"scan before frame", Soi + Bytes({0xFF, 0xDA, 0x00, 0x02}) + Frame(0xC0), THeader::NoSize,
-         THeader::Jpeg, 0, 0},
-        {"end before frame", Soi + Bytes({0xFF, 0xD9}) + Frame(0xC0), THeader::NoSize,
-         THeader::Jpeg, 0, 0},
-        {"no lines", Soi + Bytes({0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x00, 0x00, 0x05, 0x67}),
-         THeader::NoSize, THeader::Jpeg, 0, 0},
-        {"cut in the frame", Soi + Frame(0xC0).substr(0, 8), THeader::NeedsMore, THeader::Jpeg, 0,
-         0},
-        {"cut in a segment", Soi + Bytes({0xFF, 0xE1, 0x10, 0x00}) + std::string(100, 0),
-         THeader::NeedsMore, THeader::Jpeg, 0, 0},
-        {"png", Png, THeader::Found, THeader::Png, 4000, 800},
-        {"png cut", Png.substr(0, 20), THeader::NeedsMore, THeader::Png, 0, 0},
-        {"png without header first", Png.substr(0, 12) + "IDAT" + Png.substr(16), THeader::NoSize,
-         THeader::Png, 0, 0},
-        {"gif", Gif, THeader::Found, THeader::Gif, 300, 272},
-        {"gif cut in its comment", Gif.substr(0, 23), THeader::NeedsMore, THeader::Gif, 0, 0},
-        {"gif ending before an image", Gif.substr(0, 19) + ";", THeader::NoSize, THeader::Gif, 0,
-         0},
-        {"begun signature", "GIF8", THeader::NeedsMore, THeader::Unknown, 0, 0},
-        {"text", "this is no picture", THeader::NotAPicture, THeader::Unknown, 0, 0},
-        {"bitmap", "BM" + std::string(60, '\0'), THeader::NotAPicture, THeader::Unknown, 0, 0},
-    };
-    for (const auto& c : cases) {
-        const THeader header = ReadPictureHeader(c.bytes);
-        EXPECT_EQ(header.State, c.state) << c.name;
-        EXPECT_EQ(header.Format, c.format) << c.name;
-        EXPECT_EQ(header.Width, c.width) << c.name;
-        EXPECT_EQ(header.Height, c.height) << c.name;
-    }
-}
-
-TEST(PictureHeader, OnlyCardSizedPicturesAreDecoded) {
-    const struct {
-        std::uint32_t width;
-        std::uint32_t height;
-        bool decoded;
-    } cases[] = {
-        {1, 1, true},          {10000, 5000, true},    {5000, 10000, true},
-        {10001, 10, false},    {10, 10001, false},     {7072, 7071, false}, // just over 50 MP
-        {7071, 7071, true},    {0, 600, false},        {30000, 30000, false},
-        {65535, 65535, false}, {0xFFFFFFFF, 1, false},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(IsCardSized(c.width, c.height), c.decoded) << c.width << " x " << c.height;
-    }
 }
 
 #ifndef _WIN32
@@ -590,10 +457,6 @@ long PeakKiB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
-}
-
-QString Native(const std::filesystem::path& path) {
-    return QString::fromStdString(path.string());
 }
 
 } // namespace
@@ -688,32 +551,6 @@ TEST(CardWindow, OnlyRegularFilesAreCardsAndNoneIsWaitedOn) {
     window.reset();
     // A hang would hold it for ever; a loaded machine may take a few seconds.
     EXPECT_LT(timer.elapsed(), 5000);
-}
-
-// What is no file is looked at and never opened, by name or through a link: a FIFO that nobody
-// opened for reading refuses a writer, as a device nobody opened keeps its lines down.
-TEST(CardWindow, WhatIsNoFileIsNeverOpened) {
-    TTempDir folder;
-    const std::filesystem::path fifo = folder.Path() / "FIFO_20250101_0000_20M_FT8.jpg";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const std::filesystem::path link = folder.Path() / "LINK_20250101_0000_20M_FT8.jpg";
-    std::filesystem::create_symlink(fifo, link);
-    for (const std::filesystem::path& path : {fifo, link}) {
-        TRegularFile file;
-        EXPECT_EQ(file.Open(QString::fromStdString(path.string())), TRegularFile::NotRegular);
-        const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-        EXPECT_EQ(writer, -1) << path << " was opened for reading";
-        if (writer >= 0) {
-            close(writer);
-        }
-    }
-    TRegularFile device;
-    EXPECT_EQ(device.Open("/dev/null"), TRegularFile::NotRegular);
-    WriteCard(Path(folder, "DL1ABC_20240315_1200_20M_FT8.png"), Qt::red);
-    TRegularFile card;
-    ASSERT_EQ(card.Open(Native(folder.Path() / "DL1ABC_20240315_1200_20M_FT8.png")),
-              TRegularFile::Opened);
-    EXPECT_FALSE(card.File().readAll().isEmpty());
 }
 
 // A read that never returns (a stalled network share; here a FIFO opened by name, which waits

@@ -2,70 +2,24 @@
 #include "app/desktop/tarvelin_application.h"
 #include "app/i18n/translation_setup.h"
 #include "app/main_window/main_window.h"
-#include "app/start/pot_template.h"
 #include "app/start/splash_window.h"
 #include "core/i18n/translation.h"
 #include "main_window_widgets.h"
 #include "msgfmt.h"
+#include "shipped_templates.h"
 #include "shown_texts.h"
 #include "temp_dir.h"
 #include "ui_splash_window.h"
 
-#include <QFile>
-#include <QRegularExpression>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
-
 using namespace tarvelin;
+
 using namespace tarvelin::testing;
-
-namespace {
-
-const fs::path Languages = fs::path(TARVELIN_SOURCE_DIR) / "languages";
-
-QString Read(const fs::path& file) {
-    QFile in(QString::fromStdString(file.string()));
-    return in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QString();
-}
-
-// Key and untranslated text of every entry of a template.
-std::vector<std::pair<std::string, std::string>> TemplateEntries(const QString& pot) {
-    std::vector<std::pair<std::string, std::string>> entries;
-    static const QRegularExpression entry(
-        QStringLiteral("#: (.*)\\n(?:msgctxt .*\\n)?msgid \"(.*)\"\\n"));
-    for (auto match = entry.globalMatch(pot); match.hasNext();) {
-        const auto m = match.next();
-        entries.emplace_back(m.captured(1).toStdString(),
-                             m.captured(2).replace("\\\"", "\"").toStdString());
-    }
-    return entries;
-}
-
-} // namespace
-
-TEST(ShippedTranslations, TemplatesMatchWhatTheProgramOffers) {
-    // Line by line, so that a difference shows where it is.
-    const QStringList offered = ProgramPot().split('\n');
-    const QStringList inTemplate = Read(Languages / "tarvelin.pot").split('\n');
-    for (qsizetype i = 0; i < std::max(offered.size(), inTemplate.size()); ++i) {
-        if (offered.value(i) != inTemplate.value(i)) {
-            ADD_FAILURE() << "line " << i + 1 << ": the program offers \""
-                          << offered.value(i).toStdString() << "\", the template holds \""
-                          << inTemplate.value(i).toStdString() << "\"; run tarvelin_pot languages";
-            break;
-        }
-    }
-    // What the toolkit's dialogs ask for varies a little with the desktop they run on; each of
-    // those texts must be in the template.
-    const auto shipped = TemplateEntries(Read(Languages / "lclstrconsts.pot"));
-    for (const auto& entry : TemplateEntries(ToolkitPot())) {
-        EXPECT_NE(std::find(shipped.begin(), shipped.end(), entry), shipped.end()) << entry.first;
-    }
-}
 
 TEST(ShippedTranslations, EveryLanguageTranslatesEveryText) {
     const auto program = TemplateEntries(Read(Languages / "tarvelin.pot"));

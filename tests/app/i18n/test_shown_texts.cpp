@@ -1,5 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/start/splash_window.h"
 #include "scripted_dialogs.h"
 #include "shown_texts.h"
 
@@ -67,13 +66,4 @@ TEST(ShownTexts, TemplateTextsFilledInAreTheTemplatesAndOtherWordsAreNot) {
         EXPECT_EQ(TTemplateTexts::Program().ForeignWords(c.text, c.data), c.foreign)
             << c.text.toStdString();
     }
-}
-
-TEST(ShownTexts, TheSplashWindowsTextsAreInTheTemplate) {
-    TScriptedDialogs dialogs;
-    TShownTextsWatch watch;
-    TFormSplash splash;
-    splash.show();
-    EXPECT_TRUE(ShownTexts(splash).contains("Tarvelin"));
-    watch.ExpectAllInTemplate(dialogs);
 }

@@ -1,10 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/http/connection.h"
 #include "core/http/http_send.h"
-#include "core/http/percent_encoding.h"
-#include "core/platform/name_lookup.h"
 #include "core/platform/stop_signal.h"
-#include "core/platform/trust_store.h"
 #include "raw_socket.h"
 #include "scripted_server.h"
 
@@ -12,14 +8,6 @@
 #include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
-#ifdef _WIN32
-#include <openssl/pem.h>
-// wincrypt.h needs windows.h before it.
-// clang-format off
-#include <windows.h>
-#include <wincrypt.h>
-// clang-format on
-#endif
 
 using namespace tarvelin;
 using namespace tarvelin::testing;
@@ -41,27 +29,6 @@ THTTPSend Client(int timeout = 5000) {
     http.CAFile = TestCertificate("ca.pem");
     return http;
 }
-
-// A name server on 127.0.0.1 that takes every query and never answers.
-class TSilentNameServer {
-  public:
-    explicit TSilentNameServer(int readTimeoutMs = 10000)
-        : socket_(BindUdpOnLoopback(port_, readTimeoutMs)) {}
-    ~TSilentNameServer() { CloseRaw(socket_); }
-    TSilentNameServer(const TSilentNameServer&) = delete;
-    TSilentNameServer& operator=(const TSilentNameServer&) = delete;
-
-    std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
-    // Waits for the next query; false when none came within the read timeout.
-    bool Asked() {
-        char query[512];
-        return ReceiveRaw(socket_, query, sizeof query) > 0;
-    }
-
-  private:
-    int port_ = 0;
-    TRawSocket socket_;
-};
 
 } // namespace
 
@@ -291,64 +258,6 @@ TEST(THTTPSend, AStopEndsAStalledExchangeAtOnce) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
-// A name server that never answers must not hold a Stop up until the system gives up on it.
-TEST(THTTPSend, AStopEndsANameLookUpThatIsNotAnswered) {
-    TSilentNameServer names;
-    TStopSignal stop;
-    THTTPSend http = Client(60000);
-    http.NameServers = names.Address();
-    http.Stop = &stop;
-    bool asked = false;
-    std::chrono::steady_clock::time_point raised;
-    std::thread stopper([&] {
-        asked = names.Asked();
-        raised = std::chrono::steady_clock::now();
-        stop.Raise();
-    });
-    const THTTPResult result = http.Exchange("GET", "http://cards.example.test/");
-    const auto ended = std::chrono::steady_clock::now();
-    stopper.join();
-    EXPECT_TRUE(asked);
-    EXPECT_EQ(result.End, TExchangeEnd::Stopped);
-    // The exchange would wait a minute for the name otherwise.
-    EXPECT_LT(ended - raised, std::chrono::seconds(5));
-}
-
-TEST(THTTPSend, ANameLookUpThatIsNotAnsweredEndsByTheExchangesLimit) {
-    TSilentNameServer names;
-    THTTPSend http = Client(60000);
-    http.NameServers = names.Address();
-    http.ExchangeLimit = 500;
-    const auto start = std::chrono::steady_clock::now();
-    const THTTPResult result = http.Exchange("GET", "http://cards.example.test/");
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_TRUE(names.Asked());
-    EXPECT_EQ(result.End, TExchangeEnd::NoConnection);
-    EXPECT_GE(took, std::chrono::milliseconds(500));
-    EXPECT_LT(took, std::chrono::seconds(5)); // far from the look-up's own minute
-}
-
-// Address literals and localhost are known without asking a name server.
-TEST(THTTPSend, LiteralsAndLocalhostNeedNoNameServer) {
-    TSilentNameServer names(200);
-    for (const char* host : {"127.0.0.1", "localhost"}) {
-        TScriptedServer server({Answer("", "here")});
-        THTTPSend http = Client();
-        http.NameServers = names.Address();
-        EXPECT_TRUE(http.Exchange("GET", "http://" + std::string(host) + ":" +
-                                             std::to_string(server.Port()) + "/")
-                        .Whole())
-            << host;
-        EXPECT_EQ(http.Document, "here") << host;
-    }
-    EXPECT_FALSE(names.Asked());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    const platform::TNameLookup lookup =
-        platform::LookUpHost("::1", "80", deadline, platform::NoWake, names.Address());
-    EXPECT_EQ(lookup.End, platform::TLookupEnd::Found);
-    EXPECT_EQ(lookup.Addresses.size(), 1u);
-}
-
 TEST(THTTPSend, AHandshakeThatTricklesEndsByTheExchangesLimit) {
     // A server that opens a TLS record of 16 KiB and sends it a byte every 50 ms: each byte would
     // start the wait for data afresh, so only the exchange's own limit can end the handshake.
@@ -447,164 +356,4 @@ TEST(THTTPSend, TlsRefusesWrongHostOrUntrustedCertificate) {
         EXPECT_EQ(http.Document, "") << c.name;
         EXPECT_EQ(server.Request(), "") << c.name; // not a byte of the request went out
     }
-}
-
-// Why a connection did not open, as the exchange passes it on: a certificate that is not trusted
-// is told apart from a server that is not there, and from a stop.
-TEST(TConnection, OpenSaysWhyThereIsNoConnection) {
-    enum class TWhere { Server, ClosedPort, DeafPort };
-    const struct {
-        const char* name;
-        TWhere where;
-        bool tls;
-        const char* host;
-        const char* caFile;
-        bool stopped;
-        std::optional<TExchangeEnd> ended; // none: it opened
-    } cases[] = {
-        {"trusted", TWhere::Server, true, "localhost", "ca.pem", false, std::nullopt},
-        {"unknown authority", TWhere::Server, true, "localhost", "other-ca.pem", false,
-         TExchangeEnd::Untrusted},
-        {"another host's certificate", TWhere::Server, true, "127.0.0.1", "ca.pem", false,
-         TExchangeEnd::Untrusted},
-        {"closed port, plain", TWhere::ClosedPort, false, "127.0.0.1", "", false,
-         TExchangeEnd::NoConnection},
-        {"closed port, TLS", TWhere::ClosedPort, true, "localhost", "ca.pem", false,
-         TExchangeEnd::NoConnection},
-        {"stopped while connecting", TWhere::DeafPort, true, "127.0.0.1", "ca.pem", true,
-         TExchangeEnd::Stopped},
-    };
-    for (const auto& c : cases) {
-        TScriptedServer server({}, TScriptedServer::TEnd::Silent, true);
-        TDeafPort deaf;
-        TStopSignal stop;
-        if (c.stopped) {
-            stop.Raise();
-        }
-        const std::string port = c.where == TWhere::Server     ? std::to_string(server.Port())
-                                 : c.where == TWhere::DeafPort ? ParseAddress(deaf.Root())->Port
-                                                               : "1";
-        const auto start = std::chrono::steady_clock::now();
-        const TOpenResult opened = TConnection::Open({c.tls, c.host, port, ""}, 5000,
-                                                     TestCertificate(c.caFile), stop.WaitHandle());
-        EXPECT_EQ(opened.Opened(), !c.ended) << c.name;
-        if (c.ended) {
-            EXPECT_EQ(opened.End, *c.ended) << c.name;
-        } else if (opened.Opened()) {
-            // Closed only once the server has read it: a connection dropped with the server's
-            // session tickets unread would reset the server's writing of them.
-            EXPECT_TRUE(opened.Connection->Send("GET / HTTP/1.0\r\n\r\n", 5000)) << c.name;
-            EXPECT_EQ(server.Request(), "GET / HTTP/1.0\r\n\r\n") << c.name;
-        }
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << c.name;
-    }
-}
-
-#ifdef _WIN32
-// OpenSSL knows no Windows store of its own: without the roots handed over, no certificate of a
-// real server would check.
-TEST(THTTPSend, TheWindowsRootsAreTrusted) {
-    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
-    ASSERT_TRUE(platform::TrustSystemCertificates(context));
-    EXPECT_GT(sk_X509_OBJECT_num(X509_STORE_get0_objects(SSL_CTX_get_cert_store(context))), 10);
-    SSL_CTX_free(context);
-}
-
-namespace {
-
-// A certificate file's first certificate, in DER.
-std::string Der(const std::string& pemFile) {
-    BIO* file = BIO_new_file(pemFile.c_str(), "r");
-    X509* certificate =
-        file != nullptr ? PEM_read_bio_X509(file, nullptr, nullptr, nullptr) : nullptr;
-    BIO_free(file);
-    std::string der;
-    if (certificate != nullptr) {
-        der.resize(static_cast<std::size_t>(i2d_X509(certificate, nullptr)));
-        auto* out = reinterpret_cast<unsigned char*>(der.data());
-        i2d_X509(certificate, &out);
-        X509_free(certificate);
-    }
-    return der;
-}
-
-// The test authority among the user's own roots (the registry's store under the user's roots) of
-// the tests' own Wine prefix while it lives. Windows itself would ask the user before taking a
-// root there.
-class TUserRoot {
-  public:
-    explicit TUserRoot(const std::string& der) : der_(der) { Remove(); }
-    ~TUserRoot() { Remove(); }
-    TUserRoot(const TUserRoot&) = delete;
-    TUserRoot& operator=(const TUserRoot&) = delete;
-
-    bool Add() const {
-        const HCERTSTORE roots = UsersRoots();
-        const bool added =
-            roots != nullptr &&
-            ::CertAddEncodedCertificateToStore(
-                roots, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der_.data()),
-                static_cast<DWORD>(der_.size()), CERT_STORE_ADD_REPLACE_EXISTING, nullptr);
-        ::CertCloseStore(roots, 0);
-        return added;
-    }
-
-  private:
-    // Also what a test that ended half-way left behind.
-    static HCERTSTORE UsersRoots() {
-        return ::CertOpenStore(CERT_STORE_PROV_SYSTEM_REGISTRY_W, 0, 0,
-                               CERT_SYSTEM_STORE_CURRENT_USER, L"Root");
-    }
-
-    void Remove() const {
-        const HCERTSTORE roots = UsersRoots();
-        const CERT_CONTEXT* wanted = ::CertCreateCertificateContext(
-            X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der_.data()),
-            static_cast<DWORD>(der_.size()));
-        if (roots != nullptr && wanted != nullptr) {
-            if (const CERT_CONTEXT* found = ::CertFindCertificateInStore(
-                    roots, X509_ASN_ENCODING, 0, CERT_FIND_EXISTING, wanted, nullptr)) {
-                ::CertDeleteCertificateFromStore(found);
-            }
-        }
-        ::CertFreeCertificateContext(wanted);
-        ::CertCloseStore(roots, 0);
-    }
-
-    std::string der_;
-};
-
-bool FetchedWithTheSystemsAuthorities(const std::string& host) {
-    TScriptedServer server({Answer("", "trusted page")}, TScriptedServer::TEnd::Close, true);
-    THTTPSend http = Client();
-    http.CAFile = "";
-    return http.Exchange("GET", "https://" + host + ":" + std::to_string(server.Port()) + "/")
-               .Whole() &&
-           http.Document == "trusted page";
-}
-
-} // namespace
-
-// OpenSSL was handed the roots once, at the first exchange; a root that only Windows' own chain
-// check knows (one it fetched on demand, one added since) still makes a server trusted there, for
-// its own host name only. A chain that no store knows stays refused.
-TEST(THTTPSend, WhatWindowsTrustsIsTrustedToo) {
-    const TUserRoot root(Der(TestCertificate("ca.pem")));
-    const std::vector<std::string> shown = {Der(TestCertificate("server.pem"))};
-    EXPECT_FALSE(FetchedWithTheSystemsAuthorities("localhost"));
-    EXPECT_FALSE(platform::SystemAcceptsChain(shown, "localhost"));
-    ASSERT_TRUE(root.Add());
-    EXPECT_TRUE(FetchedWithTheSystemsAuthorities("localhost"));
-    EXPECT_TRUE(platform::SystemAcceptsChain(shown, "localhost"));
-    EXPECT_FALSE(platform::SystemAcceptsChain(shown, "example.org"));
-    // An address has no host name that Windows could check: OpenSSL's word alone counts.
-    EXPECT_FALSE(FetchedWithTheSystemsAuthorities("127.0.0.1"));
-}
-#endif
-
-TEST(PercentEncode, KeepsUnreservedAndEncodesEveryOtherByte) {
-    EXPECT_EQ(PercentEncode("AZaz09-._~"), "AZaz09-._~");
-    EXPECT_EQ(PercentEncode("a&b=c%d#e f/g?+"), "a%26b%3Dc%25d%23e%20f%2Fg%3F%2B");
-    EXPECT_EQ(PercentEncode("\xc3\xa9\x01\xff"), "%C3%A9%01%FF");
-    EXPECT_EQ(PercentEncode(""), "");
 }

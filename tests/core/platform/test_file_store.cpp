@@ -10,9 +10,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
-#ifdef _WIN32
-#include "core/platform/windows_text.h"
-#else
+#ifndef _WIN32
 #include <sys/resource.h>
 #endif
 
@@ -107,27 +105,3 @@ TEST(FileStore, OnlyLeftoversNoLiveWriterCanOwnAreRemoved) {
     RemoveLeftoverTemporaries(dir.Path().string(), std::chrono::seconds(0));
     EXPECT_EQ(Files(dir.Path()), (std::vector<std::string>{".tarvelin-notmine.part", "card.jpg"}));
 }
-
-#ifdef _WIN32
-// The extended form that lifts Windows' 260 characters takes the path as it is, without the
-// system's reading of "/", "." and "..": the program hands it over read already.
-TEST(WidePath, AbsolutePathsTakeTheExtendedForm) {
-    const struct {
-        const char* path;
-        const wchar_t* wide;
-    } cases[] = {
-        {"C:\\cards\\EA1XYZ.jpg", L"\\\\?\\C:\\cards\\EA1XYZ.jpg"},
-        {"C:/cards/./old/../EA1XYZ.jpg", L"\\\\?\\C:\\cards\\EA1XYZ.jpg"},
-        {"C:\\cards\\\\EA1XYZ.jpg", L"\\\\?\\C:\\cards\\EA1XYZ.jpg"},
-        {"\\\\server\\share\\cards\\EA1XYZ.jpg", L"\\\\?\\UNC\\server\\share\\cards\\EA1XYZ.jpg"},
-        {"//server/share/cards/../EA1XYZ.jpg", L"\\\\?\\UNC\\server\\share\\EA1XYZ.jpg"},
-        {"\\\\?\\C:\\cards\\EA1XYZ.jpg", L"\\\\?\\C:\\cards\\EA1XYZ.jpg"},
-        // Relative paths stay for the system to place against the current folder.
-        {"cards/EA1XYZ.jpg", L"cards\\EA1XYZ.jpg"},
-        {"", L""},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(platform::WidePath(c.path), std::wstring(c.wide)) << c.path;
-    }
-}
-#endif

@@ -25,24 +25,6 @@ namespace {
 // A wait that only the stop signal or the data can end in time.
 constexpr int Long = 60000;
 
-// A connected pair on loopback: the peer end sends when the test wants the other one ready.
-struct TLoopbackPair {
-    TLoopbackPair() {
-        int port = 0;
-        listener = ListenOnLoopback(1, port);
-        ours = StartConnect(port);
-        peer = AcceptPeer(listener);
-    }
-    ~TLoopbackPair() {
-        CloseRaw(ours);
-        CloseRaw(peer);
-        CloseRaw(listener);
-    }
-    TRawSocket listener = NoRawSocket;
-    TRawSocket ours = NoRawSocket;
-    TRawSocket peer = NoRawSocket;
-};
-
 // Runs wait and raises the signal from another thread a moment after the wait began, well
 // within the wait's own minute; what the wait said, and how long it took.
 struct TRaisedDuring {
@@ -125,41 +107,6 @@ TEST(StopSignal, AReadySocketIsToldApartFromTheSignal) {
     ASSERT_EQ(ReceiveRaw(pair.ours, &byte, 1), 1);
     EXPECT_FALSE(platform::WaitReady(static_cast<platform::TSocket>(pair.ours), false, 50,
                                      stop.WaitHandle()));
-}
-
-// Once the peer takes what filled the buffers, a socket that could send nothing more becomes
-// writable again, and the wait sees it: Windows tells it only as an event that a wait must have
-// asked for.
-TEST(StopSignal, ASocketThatCouldNotSendBecomesWritable) {
-    TLoopbackPair pair;
-    ASSERT_NE(pair.peer, NoRawSocket);
-    TStopSignal stop;
-    const auto ours = static_cast<platform::TSocket>(pair.ours);
-    const std::string block(65536, 'b');
-    std::size_t sent = 0;
-    std::size_t total = 0;
-    while (platform::SendSome(ours, block.data(), block.size(), sent) ==
-           platform::TIoResult::Done) {
-        total += sent;
-        ASSERT_LT(total, 64u << 20) << "the buffers never filled";
-    }
-    std::promise<void> waiting;
-    auto drained = std::async(std::launch::async, [&] {
-        waiting.get_future().wait();
-        std::string buffer(65536, '\0');
-        std::size_t received = 0;
-        while (received < total) {
-            const long got = ReceiveRaw(pair.peer, buffer.data(), buffer.size());
-            if (got <= 0) {
-                break;
-            }
-            received += static_cast<std::size_t>(got);
-        }
-        return received;
-    });
-    waiting.set_value();
-    EXPECT_TRUE(platform::WaitReady(ours, true, Long, stop.WaitHandle()));
-    EXPECT_EQ(drained.get(), total);
 }
 
 #ifdef _WIN32

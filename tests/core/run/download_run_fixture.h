@@ -332,4 +332,3 @@ class TLoginAnswersInTurn : public TRecordingReport {
     TStopSignal& stop_;
     int turns_ = 0;
 };
-

@@ -31,7 +31,8 @@ TEST(ErrorReport, OkReturnsToTheWindow) {
     EXPECT_FALSE(TTarvelinApplication::Guarded(FailingWork));
     EXPECT_TRUE(TTarvelinApplication::Guarded([] {}));
     ASSERT_EQ(dialogs.Shown.size(), 1);
-    EXPECT_TRUE(dialogs.Shown[0].startsWith("test_error_report|List index (3) out of bounds.\n\n"));
+    EXPECT_TRUE(
+        dialogs.Shown[0].startsWith("test_tarvelin_application|List index (3) out of bounds.\n\n"));
 }
 
 TEST(ErrorReportDeathTest, CancelEndsTheProgramAtOnce) {

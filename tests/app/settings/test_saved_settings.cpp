@@ -122,7 +122,7 @@ TEST_F(SettingsTest, ValuesThatWouldNotComeBackAreNotSavedAndTheRestIs) {
         Widgets(*form).SaveDataCheckBox->click();
         form->close();
         EXPECT_EQ(ConfText(), "[eQSL_User]\r\n" + c.saved + "\r\n") << c.path.toStdString();
-        EXPECT_EQ(dialogs.Shown, QStringList{"test_settings|" + c.shown});
+        EXPECT_EQ(dialogs.Shown, QStringList{"test_saved_settings|" + c.shown});
     }
 }
 
@@ -299,7 +299,7 @@ TEST_F(SettingsTest, ServiceAddressFromTheSettingsFile) {
     Widgets(*form).DownloadButton->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !form->IsRunning(); }, 10000));
     EXPECT_EQ(dialogs.Shown,
-              QStringList({"test_settings|You entered an incorrect User or Password."}));
+              QStringList({"test_saved_settings|You entered an incorrect User or Password."}));
     EXPECT_TRUE(service.WaitForRequests("/qslcard/LoginFinish.cfm", 1, 0));
     form->close();
     EXPECT_TRUE(ConfText().find("ServiceRoot=" + service.Root()) != std::string::npos);

@@ -1,28 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The daily run from the window: real unit files in the session's XDG_CONFIG_HOME, checked by
-// systemd-analyze, and real D-Bus calls to a stand-in for systemd's user manager, which cannot
-// run inside the tests' private session.
+// The daily run from the window: the dialog over real unit files and the stand-in for systemd's
+// user manager (schedule_fixture.h).
 #include "app/i18n/window_texts.h"
 #include "app/schedule/daily_schedule.h"
 #include "app/schedule/schedule_dialog.h"
 #include "app/schedule/systemd_units.h"
-#include "app/settings/password_store.h"
 #include "app/settings/saved_settings.h"
-#include "bus_stand_in.h"
-#include "core/settings/ini_file.h"
-#include "settings_fixture.h"
+#include "schedule_fixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QDBusObjectPath>
-#include <QDBusVariant>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -32,170 +25,12 @@
 #include <fstream>
 #include <functional>
 #include <gmock/gmock.h>
-#include <mutex>
-#include <optional>
 
 using namespace tarvelin::testing;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 namespace fs = std::filesystem;
-
 using namespace tarvelin;
-
-namespace {
-
-constexpr const char* TimerPath = "/org/freedesktop/systemd1/unit/tarvelin_2ddaily_2etimer";
-// 2031-05-06 04:05:00 UTC.
-constexpr qulonglong NextElapse = 1935893100ULL * 1000000ULL;
-
-fs::path UnitFolder() {
-    return fs::path(qEnvironmentVariable("XDG_CONFIG_HOME").toStdString()) / "systemd" / "user";
-}
-
-// systemd's user manager as far as the dialog asks it: jobs are accepted; the timer is loaded
-// from the unit folder (or from wherever FragmentPath is set to), enabled and disabled, started
-// and stopped as asked; its next run is the one above. Silent, it leaves its callers to their
-// timeout.
-class TUserManager {
-  public:
-    TUserManager()
-        : standIn_("org.freedesktop.systemd1",
-                   [this](const TBusStandIn::TCall& call) { return Answer(call); }) {}
-
-    bool Owned() const { return standIn_.Owned(); }
-    QStringList Members() const { return standIn_.Members(); }
-    std::vector<TBusStandIn::TCall> Calls() const { return standIn_.Calls(); }
-
-    // As a manager that was asked before, or that reads its units from elsewhere.
-    void Set(bool enabled, bool active, std::optional<std::string> fragment = std::nullopt) {
-        const std::lock_guard guard(lock_);
-        enabled_ = enabled;
-        active_ = active;
-        fragment_ = std::move(fragment);
-    }
-    void SetSilent(bool silent) {
-        const std::lock_guard guard(lock_);
-        silent_ = silent;
-    }
-
-  private:
-    TBusStandIn::TAnswer Answer(const TBusStandIn::TCall& call) {
-        const std::lock_guard guard(lock_);
-        const QString& member = call.Member;
-        if (silent_) {
-            return {.Silent = true};
-        }
-        const auto job = [] {
-            return TBusStandIn::TAnswer{.Arguments = {QVariant::fromValue(
-                                            QDBusObjectPath("/org/freedesktop/systemd1/job/7"))}};
-        };
-        if (member == "StartUnit" || member == "RestartUnit") {
-            active_ = true;
-            return job();
-        }
-        if (member == "StopUnit") {
-            active_ = false;
-            return job();
-        }
-        if (member == "EnableUnitFiles") {
-            enabled_ = true;
-            return {.Arguments = {true}};
-        }
-        if (member == "DisableUnitFiles") {
-            enabled_ = false;
-            return {};
-        }
-        if (member == "Reload") {
-            return {};
-        }
-        if (member == "LoadUnit" || member == "GetUnit") {
-            return {.Arguments = {QVariant::fromValue(QDBusObjectPath(TimerPath))}};
-        }
-        if (member == "Get" && call.Path == TimerPath) {
-            const QString interface = call.Arguments.value(0).toString();
-            const QString name = call.Arguments.value(1).toString();
-            const auto value = [](const QVariant& v) {
-                return TBusStandIn::TAnswer{.Arguments = {QVariant::fromValue(QDBusVariant(v))}};
-            };
-            const fs::path timer = UnitFolder() / DailyTimerName;
-            if (interface == "org.freedesktop.systemd1.Unit" && name == "FragmentPath") {
-                return value(QString::fromStdString(
-                    fragment_.value_or(fs::exists(timer) ? timer.string() : std::string())));
-            }
-            if (interface == "org.freedesktop.systemd1.Unit" && name == "UnitFileState") {
-                return value(QString(enabled_ ? "enabled" : "disabled"));
-            }
-            if (interface == "org.freedesktop.systemd1.Unit" && name == "ActiveState") {
-                return value(QString(active_ ? "active" : "inactive"));
-            }
-            if (interface == "org.freedesktop.systemd1.Timer" && name == "NextElapseUSecRealtime") {
-                return value(QVariant::fromValue(active_ ? NextElapse : 0ULL));
-            }
-        }
-        return {.Error = "org.freedesktop.DBus.Error.UnknownMethod"};
-    }
-
-    std::mutex lock_;
-    bool enabled_ = false;
-    bool active_ = false;
-    bool silent_ = false;
-    std::optional<std::string> fragment_;
-    // Last: it answers from its own thread as soon as it is made.
-    TBusStandIn standIn_;
-};
-
-// The dialog's answer from the manager, which it waits for off the window's thread.
-bool Answered(TScheduleDialog& dialog) {
-    QSignalSpy answered(&dialog, &TScheduleDialog::Answered);
-    return answered.wait(30000);
-}
-
-class Schedule : public SettingsTest {
-  protected:
-    void SetUp() override { RemoveUnits(); }
-    void TearDown() override {
-        SettingsTest::TearDown();
-        RemoveUnits();
-    }
-    static void RemoveUnits() {
-        std::error_code ignored;
-        fs::remove_all(UnitFolder(), ignored);
-    }
-
-    // A program that systemd can start, under the given name.
-    std::string Program(const std::string& name = "tarvelin") const {
-        const fs::path path = programs.Path() / name;
-        fs::create_directories(path.parent_path());
-        fs::copy_file("/bin/true", path, fs::copy_options::overwrite_existing);
-        return path.string();
-    }
-
-    // systemd-analyze's verdict on the written units: empty when it accepts them.
-    static std::string Verify() {
-        QProcess analyze;
-        analyze.setProcessChannelMode(QProcess::MergedChannels);
-        analyze.start("systemd-analyze",
-                      {"verify", QString::fromStdString((UnitFolder() / DailyServiceName).string()),
-                       QString::fromStdString((UnitFolder() / DailyTimerName).string())});
-        if (!analyze.waitForFinished(60000)) {
-            return "systemd-analyze did not end";
-        }
-        const std::string said = analyze.readAll().toStdString();
-        return analyze.exitCode() == 0 ? std::string() : said.empty() ? "failed" : said;
-    }
-
-    static std::string Unit(const char* name) { return ReadWholeFile(UnitFolder() / name); }
-
-    TTempDir programs;
-};
-
-template <class T> T* Find(const QWidget& dialog, const char* name) {
-    T* found = dialog.findChild<T*>(name);
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-}
-
-} // namespace
 
 // On, a new time, off: the units are written and accepted by systemd, the manager is asked in
 // the order that makes it take them, the next run shown is the manager's, and off leaves exactly
@@ -270,56 +105,6 @@ TEST_F(Schedule, OnChangedAndOffThroughTheUserManager) {
     EXPECT_FALSE(on->isChecked());
     EXPECT_FALSE(next->isVisible());
     shownData << QDir::toNativeSeparators(QString::fromStdString(program));
-}
-
-// The program's path becomes one word of the command line whatever it holds; a path systemd
-// refuses to start from is refused before anything is written or asked.
-TEST_F(Schedule, EveryPathIsOneWordOrRefused) {
-    TUserManager manager;
-    ASSERT_TRUE(manager.Owned());
-    for (const char* name :
-         {"plain/tarvelin", "a b/tarvelin --quiet", "semi;colon/%h%n/tarvelin",
-          "dollar/$USER/${HOME}/tarvelin", "utf/Tärvelin €/tarvelin", "hash/#x/tarvelin"}) {
-        RemoveUnits();
-        const std::string program = Program(name);
-        EXPECT_EQ(TDailySchedule(QString::fromStdString(program)).TurnOn(QTime(3, 0)), "") << name;
-        EXPECT_EQ(Verify(), "") << name;
-    }
-    const std::size_t asked = manager.Calls().size();
-    for (const char* name : {"quote\"/tarvelin", "line\nExecStartPre=/bin/rm/tarvelin",
-                             "back\\slash/tarvelin", "tick'/tarvelin"}) {
-        RemoveUnits();
-        const QString program = QString::fromStdString(Program(name));
-        EXPECT_EQ(TDailySchedule(program).TurnOn(QTime(3, 0)),
-                  Tr(TText::ScheduleBadPath).arg(program))
-            << name;
-        EXPECT_FALSE(fs::exists(UnitFolder() / DailyServiceName)) << name;
-    }
-    EXPECT_EQ(manager.Calls().size(), asked);
-    // Were it ever written, the line break could not start a directive of its own.
-    const QString service = DailyServiceText("/x\nExecStartPre=/bin/rm \"%h\\");
-    EXPECT_EQ(service.count("\nExecStart"), 1);
-    EXPECT_THAT(service.toStdString(),
-                HasSubstr("\nExecStart=\"/x\\x0aExecStartPre=/bin/rm \\\"%%h\\\\\" --download\n"));
-}
-
-// A unit under Tarvelin's name that Tarvelin did not write is the user's: neither overwritten
-// when turning on nor removed when turning off.
-TEST_F(Schedule, AUsersOwnUnitUnderTheNameStays) {
-    TUserManager manager;
-    ASSERT_TRUE(manager.Owned());
-    fs::create_directories(UnitFolder());
-    const std::string own = "[Timer]\nOnCalendar=*-*-* 01:00:00\n";
-    std::ofstream(UnitFolder() / DailyTimerName) << own;
-    const TDailySchedule schedule(QString::fromStdString(Program()));
-    EXPECT_EQ(schedule.TurnOn(QTime(3, 0)),
-              Tr(TText::ScheduleNotOurs)
-                  .arg(QString::fromStdString((UnitFolder() / DailyTimerName).string())));
-    EXPECT_EQ(schedule.State().Condition, TScheduleCondition::Foreign);
-    EXPECT_EQ(schedule.TurnOff(), "");
-    EXPECT_EQ(Unit(DailyTimerName), own);
-    EXPECT_FALSE(fs::exists(UnitFolder() / DailyServiceName));
-    EXPECT_TRUE(manager.Calls().empty());
 }
 
 // No user manager answers: nothing is offered to turn on; the units for the chosen time are
@@ -595,60 +380,6 @@ TEST_F(Schedule, RepairAndRemoveTouchOnlyWhatIsOurs) {
               << QString::fromStdString((UnitFolder() / DailyTimerName).string());
 }
 
-// The uninstaller's `tarvelin --uninstall` takes the daily run only when it starts the copy
-// being removed, and the kept wait of the account that copy saved; cards stay.
-TEST_F(Schedule, TheUninstallerTakesOnlyWhatItsCopyKeeps) {
-    TUserManager manager;
-    ASSERT_TRUE(manager.Owned());
-    const fs::path cards = programs.Path() / "cards";
-    fs::create_directories(cards);
-    std::ofstream(cards / "AG5R_20240101_1200_20M_FT8.jpg") << "card";
-    const auto copy = [this](const char* folder) {
-        fs::create_directories(programs.Path() / folder);
-        const fs::path program = programs.Path() / folder / "tarvelin";
-        fs::copy_file(TARVELIN_PROGRAM, program);
-        return QString::fromStdString(program.string());
-    };
-    const QString portable = copy("portable");
-    const QString installed = copy("installed");
-    // A second account, whose password the uninstaller cannot name itself.
-    const fs::path secondCards = programs.Path() / "second cards";
-    fs::create_directories(secondCards);
-    const QString conf =
-        QString::fromStdString((programs.Path() / "installed" / "config.ini").string());
-    {
-        tarvelin::TIniFile ini(conf.toStdString());
-        ini.WriteString("eQSL_User", "User", "AG5R");
-        ini.WriteString("Preferences", "Path", cards.string());
-        ini.WriteString("eQSL_User2", "User", "EA1XYZ");
-        ini.WriteString("eQSL_User2", "Path", secondCards.string());
-    }
-    const TPasswordStore secondPassword(conf + "#eQSL_User2");
-    ASSERT_TRUE(secondPassword.Write("second").Succeeded());
-    const auto uninstall = [&installed] {
-        QProcess process;
-        process.start(installed, {"--uninstall"});
-        EXPECT_TRUE(process.waitForFinished(30000));
-        EXPECT_EQ(process.readAllStandardError(), "");
-        return process.exitCode();
-    };
-
-    ASSERT_EQ(TDailySchedule(portable).TurnOn(QTime(3, 0)), "");
-    std::ofstream(cards / "eqsl-wait-AG5R.txt") << "2034567890\n";
-    std::ofstream(secondCards / "eqsl-wait-EA1XYZ.txt") << "2034567890\n";
-    EXPECT_EQ(uninstall(), 0);
-    EXPECT_EQ(TDailySchedule(portable).State().Condition, TScheduleCondition::On);
-    EXPECT_FALSE(fs::exists(cards / "eqsl-wait-AG5R.txt"));
-    EXPECT_FALSE(fs::exists(secondCards / "eqsl-wait-EA1XYZ.txt"));
-    EXPECT_EQ(secondPassword.Lookup().State, TPasswordStore::TResult::Missing);
-
-    ASSERT_EQ(TDailySchedule(installed).TurnOn(QTime(3, 0)), "");
-    EXPECT_EQ(uninstall(), 0);
-    EXPECT_EQ(TDailySchedule(installed).State().Condition, TScheduleCondition::Off);
-    EXPECT_FALSE(fs::exists(UnitFolder() / DailyServiceName));
-    EXPECT_TRUE(fs::exists(cards / "AG5R_20240101_1200_20M_FT8.jpg"));
-}
-
 // A manager that does not answer leaves the window free: the dialog opens at once, says it is
 // asking and offers nothing until the answer, which comes when the call gives up.
 TEST_F(Schedule, ASlowManagerDoesNotFreezeTheWindow) {
@@ -672,21 +403,4 @@ TEST_F(Schedule, ASlowManagerDoesNotFreezeTheWindow) {
     ASSERT_TRUE(answered.wait(30000));
     EXPECT_EQ(Find<QLabel>(dialog, "ScheduleProblem")->text(), Tr(TText::ScheduleHalfMade));
     shownData << program;
-}
-
-// A relative XDG_CONFIG_HOME is invalid and stands for ~/.config, for the unit folder as for the
-// settings and for systemd.
-TEST_F(Schedule, ARelativeConfigHomeStandsForTheDefault) {
-    TUserManager manager;
-    ASSERT_TRUE(manager.Owned());
-    const fs::path folder = UnitFolder();
-    ASSERT_EQ(folder, fs::path(qEnvironmentVariable("HOME").toStdString()) / ".config" / "systemd" /
-                          "user");
-    const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", "relative");
-    const QString turnedOn = TDailySchedule(QString::fromStdString(Program())).TurnOn(QTime(3, 0));
-    qputenv("XDG_CONFIG_HOME", configHome);
-    EXPECT_EQ(turnedOn, "");
-    EXPECT_TRUE(fs::exists(folder / DailyTimerName));
-    EXPECT_FALSE(fs::exists(fs::current_path() / "relative"));
 }

@@ -9,6 +9,7 @@
 #include "inbox_builder.h"
 #include "program_files.h"
 #include "temp_dir.h"
+#include "user_folders_for_tests.h"
 
 #include <QDir>
 #include <QProcess>
@@ -23,10 +24,6 @@ namespace fs = std::filesystem;
 using namespace tarvelin;
 
 namespace {
-
-QString FolderText(const fs::path& folder) {
-    return QDir::toNativeSeparators(QString::fromStdString(folder.string()) + '/');
-}
 
 std::vector<std::string> Names(const fs::path& folder) {
     std::vector<std::string> names;
@@ -74,41 +71,6 @@ class TReadOnlyFolder {
 
     QString folder_;
     bool mounted_ = false;
-};
-
-// The XDG folders pointed into a temporary folder for this process, and back when done.
-class TUserFolders {
-  public:
-    explicit TUserFolders(const fs::path& home) : home_(home) {
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"}) {
-            saved_.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name))
-                                                                      : std::nullopt);
-        }
-        Set("HOME", home);
-        Set("XDG_CONFIG_HOME", home / "config");
-        Set("XDG_STATE_HOME", home / "state");
-    }
-    ~TUserFolders() {
-        for (const auto& [name, value] : saved_) {
-            if (value) {
-                qputenv(name, *value);
-            } else {
-                qunsetenv(name);
-            }
-        }
-    }
-    TUserFolders(const TUserFolders&) = delete;
-    TUserFolders& operator=(const TUserFolders&) = delete;
-
-    static void Set(const char* name, const fs::path& value) {
-        qputenv(name, QByteArray::fromStdString(value.string()));
-    }
-    fs::path Settings() const { return home_ / "config" / "tarvelin"; }
-    fs::path State() const { return home_ / "state" / "tarvelin"; }
-
-  private:
-    fs::path home_;
-    std::vector<std::pair<const char*, std::optional<QByteArray>>> saved_;
 };
 
 #endif
@@ -162,25 +124,6 @@ TEST(FileFolders, AProgramKeepsItsFilesBesideItselfOnlyWhereItMayWriteAndIsNotIn
     }
 #endif
 }
-
-#ifndef _WIN32
-// Unset, empty or relative XDG variables stand for the defaults under the home folder.
-TEST(FileFolders, WithoutUsableXdgVariablesTheDefaultsUnderHomeServe) {
-    TTempDir root;
-    const TUserFolders user(root.Path());
-    for (const char* value : {"", "relative/config"}) {
-        qputenv("XDG_CONFIG_HOME", value);
-        qputenv("XDG_STATE_HOME", value);
-        const TFileFolders folders = UserFileFolders();
-        EXPECT_EQ(folders.Settings, FolderText(root.Path() / ".config" / "tarvelin")) << value;
-        EXPECT_EQ(folders.State, FolderText(root.Path() / ".local" / "state" / "tarvelin"))
-            << value;
-    }
-    qunsetenv("XDG_CONFIG_HOME");
-    qunsetenv("XDG_STATE_HOME");
-    EXPECT_EQ(UserFileFolders().Settings, FolderText(root.Path() / ".config" / "tarvelin"));
-}
-#endif
 
 // The real program, run as a timer runs it, in a folder of its own.
 class ProgramFolderRun : public ::testing::Test {
