@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/http/http_send.h"
 #include "core/platform/stop_signal.h"
+#include "http_test_client.h"
 #include "raw_socket.h"
 #include "scripted_server.h"
 
@@ -17,18 +18,6 @@ using tarvelin::testing::TScriptedServer;
 namespace {
 
 constexpr int ShortTimeout = 300;
-
-std::string Answer(const std::string& headers, const std::string& body) {
-    return "HTTP/1.0 200 OK\r\n" + headers + "Content-Length: " + std::to_string(body.size()) +
-           "\r\n\r\n" + body;
-}
-
-THTTPSend Client(int timeout = 5000) {
-    THTTPSend http;
-    http.Timeout = timeout;
-    http.CAFile = TestCertificate("ca.pem");
-    return http;
-}
 
 } // namespace
 
@@ -59,8 +48,8 @@ TEST(THTTPSend, ClearKeepsCookies) {
 }
 
 TEST(THTTPSend, SendsExactlyTheRequestLines) {
-    TScriptedServer server({Answer("Content-Type: text/plain\r\n", "body\nline two\r\n")});
-    THTTPSend http = Client();
+    TScriptedServer server({OkAnswer("Content-Type: text/plain\r\n", "body\nline two\r\n")});
+    THTTPSend http = TestClient();
     http.SetCookiesText("LOGINCALLSIGN=AG5R\r\nUSEJPG=1\r\n");
     ASSERT_TRUE(http.Exchange("get", server.Address("/qslcard/a%20b.cfm?x=%26&y")).Whole());
     EXPECT_EQ(server.Request(), "GET /qslcard/a%20b.cfm?x=%26&y HTTP/1.0\r\n"
@@ -78,8 +67,8 @@ TEST(THTTPSend, SendsExactlyTheRequestLines) {
 }
 
 TEST(THTTPSend, NoCookieLineWithoutCookiesAndRootTarget) {
-    TScriptedServer server({Answer("", "")});
-    THTTPSend http = Client();
+    TScriptedServer server({OkAnswer("", "")});
+    THTTPSend http = TestClient();
     ASSERT_TRUE(http.Exchange("GET", "localhost:" + std::to_string(server.Port())).Whole());
     EXPECT_EQ(server.Request(),
               "GET / HTTP/1.0\r\nHost: localhost:" + std::to_string(server.Port()) +
@@ -88,13 +77,13 @@ TEST(THTTPSend, NoCookieLineWithoutCookiesAndRootTarget) {
 }
 
 TEST(THTTPSend, SetCookieRules) {
-    TScriptedServer server({Answer("Set-Cookie:  Session = abc ; path=/; expires=never\r\n"
-                                   "set-cookie: USEJPG=1\r\n"
-                                   "SET-COOKIE: token=a=b==\r\n"
-                                   "Set-Cookie: session=second\r\n"
-                                   "Set-Cookie: empty=\r\n",
-                                   "")});
-    THTTPSend http = Client();
+    TScriptedServer server({OkAnswer("Set-Cookie:  Session = abc ; path=/; expires=never\r\n"
+                                     "set-cookie: USEJPG=1\r\n"
+                                     "SET-COOKIE: token=a=b==\r\n"
+                                     "Set-Cookie: session=second\r\n"
+                                     "Set-Cookie: empty=\r\n",
+                                     "")});
+    THTTPSend http = TestClient();
     http.Cookies = {"=odd", "keep=1"};
     ASSERT_TRUE(http.Exchange("GET", server.Address()).Whole());
     EXPECT_EQ(http.Cookies, (std::vector<std::string>{"=odd", "keep=1", "session=second",
@@ -130,7 +119,7 @@ TEST(THTTPSend, CookieTextForm) {
 TEST(THTTPSend, RedirectIsTheResult) {
     TScriptedServer server(
         {"HTTP/1.0 302 Found\r\nLocation: http://elsewhere.invalid/\r\nSet-Cookie: a=1\r\n\r\n"});
-    THTTPSend http = Client();
+    THTTPSend http = TestClient();
     EXPECT_TRUE(http.Exchange("GET", server.Address()).Whole());
     EXPECT_EQ(http.ResultCode, 302);
     EXPECT_EQ(http.Document, "");
@@ -195,7 +184,7 @@ TEST(THTTPSend, FailureResults) {
     };
     for (const Case& c : cases) {
         TScriptedServer server(c.pieces, c.end);
-        THTTPSend http = Client(ShortTimeout);
+        THTTPSend http = TestClient(ShortTimeout);
         http.Cookies = {"old=1"};
         const THTTPResult result = http.Exchange("GET", server.Address());
         EXPECT_EQ(result.End, c.ended) << c.name;
@@ -213,14 +202,14 @@ TEST(THTTPSend, AResetInABodyWithoutLengthIsNoEnd) {
     }
     // How much of the answer arrives before the reset is up to the network; never a whole body.
     TScriptedServer server({"HTTP/1.0 200 OK\r\n\r\npartial"}, TScriptedServer::TEnd::Reset);
-    THTTPSend http = Client(ShortTimeout);
+    THTTPSend http = TestClient(ShortTimeout);
     EXPECT_FALSE(http.Exchange("GET", server.Address()).Whole());
 }
 
 TEST(THTTPSend, SizedAnswerEndsWithoutWaitingForTheClose) {
     // The server keeps the connection open, as keep-alive invites it to.
-    TScriptedServer server({Answer("", "ok")}, TScriptedServer::TEnd::Silent);
-    THTTPSend http = Client(ShortTimeout);
+    TScriptedServer server({OkAnswer("", "ok")}, TScriptedServer::TEnd::Silent);
+    THTTPSend http = TestClient(ShortTimeout);
     EXPECT_TRUE(http.Exchange("GET", server.Address()).Whole());
     EXPECT_EQ(http.Document, "ok");
 }
@@ -228,7 +217,7 @@ TEST(THTTPSend, SizedAnswerEndsWithoutWaitingForTheClose) {
 TEST(THTTPSend, UnreachableHostsGive500) {
     for (const char* url :
          {"http://no-such-host.invalid/", "http://127.0.0.1:1/", "ftp://localhost/"}) {
-        THTTPSend http = Client(ShortTimeout);
+        THTTPSend http = TestClient(ShortTimeout);
         EXPECT_EQ(http.Exchange("GET", url).End, TExchangeEnd::NoConnection) << url;
         EXPECT_EQ(http.ResultCode, 500) << url;
     }
@@ -236,7 +225,7 @@ TEST(THTTPSend, UnreachableHostsGive500) {
 
 TEST(THTTPSend, AConnectThatIsNotAnsweredEndsWithTheTimeout) {
     tarvelin::testing::TDeafPort deaf;
-    THTTPSend http = Client(300);
+    THTTPSend http = TestClient(300);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(http.Exchange("GET", deaf.Root() + "/").Whole());
     EXPECT_EQ(http.ResultCode, 500);
@@ -246,7 +235,7 @@ TEST(THTTPSend, AConnectThatIsNotAnsweredEndsWithTheTimeout) {
 TEST(THTTPSend, AStopEndsAStalledExchangeAtOnce) {
     TScriptedServer server({"HTTP/1.0 200 OK\r\n\r\npartial"}, TScriptedServer::TEnd::Silent);
     TStopSignal stop;
-    THTTPSend http = Client(60000);
+    THTTPSend http = TestClient(60000);
     http.Stop = &stop;
     std::thread stopper([&] {
         server.Request(); // the answer is out and the server is silent
@@ -274,7 +263,7 @@ TEST(THTTPSend, AHandshakeThatTricklesEndsByTheExchangesLimit) {
         }
         CloseRaw(peer);
     });
-    THTTPSend http = Client(200);
+    THTTPSend http = TestClient(200);
     http.ExchangeLimit = 600;
     const auto start = std::chrono::steady_clock::now();
     const THTTPResult result =
@@ -288,9 +277,9 @@ TEST(THTTPSend, AHandshakeThatTricklesEndsByTheExchangesLimit) {
 }
 
 TEST(THTTPSend, TlsWithTheTrustedCertificate) {
-    TScriptedServer server({Answer("Set-Cookie: s=1\r\n", "secret page")},
+    TScriptedServer server({OkAnswer("Set-Cookie: s=1\r\n", "secret page")},
                            TScriptedServer::TEnd::Close, true);
-    THTTPSend http = Client();
+    THTTPSend http = TestClient();
     ASSERT_TRUE(http.Exchange("GET", server.Address("/qslcard/x?y=1")).Whole());
     EXPECT_EQ(http.Document, "secret page");
     EXPECT_EQ(http.Cookies, std::vector<std::string>{"s=1"});
@@ -312,7 +301,7 @@ TEST(THTTPSend, AnEndWithoutTheTlsCloseIsReported) {
     } cases[] = {
         {"closing message", true, toTheEnd, E::Close, TExchangeEnd::Whole, false},
         {"no closing message", true, toTheEnd, E::Drop, TExchangeEnd::Whole, true},
-        {"length met", true, Answer("", "all of it"), E::Drop, TExchangeEnd::Whole, false},
+        {"length met", true, OkAnswer("", "all of it"), E::Drop, TExchangeEnd::Whole, false},
         {"length not met", true, "HTTP/1.0 200 OK\r\nContent-Length: 99\r\n\r\nall of it", E::Drop,
          TExchangeEnd::Cut, false},
         // Plain TCP has no closing message of its own to miss.
@@ -320,7 +309,7 @@ TEST(THTTPSend, AnEndWithoutTheTlsCloseIsReported) {
     };
     for (const auto& c : cases) {
         TScriptedServer server({c.answer}, c.end, c.tls);
-        THTTPSend http = Client();
+        THTTPSend http = TestClient();
         const THTTPResult result = http.Exchange("GET", server.Address());
         EXPECT_EQ(result.End, c.ended) << c.name;
         EXPECT_EQ(result.CloseUnconfirmed, c.unconfirmed) << c.name;
@@ -344,9 +333,9 @@ TEST(THTTPSend, TlsRefusesWrongHostOrUntrustedCertificate) {
           // The system's own authorities (on Windows those of its certificate store) do not
           // know the test CA either.
           Case{.name = "the system's authorities", .host = "localhost", .caFile = ""}}) {
-        TScriptedServer server({Answer("", "must not be read")}, TScriptedServer::TEnd::Close, true,
-                               c.shown);
-        THTTPSend http = Client();
+        TScriptedServer server({OkAnswer("", "must not be read")}, TScriptedServer::TEnd::Close,
+                               true, c.shown);
+        THTTPSend http = TestClient();
         http.CAFile = *c.caFile != '\0' ? TestCertificate(c.caFile) : "";
         const THTTPResult result = http.Exchange("GET", std::string("https://") + c.host + ":" +
                                                             std::to_string(server.Port()) + "/");

@@ -4,6 +4,7 @@
 #include "core/http/http_send.h"
 #include "core/platform/name_lookup.h"
 #include "core/platform/stop_signal.h"
+#include "http_test_client.h"
 #include "raw_socket.h"
 #include "scripted_server.h"
 
@@ -15,18 +16,6 @@ using namespace tarvelin;
 using namespace tarvelin::testing;
 
 namespace {
-
-std::string Answer(const std::string& headers, const std::string& body) {
-    return "HTTP/1.0 200 OK\r\n" + headers + "Content-Length: " + std::to_string(body.size()) +
-           "\r\n\r\n" + body;
-}
-
-THTTPSend Client(int timeout = 5000) {
-    THTTPSend http;
-    http.Timeout = timeout;
-    http.CAFile = TestCertificate("ca.pem");
-    return http;
-}
 
 // A name server on 127.0.0.1 that takes every query and never answers.
 class TSilentNameServer {
@@ -55,7 +44,7 @@ class TSilentNameServer {
 TEST(NameLookup, AStopEndsANameLookUpThatIsNotAnswered) {
     TSilentNameServer names;
     TStopSignal stop;
-    THTTPSend http = Client(60000);
+    THTTPSend http = TestClient(60000);
     http.NameServers = names.Address();
     http.Stop = &stop;
     bool asked = false;
@@ -76,7 +65,7 @@ TEST(NameLookup, AStopEndsANameLookUpThatIsNotAnswered) {
 
 TEST(NameLookup, ANameLookUpThatIsNotAnsweredEndsByTheExchangesLimit) {
     TSilentNameServer names;
-    THTTPSend http = Client(60000);
+    THTTPSend http = TestClient(60000);
     http.NameServers = names.Address();
     http.ExchangeLimit = 500;
     const auto start = std::chrono::steady_clock::now();
@@ -92,8 +81,8 @@ TEST(NameLookup, ANameLookUpThatIsNotAnsweredEndsByTheExchangesLimit) {
 TEST(NameLookup, LiteralsAndLocalhostNeedNoNameServer) {
     TSilentNameServer names(200);
     for (const char* host : {"127.0.0.1", "localhost"}) {
-        TScriptedServer server({Answer("", "here")});
-        THTTPSend http = Client();
+        TScriptedServer server({OkAnswer("", "here")});
+        THTTPSend http = TestClient();
         http.NameServers = names.Address();
         EXPECT_TRUE(http.Exchange("GET", "http://" + std::string(host) + ":" +
                                              std::to_string(server.Port()) + "/")

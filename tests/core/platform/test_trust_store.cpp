@@ -3,6 +3,7 @@
 // Windows', since elsewhere OpenSSL reads the system's authorities itself.
 #include "core/http/http_send.h"
 #include "core/platform/trust_store.h"
+#include "http_test_client.h"
 #include "scripted_server.h"
 
 #include <gtest/gtest.h>
@@ -17,22 +18,6 @@
 
 using namespace tarvelin;
 using namespace tarvelin::testing;
-
-namespace {
-
-std::string Answer(const std::string& headers, const std::string& body) {
-    return "HTTP/1.0 200 OK\r\n" + headers + "Content-Length: " + std::to_string(body.size()) +
-           "\r\n\r\n" + body;
-}
-
-THTTPSend Client(int timeout = 5000) {
-    THTTPSend http;
-    http.Timeout = timeout;
-    http.CAFile = TestCertificate("ca.pem");
-    return http;
-}
-
-} // namespace
 
 // OpenSSL knows no Windows store of its own: without the roots handed over, no certificate of a
 // real server would check.
@@ -108,8 +93,8 @@ class TUserRoot {
 };
 
 bool FetchedWithTheSystemsAuthorities(const std::string& host) {
-    TScriptedServer server({Answer("", "trusted page")}, TScriptedServer::TEnd::Close, true);
-    THTTPSend http = Client();
+    TScriptedServer server({OkAnswer("", "trusted page")}, TScriptedServer::TEnd::Close, true);
+    THTTPSend http = TestClient();
     http.CAFile = "";
     return http.Exchange("GET", "https://" + host + ":" + std::to_string(server.Port()) + "/")
                .Whole() &&
