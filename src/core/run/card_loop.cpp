@@ -116,7 +116,7 @@ bool TCardLoop::FetchCard(const std::string& url, const std::string& fileName,
         std::optional<TDuration> retryAfter;
         if (card.RetryAfter) {
             retryAfter = std::chrono::duration_cast<TDuration>(*card.RetryAfter);
-            KeepAskedWait(clock_.Now() + *retryAfter);
+            OnWaitAsked(clock_.Now() + *retryAfter);
         }
         const TPaceDecision next = pace.Answered(clock_.Now(), card.Outcome, retryAfter);
         if (next.Action != TPaceDecision::EndRun && next.Action != TPaceDecision::EndUntrusted) {

@@ -36,8 +36,9 @@ class TCardLoop {
         : report_(report), session_(session), clock_(clock), stop_(stop), book_(book),
           requests_(std::move(requests)), counts_(counts) {}
 
-    // A wait eQSL asked for, on the run's clock, to be kept for the runs after this one.
-    std::function<void(TTime)> KeepAskedWait = [](TTime) {};
+    // Told of every wait eQSL asks for, on the run's clock, so that the runs after this one keep
+    // it.
+    std::function<void(TTime)> OnWaitAsked = [](TTime) {};
 
     TRunEnd Run(const std::vector<TMissingCard>& cards, TCardPace& pace);
     // The box the loop ends with; empty when it has none.

@@ -75,8 +75,7 @@ TRunEnd TDownloadRun::Run(const TRunInputs& inputs) {
     RemoveLeftovers(programFolder_, Path);
     session_.Stop = &stop_;
     fileFormat_.clear();
-    book_ = std::make_unique<TNightBook>(clock_);
-    book_->Open({Path, User, QTHNickname});
+    book_ = std::make_unique<TNightBook>(clock_, TBookAccount{Path, User, QTHNickname});
     askedWait_ = std::make_unique<TAskedWait>(account.Wait, programFolder_ + AskedWaitFileName);
     TRunEnd end = end_;
     try {
@@ -241,7 +240,7 @@ TRunEnd TDownloadRun::Stages() {
     report_.Messages(Msg(TMsg::LoggedIn));
     const std::string generating = Msg(TMsg::GeneratingInbox);
     report_.Messages(generating);
-    const std::optional<std::string> since = book_->Since(WholeInbox);
+    const std::optional<std::string> since = book_->StartNight(WholeInbox);
     std::optional<TEQSLResult> exported = StageRequest(generating, Pace.OutageLimit, [&] {
         return session_.eQSLGenerateInbox(since, ExportAccount());
     });
@@ -312,7 +311,7 @@ TRunEnd TDownloadRun::GetMyQSL() {
     TCardPace& pace = SharedPace != nullptr ? *SharedPace : own.emplace(Pace);
     TCardLoop loop(report_, session_, clock_, stop_, *book_,
                    {User, Password, QTHNickname, Path, fileFormat_}, counts_);
-    loop.KeepAskedWait = [this](TTime until) { KeepAskedWait(until); };
+    loop.OnWaitAsked = [this](TTime until) { KeepAskedWait(until); };
     end_ = loop.Run(toFetch_, pace);
     if (!loop.EndMessage().empty()) {
         endMessage_ = loop.EndMessage();

@@ -52,7 +52,6 @@ class TDownloadRun {
     // A whole run, the checks of the texts included: a fault is reported with its box and focus
     // move. One run at a time per program folder, across programs.
     TRunEnd Run(const TRunInputs& inputs);
-    TRunEnd GetMyQSL();
     // The cards of the last run that reached its card loop.
     TRunTally Tally() const;
 
@@ -74,6 +73,8 @@ class TDownloadRun {
     int QSLCount = 0;
 
   private:
+    // The card loop over the cards the export listed.
+    TRunEnd GetMyQSL();
     void Fail(TMsg message, TEditBox focus);
     bool Stopped();
     TRunEnd Stages();

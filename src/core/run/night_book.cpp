@@ -38,10 +38,9 @@ bool MoveOrCopy(const std::string& from, const std::string& to) {
 
 } // namespace
 
-void TNightBook::Open(const TBookAccount& account) {
-    account_ = account;
-    files_ = AccountFiles(account.Path, account.User, account.QTHNickname);
-    takeOverAtExport_ = false;
+TNightBook::TNightBook(const TClock& clock, const TBookAccount& account)
+    : clock_(clock), account_(account),
+      files_(AccountFiles(account.Path, account.User, account.QTHNickname)) {
     // A nickname is the user's typing until eQSL has exported for it: a mistyped one must not
     // take the call sign's files, so those are taken once the night's export came.
     if (const std::optional<TEarlierFiles> earlier = EarlierFiles()) {
@@ -51,7 +50,6 @@ void TNightBook::Open(const TBookAccount& account) {
             takeOverAtExport_ = true;
         }
     }
-    collectionFault_.clear();
     nights_ = std::make_unique<TInboxNights>(files_.Nights);
     if (!takenNote_.empty()) {
         ForgetTakenNights();
@@ -143,7 +141,7 @@ bool TNightBook::TakeOver(const TEarlierFiles& earlier) {
     return true;
 }
 
-std::optional<std::string> TNightBook::Since(bool wholeInbox) {
+std::optional<std::string> TNightBook::StartNight(bool wholeInbox) {
     nightStart_ = clock_.WallNow();
     since_ = collectionWhole_ ? nights_->Since(nightStart_, wholeInbox) : std::nullopt;
     return since_;

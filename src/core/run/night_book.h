@@ -35,14 +35,15 @@ struct TBookAccount {
 // cannot be read or written costs no card: the night goes on from the export in hand.
 class TNightBook {
   public:
-    explicit TNightBook(const TClock& clock) : clock_(clock) {}
-
-    // Reads the collection and the nights; a damaged collection is set aside for the user.
-    void Open(const TBookAccount& account);
+    // Reads the collection and the nights; a damaged collection is set aside for the user. A book
+    // serves one night.
+    TNightBook(const TClock& clock, const TBookAccount& account);
+    TNightBook(const TNightBook&) = delete;
+    TNightBook& operator=(const TNightBook&) = delete;
     // Tonight's export asks only for what came in since the last whole night, with a day of
     // overlap, unless the whole inbox is due: the first night, a month on, when asked, or without
-    // a collection to add to. Nothing: the whole inbox. The night starts here.
-    std::optional<std::string> Since(bool wholeInbox);
+    // a collection to add to. Nothing: the whole inbox.
+    std::optional<std::string> StartNight(bool wholeInbox);
     // Takes the night's export into the collection and lists the cards to fetch: those of the
     // collection that are not in the folder and not set aside.
     struct TToFetch {

@@ -16,7 +16,8 @@ enum class TRunEnd {
     Done,              // every card is in the folder, or the inbox is empty
     CardsFailed,       // the run went through, but some cards could not be fetched
     InputsNotAccepted, // a check of the three texts failed
-    Busy,              // another run from the same program folder is on
+    Busy,              // another run from the same program folder, or of the same account into
+                       // the same card folder, is on
     NoInbox,           // no inbox to go through: the login, the export or its download failed;
                        // or a new login during the cards was turned away
     Unreachable,       // the service stayed away
@@ -25,7 +26,8 @@ enum class TRunEnd {
     AskedToWait,       // the service asked not to be asked again before a time beyond the run's
                        // patience, now or in an earlier run
     Stopped,           // stopped from outside
-    NoLock,            // the run lock cannot be made: the program folder is not writable
+    NoLock,            // a run lock cannot be made: the program folder or the card folder is not
+                       // writable, or the system refused the lock
     Untrusted,         // the service's certificate is not trusted by this computer
 };
 

@@ -397,9 +397,8 @@ TEST(NightBook, TheFirstNightListsWhatIsMissingAndTheNextAsksSince) {
     clock.Calendar = &calendar;
     const TBookAccount account{folder.Path().string(), "AG5R"};
     {
-        TNightBook book(clock);
-        book.Open(account);
-        EXPECT_EQ(book.Since(false), std::nullopt);
+        TNightBook book(clock, account);
+        EXPECT_EQ(book.StartNight(false), std::nullopt);
         const TNightBook::TToFetch toFetch =
             book.TakeExport((folder.Path() / "inbox.tmp").string(), "png", false);
         ASSERT_EQ(toFetch.Cards.size(), 2U);
@@ -412,9 +411,8 @@ TEST(NightBook, TheFirstNightListsWhatIsMissingAndTheNextAsksSince) {
         EXPECT_TRUE(book.Notes().empty());
     }
     calendar += std::chrono::hours(24);
-    TNightBook next(clock);
-    next.Open(account);
-    EXPECT_EQ(next.Since(false), "202612170230");
-    EXPECT_EQ(next.Since(true), std::nullopt);
+    TNightBook next(clock, account);
+    EXPECT_EQ(next.StartNight(false), "202612170230");
+    EXPECT_EQ(next.StartNight(true), std::nullopt);
     EXPECT_EQ(next.Missing(""), 2);
 }

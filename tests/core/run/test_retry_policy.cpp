@@ -116,7 +116,17 @@ INSTANTIATE_TEST_SUITE_P(
             {{TEQSLResult::Refused, 20}, {TEQSLResult::Refused, 20}, {TEQSLResult::Refused, 90}},
             3,
             TRetry::Again,
-            140}),
+            140},
+        // A stage goes by the same rule: a service that names a short time and refuses again is
+        // asked ever more rarely (after 5 s, then 30 s, then 60 s), not every few seconds.
+        TPolicyCase{
+            "AStageWaitsBeyondANamedTimeWhenRefusedAgain",
+            TFaults::Time,
+            2min,
+            {{TEQSLResult::Refused, 5}, {TEQSLResult::Refused, 5}, {TEQSLResult::Refused, 5}},
+            3,
+            TRetry::Again,
+            101}),
     [](const ::testing::TestParamInfo<TPolicyCase>& row) { return row.param.name; });
 
 // However a service mixes faults and refusals, neither starts the other's count again: a request
