@@ -52,7 +52,7 @@ void TCardList::Load(const QStringList& folders) {
         // the rest.
         for (const QFileInfo& entry :
              dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Unsorted)) {
-            const auto card = tarvelin::ReadCardName(entry.fileName().toStdString());
+            const auto card = ReadCardName(entry.fileName().toStdString());
             if (card && entry.isFile()) {
                 cards_.push_back({dir.filePath(entry.fileName()), *card});
             }
@@ -65,7 +65,7 @@ void TCardList::Load(const QStringList& folders) {
 
 std::optional<QString> TCardList::AddStored(const QString& path) {
     const QFileInfo info(path);
-    const auto name = tarvelin::ReadCardName(info.fileName().toStdString());
+    const auto name = ReadCardName(info.fileName().toStdString());
     const QString key = FolderKey(info.absolutePath());
     const auto folder = std::find_if(folders_.begin(), folders_.end(), [&](const QString& f) {
         return !f.isEmpty() && FolderKey(f) == key;
@@ -134,7 +134,7 @@ void TCardList::Refilter() {
     }
 }
 
-QString TCardList::Label(const tarvelin::TCardName& name) {
+QString TCardList::Label(const TCardName& name) {
     const QString date = FromUtf8(name.Date.substr(0, 4) + "-" + name.Date.substr(4, 2) + "-" +
                                   name.Date.substr(6, 2));
     return FromUtf8(name.Call) + QLatin1Char('\n') + date + QStringLiteral("  ") +

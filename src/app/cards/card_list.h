@@ -15,7 +15,7 @@ namespace tarvelin {
 // One card file of the folder and what its name tells.
 struct TCard {
     QString Path;
-    tarvelin::TCardName Name;
+    TCardName Name;
     // Stored while the list was shown: such cards stand first, the latest on top.
     long Arrival = 0;
 };
@@ -46,7 +46,7 @@ class TCardList : public QAbstractListModel {
     int Total() const { return static_cast<int>(cards_.size()); }
     const TCard& At(int row) const { return cards_[static_cast<std::size_t>(shown_[row])]; }
     // The two lines under a thumbnail: the call, then date, band and mode.
-    static QString Label(const tarvelin::TCardName& name);
+    static QString Label(const TCardName& name);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;

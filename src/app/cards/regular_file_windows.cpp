@@ -24,7 +24,7 @@ TRegularFile::~TRegularFile() {
 TRegularFile::TOpen TRegularFile::Open(const QString& path) {
     const QString native = QDir::toNativeSeparators(path);
     const std::string name = QFileInfo(path).fileName().toStdString();
-    if (tarvelin::platform::WindowsAcceptableFileName(name) != name) {
+    if (platform::WindowsAcceptableFileName(name) != name) {
         return NotRegular;
     }
     const DWORD attributes = ::GetFileAttributesW(reinterpret_cast<const wchar_t*>(native.utf16()));

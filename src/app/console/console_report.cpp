@@ -9,12 +9,12 @@ namespace tarvelin {
 
 // A log keeps one line per step: nothing for cards already in the folder, and only a wait's
 // first count.
-void TConsoleReport::Messages(const std::string& MyText, tarvelin::TStatusKind kind) {
+void TConsoleReport::Messages(const std::string& MyText, TStatusKind kind) {
     if (quiet_) {
         return;
     }
     if (!terminal_) {
-        if (kind == tarvelin::TStatusKind::CardThere || kind == tarvelin::TStatusKind::WaitCounts) {
+        if (kind == TStatusKind::CardThere || kind == TStatusKind::WaitCounts) {
             return;
         }
         PrintHeading(out_);
@@ -84,7 +84,7 @@ void TConsoleReport::Draw(bool now) {
     bar.resize(width, '.');
     std::string line = "[" + bar + "] " + std::to_string(done) + "/" + std::to_string(span);
     if (timeLeft_) {
-        line += "  " + tarvelin::TimeLeftText(*timeLeft_);
+        line += "  " + TimeLeftText(*timeLeft_);
     }
     line += "  " + status_;
     std::fprintf(out_, "\r\033[K%s", line.c_str());

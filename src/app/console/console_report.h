@@ -16,18 +16,18 @@ namespace tarvelin {
 // Where a run without a window reports: status lines on standard output (one updating line on a
 // terminal), failed cards and errors on standard error, each on a line of its own. A log keeps
 // one line per step: no line for cards already in the folder, and only the first count of a wait.
-class TConsoleReport : public tarvelin::TRunReport {
+class TConsoleReport : public TRunReport {
   public:
     TConsoleReport(std::FILE* out, std::FILE* err, bool terminal, bool quiet)
         : out_(out), err_(err), terminal_(terminal), quiet_(quiet) {}
 
-    void Messages(const std::string& MyText, tarvelin::TStatusKind kind) override;
+    void Messages(const std::string& MyText, TStatusKind kind) override;
     void ShowMessage(const std::string& text) override;
     void CardFailed(const std::string& text) override;
     void CardStored(const std::string&, const std::string& call) override {
         storedCalls_.push_back(call);
     }
-    void SetFocus(tarvelin::TEditBox) override {}
+    void SetFocus(TEditBox) override {}
     void ProgressSetMin(int value) override { progress_.SetMin(value); }
     void ProgressSetMax(int value) override { progress_.SetMax(value); }
     void ProgressStepBy(int delta) override { progress_.StepBy(delta); }
@@ -55,7 +55,7 @@ class TConsoleReport : public tarvelin::TRunReport {
     std::FILE* err_;
     bool terminal_;
     bool quiet_;
-    tarvelin::TProgressRange progress_;
+    TProgressRange progress_;
     std::string status_;
     std::optional<std::chrono::seconds> timeLeft_;
     std::chrono::steady_clock::time_point drawn_{};

@@ -22,29 +22,26 @@
 #include <string>
 #include <vector>
 
-using tarvelin::Msg;
-using tarvelin::TMsg;
-
 namespace tarvelin {
 
 namespace {
 
-int ExitStatus(tarvelin::TRunEnd end) {
+int ExitStatus(TRunEnd end) {
     switch (end) {
-    case tarvelin::TRunEnd::Done:
+    case TRunEnd::Done:
         return 0;
-    case tarvelin::TRunEnd::CardsFailed:
+    case TRunEnd::CardsFailed:
         return 1;
-    case tarvelin::TRunEnd::InputsNotAccepted:
-    case tarvelin::TRunEnd::Busy:
-    case tarvelin::TRunEnd::NoInbox:
-    case tarvelin::TRunEnd::Unreachable:
-    case tarvelin::TRunEnd::KeptRefusing:
-    case tarvelin::TRunEnd::KeepsFailing:
-    case tarvelin::TRunEnd::AskedToWait:
-    case tarvelin::TRunEnd::Stopped:
-    case tarvelin::TRunEnd::NoLock:
-    case tarvelin::TRunEnd::Untrusted:
+    case TRunEnd::InputsNotAccepted:
+    case TRunEnd::Busy:
+    case TRunEnd::NoInbox:
+    case TRunEnd::Unreachable:
+    case TRunEnd::KeptRefusing:
+    case TRunEnd::KeepsFailing:
+    case TRunEnd::AskedToWait:
+    case TRunEnd::Stopped:
+    case TRunEnd::NoLock:
+    case TRunEnd::Untrusted:
         break;
     }
     return 2;
@@ -52,13 +49,13 @@ int ExitStatus(tarvelin::TRunEnd end) {
 
 // The tally speaks of the inbox's cards: it is told when the run went through its cards, or
 // found none to go through.
-bool TallyTellsSomething(tarvelin::TRunEnd end, const tarvelin::TRunTally& tally) {
-    return end == tarvelin::TRunEnd::Done || tally.Stored > 0 || tally.AlreadyThere > 0 ||
-           tally.Failed > 0 || tally.StillToFetch > 0;
+bool TallyTellsSomething(TRunEnd end, const TRunTally& tally) {
+    return end == TRunEnd::Done || tally.Stored > 0 || tally.AlreadyThere > 0 || tally.Failed > 0 ||
+           tally.StillToFetch > 0;
 }
 
 // The day the cards set aside are asked again, as the user writes a date.
-std::string DayText(tarvelin::TWallTime time) {
+std::string DayText(TWallTime time) {
     const auto msecs =
         std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
     return QLocale()
@@ -85,9 +82,9 @@ TRunOutcome CannotStart(const std::string& message) {
 // What the runs of one night share: one pace, as eQSL counts the requests of a computer, one
 // stop, and the clock.
 struct TNight {
-    tarvelin::TSteadyClock Clock;
-    tarvelin::TStopSignal Stop;
-    std::optional<tarvelin::TCardPace> Pace;
+    TSteadyClock Clock;
+    TStopSignal Stop;
+    std::optional<TCardPace> Pace;
     bool Quiet = false;
     bool WholeInbox = false;
 };
@@ -118,11 +115,10 @@ TRunOutcome Download(const TSavedRun& start, TNight& night, const std::string& h
         return cannotStart(start.PasswordMissing.toStdString());
     }
 
-    TConsoleReport report(stdout, stderr, tarvelin::platform::IsTerminal(stdout), night.Quiet);
+    TConsoleReport report(stdout, stderr, platform::IsTerminal(stdout), night.Quiet);
     report.SetHeading(heading);
-    tarvelin::TEQSLSession session = start.Setup.Session;
-    tarvelin::TDownloadRun run(report, session, MadeStateFolder().toStdString(), night.Clock,
-                               night.Stop);
+    TEQSLSession session = start.Setup.Session;
+    TDownloadRun run(report, session, MadeStateFolder().toStdString(), night.Clock, night.Stop);
     run.Pace = start.Setup.Pace;
     run.WholeInbox = night.WholeInbox;
     // A night's run may start at log-in or at wake-up, before the network is up.
@@ -131,7 +127,7 @@ TRunOutcome Download(const TSavedRun& start, TNight& night, const std::string& h
         night.Pace.emplace(run.Pace);
     }
     run.SharedPace = &*night.Pace;
-    tarvelin::TRunEnd end = tarvelin::TRunEnd::Stopped;
+    TRunEnd end = TRunEnd::Stopped;
     try {
         end = run.Run(start.Inputs);
     } catch (const std::exception& error) {
@@ -143,13 +139,13 @@ TRunOutcome Download(const TSavedRun& start, TNight& night, const std::string& h
                 .Notes = run.Tally().Notes};
     }
     report.Finish();
-    const tarvelin::TRunTally tally = run.Tally();
+    const TRunTally tally = run.Tally();
     if (TallyTellsSomething(end, tally)) {
-        report.Line(tarvelin::RunSummaryText(tally.Stored, tally.AlreadyThere, tally.Failed,
-                                             tally.StillToFetch));
+        report.Line(
+            RunSummaryText(tally.Stored, tally.AlreadyThere, tally.Failed, tally.StillToFetch));
     }
     if (tally.SetAside > 0 && tally.NextAsk) {
-        report.Line(tarvelin::SetAsideText(tally.SetAside, DayText(*tally.NextAsk)));
+        report.Line(SetAsideText(tally.SetAside, DayText(*tally.NextAsk)));
     }
     const int status = ExitStatus(end);
     return {.Status = status,
@@ -161,8 +157,7 @@ TRunOutcome Download(const TSavedRun& start, TNight& night, const std::string& h
 
 QString NoticeText(const TRunOutcome& outcome) {
     QStringList lines;
-    if (const std::string night = tarvelin::NightText(outcome.NewCalls, outcome.Failed);
-        !night.empty()) {
+    if (const std::string night = NightText(outcome.NewCalls, outcome.Failed); !night.empty()) {
         lines << QString::fromStdString(night);
     }
     if (!outcome.Reason.empty()) {
@@ -203,19 +198,19 @@ int RunHeadlessDownload(bool quiet, bool wholeInbox, const QString& call) {
     const QString fileName = SettingsFileName();
     const TSavedSettings settings =
         QFileInfo::exists(fileName) ? TSavedSettings::Read(fileName) : TSavedSettings();
-    const std::vector<TSavedAccount> accounts = tarvelin::TSavedAccounts(fileName).Read();
+    const std::vector<TSavedAccount> accounts = TSavedAccounts(fileName).Read();
     const std::vector<TSavedAccount> chosen = Chosen(accounts, call);
     TNight night;
     night.Quiet = quiet;
     night.WholeInbox = wholeInbox;
-    const tarvelin::platform::TStopOnInterrupt stopOnInterrupt(night.Stop);
+    const platform::TStopOnInterrupt stopOnInterrupt(night.Stop);
     int status = 0;
     QStringList notice;
     if (chosen.empty()) {
         const TRunOutcome outcome =
             CannotStart(accounts.empty() || call.isEmpty()
                             ? Msg(TMsg::NoSavedUser)
-                            : tarvelin::Fill(Msg(TMsg::NoSuchAccount), {call.toStdString()}));
+                            : Fill(Msg(TMsg::NoSuchAccount), {call.toStdString()}));
         status = outcome.Status;
         notice << NoticeText(outcome);
     }
@@ -229,20 +224,19 @@ int RunHeadlessDownload(bool quiet, bool wholeInbox, const QString& call) {
             break;
         }
         const std::string heading =
-            several ? tarvelin::Fill(Msg(TMsg::AccountHeading),
-                                     {account.Name().toStdString(),
-                                      QDir::toNativeSeparators(account.Path).toStdString()})
+            several ? Fill(Msg(TMsg::AccountHeading),
+                           {account.Name().toStdString(),
+                            QDir::toNativeSeparators(account.Path).toStdString()})
                     : std::string();
         TRunOutcome outcome;
         if (const std::optional<TSavedAccount> owner =
-                tarvelin::FolderOwner(fetched, account.Section, account.Path)) {
+                FolderOwner(fetched, account.Section, account.Path)) {
             // Two saved accounts in one folder would see each other's cards as their own: the
             // card files are named by the contact, not by the account.
-            outcome =
-                CannotStart(tarvelin::Fill(Msg(TMsg::FolderOfAnotherAccount),
-                                           {QDir::toNativeSeparators(account.Path).toStdString(),
-                                            owner->Name().toStdString()}),
-                            heading, quiet);
+            outcome = CannotStart(Fill(Msg(TMsg::FolderOfAnotherAccount),
+                                       {QDir::toNativeSeparators(account.Path).toStdString(),
+                                        owner->Name().toStdString()}),
+                                  heading, quiet);
         } else {
             fetched.push_back(account);
             outcome = Download(SavedRun(fileName, settings, account, TPasswordUse::Saved), night,

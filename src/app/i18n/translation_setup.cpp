@@ -15,7 +15,7 @@ namespace {
 // Offers every text Qt shows to the companion file first, then the program's file.
 class TTextTranslator : public QTranslator {
   public:
-    explicit TTextTranslator(tarvelin::TFoundTranslations found) : found_(std::move(found)) {}
+    explicit TTextTranslator(TFoundTranslations found) : found_(std::move(found)) {}
 
     QString translate(const char* context, const char* sourceText, const char* disambiguation,
                       int) const override {
@@ -34,10 +34,10 @@ class TTextTranslator : public QTranslator {
     bool isEmpty() const override { return false; }
 
   private:
-    tarvelin::TFoundTranslations found_;
+    TFoundTranslations found_;
 };
 
-tarvelin::TUserLocale SystemLocale() {
+TUserLocale SystemLocale() {
     const QLocale locale = QLocale::system();
     if (locale.language() == QLocale::C) {
         return {};
@@ -69,11 +69,10 @@ void SetUpTranslation(const QStringList& arguments, const QStringList& folders,
         qEnvironmentVariableIsSet("LANG")
             ? std::optional(qEnvironmentVariable("LANG").toStdString())
             : std::nullopt;
-    const std::string language = tarvelin::ChooseLanguage(args, lang, SystemLocale());
-    tarvelin::TFoundTranslations found;
+    const std::string language = ChooseLanguage(args, lang, SystemLocale());
+    TFoundTranslations found;
     for (const QString& folder : folders) {
-        found =
-            tarvelin::FindTranslations(folder.toStdString(), programName.toStdString(), language);
+        found = FindTranslations(folder.toStdString(), programName.toStdString(), language);
         if (found.Program) {
             break;
         }
@@ -81,7 +80,7 @@ void SetUpTranslation(const QStringList& arguments, const QStringList& folders,
     if (!found.Program) {
         return;
     }
-    tarvelin::TranslateCatalogueFrom(*found.Program);
+    TranslateCatalogueFrom(*found.Program);
     // Owned by the application, so it serves both windows until the program ends.
     auto* translator = new TTextTranslator(std::move(found));
     translator->setParent(QCoreApplication::instance());

@@ -29,10 +29,6 @@
 #include <stdexcept>
 #include <utility>
 
-using tarvelin::Msg;
-using tarvelin::TEditBox;
-using tarvelin::TMsg;
-
 namespace tarvelin {
 
 namespace {
@@ -215,22 +211,22 @@ void TFormMain::FillAccountBox() {
     txtUser_->setText(typed);
 }
 
-tarvelin::TAccountForm TFormMain::Form() const {
+TAccountForm TFormMain::Form() const {
     return {txtUser_->text(), ui_->txtNickname->text(), ui_->txtPassword->text(),
             ui_->txtPath->text(), ui_->SaveDataCheckBox->isChecked()};
 }
 
 void TFormMain::ShowAccount(const TSavedAccount& account) {
-    const tarvelin::TShownAccount shown = book_.Show(account);
-    {
-        // The list's current entry is the shown account, so that the arrow keys go on from it.
-        const QSignalBlocker quiet(ui_->AccountBox);
-        ui_->AccountBox->setCurrentIndex(
-            ui_->AccountBox->findData(shown.Account.Section, SectionRole));
-    }
-    txtUser_->setText(shown.Account.User);
-    ui_->txtNickname->setText(shown.Account.Nickname);
-    ui_->txtPath->setText(shown.Account.Path);
+    const TShownAccount shown = book_.Show(account, [this](const TSavedAccount& texts) {
+        {
+            // The list's current entry is the shown account, so that the arrow keys go on from it.
+            const QSignalBlocker quiet(ui_->AccountBox);
+            ui_->AccountBox->setCurrentIndex(ui_->AccountBox->findData(texts.Section, SectionRole));
+        }
+        txtUser_->setText(texts.User);
+        ui_->txtNickname->setText(texts.Nickname);
+        ui_->txtPath->setText(texts.Path);
+    });
     if (shown.Password) {
         ui_->txtPassword->setText(*shown.Password);
         ui_->SaveDataCheckBox->setChecked(true);
@@ -268,14 +264,14 @@ void TFormMain::OnSaveDataClicked(bool ticked) {
         book_.SaveDataUnticked();
         return;
     }
-    const tarvelin::TSaveDataTick tick = book_.SaveDataTicked(Form());
+    const TSaveDataTick tick = book_.SaveDataTicked(Form());
     if (!tick.Refused.isEmpty()) {
         ui_->SaveDataCheckBox->setChecked(false);
         Dialogs().ShowMessage(this, ApplicationTitle(), tick.Refused);
         return;
     }
     // Closing the question keeps both accounts.
-    if (const std::optional<tarvelin::TAccountQuestion>& question = tick.SecondAccount;
+    if (const std::optional<TAccountQuestion>& question = tick.SecondAccount;
         question &&
         !Dialogs().Ask(this, ApplicationTitle(), question->Text, question->Yes, question->No)) {
         book_.TakeAsSecondAccount();
@@ -283,7 +279,7 @@ void TFormMain::OnSaveDataClicked(bool ticked) {
 }
 
 void TFormMain::OnForgetAccountClicked() {
-    const std::optional<tarvelin::TAccountQuestion> question = book_.ForgetQuestion(Form());
+    const std::optional<TAccountQuestion> question = book_.ForgetQuestion(Form());
     if (!question || run_->IsRunning()) {
         return;
     }
@@ -309,12 +305,12 @@ void TFormMain::OnForgetAccountClicked() {
     UpdateToolsMenu();
 }
 
-QString TFormMain::UnsavedValueText(const QString& label, tarvelin::TValueFault fault) {
+QString TFormMain::UnsavedValueText(const QString& label, TValueFault fault) {
     QString name = label.trimmed();
     if (name.endsWith(':')) {
         name.chop(1);
     }
-    if (fault == tarvelin::TValueFault::ChangedOnReading) {
+    if (fault == TValueFault::ChangedOnReading) {
         return Tr(TText::UnsavedEdge).arg(name);
     }
     return Tr(TText::UnsavedValue).arg(name);
@@ -377,11 +373,11 @@ void TFormMain::OnDownloadClicked() {
 }
 
 void TFormMain::StartRun(bool wholeInbox) {
-    const tarvelin::TRunInputs inputs{
-        txtUser_->text().toStdString(), ui_->txtPassword->text().toStdString(),
-        ui_->txtPath->text().toStdString(), ui_->txtNickname->text().toStdString()};
+    const TRunInputs inputs{txtUser_->text().toStdString(), ui_->txtPassword->text().toStdString(),
+                            ui_->txtPath->text().toStdString(),
+                            ui_->txtNickname->text().toStdString()};
     // A fault of the texts is told before a run starts, and the focus goes to its box at once.
-    std::optional<tarvelin::TInputFault> fault = tarvelin::CheckInputs(inputs);
+    std::optional<TInputFault> fault = CheckInputs(inputs);
     if (!fault) {
         if (!AskedWaitAllowsRun(inputs)) {
             return;
@@ -398,23 +394,22 @@ void TFormMain::StartRun(bool wholeInbox) {
     ShowRunning(true);
 }
 
-bool TFormMain::AskedWaitAllowsRun(const tarvelin::TRunInputs& inputs) {
-    const tarvelin::TAskedWait kept(
-        tarvelin::AccountFiles(inputs.Path, inputs.User, inputs.QTHNickname).Wait,
-        (FileFolders().State + tarvelin::AskedWaitFileName).toStdString());
-    const tarvelin::TWallTime now = std::chrono::system_clock::now();
-    const tarvelin::TAskedWait::TKept wait = kept.Read(now);
-    if (wait.State == tarvelin::TAskedWait::TKept::Dropped) {
+bool TFormMain::AskedWaitAllowsRun(const TRunInputs& inputs) {
+    const TAskedWait kept(AccountFiles(inputs.Path, inputs.User, inputs.QTHNickname).Wait,
+                          (FileFolders().State + AskedWaitFileName).toStdString());
+    const TWallTime now = std::chrono::system_clock::now();
+    const TAskedWait::TKept wait = kept.Read(now);
+    if (wait.State == TAskedWait::TKept::Dropped) {
         // Told here: Read has removed the file, so the run finds nothing, and a status of the run's
         // would give way to the login's at once.
         ShowBox(Text(TMsg::KeptWaitDropped));
         return true;
     }
-    if (wait.State != tarvelin::TAskedWait::TKept::Waiting) {
+    if (wait.State != TAskedWait::TKept::Waiting) {
         return true;
     }
-    const QString question = QString::fromStdString(
-        tarvelin::Fill(Msg(TMsg::AskAnyway), {tarvelin::ClockText(wait.Until, now)}));
+    const QString question =
+        QString::fromStdString(Fill(Msg(TMsg::AskAnyway), {ClockText(wait.Until, now)}));
     if (!Dialogs().Ask(this, ApplicationTitle(), question, Text(TMsg::AskNowButton),
                        Text(TMsg::WaitButton))) {
         return false;
@@ -483,8 +478,7 @@ QString TFormMain::AboutText(const TFileFolders& folders) {
            Tr(TText::AboutDescription) + QStringLiteral("\n\n") + Tr(TText::AboutLicence) +
            QStringLiteral("\n\n") +
            Tr(TText::AboutLibraries)
-               .arg(QString::fromLatin1(qVersion()),
-                    QString::fromStdString(tarvelin::TlsLibraryVersion())) +
+               .arg(QString::fromLatin1(qVersion()), QString::fromStdString(TlsLibraryVersion())) +
            QStringLiteral("\n\n") + files;
 }
 
@@ -570,9 +564,9 @@ void TFormMain::closeEvent(QCloseEvent* event) {
 }
 
 void TFormMain::FormClose() {
-    const tarvelin::TClosing closing = book_.Close(Form());
+    const TClosing closing = book_.Close(Form());
     QStringList texts{closing.FolderTaken};
-    for (const tarvelin::TUnsavedValue& value : closing.Unsaved) {
+    for (const TUnsavedValue& value : closing.Unsaved) {
         texts << UnsavedValueText(WithoutMnemonic(Label(value.Box)->text()), value.Fault);
     }
     texts << closing.KeyringError << closing.FileStays;
@@ -623,7 +617,7 @@ void TFormMain::ShowProgress(int minimum, int maximum, int position) {
 void TFormMain::ShowTimeLeft(std::optional<std::chrono::seconds> left) {
     ui_->ProgressBar->setTextVisible(left.has_value());
     if (left) {
-        ui_->ProgressBar->setFormat(QString::fromStdString(tarvelin::TimeLeftText(*left)));
+        ui_->ProgressBar->setFormat(QString::fromStdString(TimeLeftText(*left)));
     }
 }
 

@@ -43,7 +43,7 @@ class TFormMain : public QMainWindow {
 
     // Names the folders where the program keeps its files.
     static QString AboutText(const TFileFolders& folders = FileFolders());
-    static QString UnsavedValueText(const QString& label, tarvelin::TValueFault fault);
+    static QString UnsavedValueText(const QString& label, TValueFault fault);
 
   signals:
     // A run ended and the window takes input again.
@@ -60,7 +60,7 @@ class TFormMain : public QMainWindow {
 
     // The saved accounts in the call sign box; which one is shown, and what the boxes and "Save my
     // data" do with it, the account book decides.
-    tarvelin::TAccountForm Form() const;
+    TAccountForm Form() const;
     void FillAccountBox();
     void ShowAccount(const TSavedAccount& account);
     void OnAccountPicked(int index);
@@ -93,7 +93,7 @@ class TFormMain : public QMainWindow {
     void StartRun(bool wholeInbox = false);
     // While eQSL's kept wait holds, tells until when and asks whether to ask eQSL anyway; false
     // when the user keeps to the wait. A kept wait that cannot be right goes, and a box says so.
-    bool AskedWaitAllowsRun(const tarvelin::TRunInputs& inputs);
+    bool AskedWaitAllowsRun(const TRunInputs& inputs);
     void ShowRunning(bool running);
     void OnRunFinished(const TRunFinish& finish);
     // What the run reports.
@@ -106,14 +106,14 @@ class TFormMain : public QMainWindow {
     void ShowFailedCards(const QStringList& texts);
     void ShowWaitingFailedCards();
     void DropFailedCards();
-    void MoveFocus(tarvelin::TEditBox box);
-    QLineEdit* Edit(tarvelin::TEditBox box) const;
-    QLabel* Label(tarvelin::TEditBox box) const;
+    void MoveFocus(TEditBox box);
+    QLineEdit* Edit(TEditBox box) const;
+    QLabel* Label(TEditBox box) const;
 
     std::unique_ptr<Ui::TFormMain> ui_;
     // The call sign box's own line: a saved account is picked from its list.
     QLineEdit* txtUser_;
-    tarvelin::TAccountBook book_;
+    TAccountBook book_;
     TRunController* run_;
     // The session and pace of the runs: the built-in ones, or those the settings file sets.
     TRunSetup runSetup_;

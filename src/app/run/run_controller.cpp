@@ -17,17 +17,16 @@ TRunController::~TRunController() {
     }
 }
 
-std::optional<tarvelin::TInputFault> TRunController::Start(const TRunSetup& setup,
-                                                           const tarvelin::TRunInputs& inputs) {
+std::optional<TInputFault> TRunController::Start(const TRunSetup& setup, const TRunInputs& inputs) {
     // One run at a time: the run's thread and session are this object's.
     if (IsRunning()) {
-        return tarvelin::TInputFault{tarvelin::TMsg::AnotherRun, tarvelin::TEditBox::txtUser};
+        return TInputFault{TMsg::AnotherRun, TEditBox::txtUser};
     }
     // Only a run that can start gets a thread.
-    if (std::optional<tarvelin::TInputFault> fault = tarvelin::CheckInputs(inputs)) {
+    if (std::optional<TInputFault> fault = CheckInputs(inputs)) {
         return fault;
     }
-    tarvelin::TEQSLSession next = setup.Session;
+    TEQSLSession next = setup.Session;
     if (next.ServiceRoot == session_.ServiceRoot) {
         next.MyCookie = std::move(session_.MyCookie);
         next.UseJPG = session_.UseJPG;
@@ -105,12 +104,12 @@ void TRunController::TReport::ShowBatch(std::optional<int> batch) {
     Show(pending);
 }
 
-std::optional<tarvelin::TEditBox> TRunController::TReport::TakeFocus() {
+std::optional<TEditBox> TRunController::TReport::TakeFocus() {
     const std::lock_guard<std::mutex> guard(pendingLock_);
     return std::exchange(focus_, std::nullopt);
 }
 
-void TRunController::TReport::Messages(const std::string& MyText, tarvelin::TStatusKind) {
+void TRunController::TReport::Messages(const std::string& MyText, TStatusKind) {
     const std::lock_guard<std::mutex> guard(pendingLock_);
     pending_.Status = MyText;
     SchedulePending();
@@ -143,7 +142,7 @@ void TRunController::TReport::CardFailed(const std::string& text) {
     SchedulePending();
 }
 
-void TRunController::TReport::SetFocus(tarvelin::TEditBox box) {
+void TRunController::TReport::SetFocus(TEditBox box) {
     const std::lock_guard<std::mutex> guard(pendingLock_);
     focus_ = box;
 }

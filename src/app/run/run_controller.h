@@ -23,7 +23,7 @@ namespace tarvelin {
 // How a run ended, as the window takes it in.
 struct TRunFinish {
     // Where a failed stage sent the focus; the boxes are closed to input until the run ends.
-    std::optional<tarvelin::TEditBox> Focus;
+    std::optional<TEditBox> Focus;
     // The error nobody expected that ended the run, for the one error report; null when none.
     std::exception_ptr Error;
 };
@@ -45,8 +45,7 @@ class TRunController : public QObject {
     // Checks the texts and starts a run with them and the setup; what is wrong with the texts
     // when no run started, or that a run is on already. The session's cookies carry over to the
     // next run of the same service.
-    std::optional<tarvelin::TInputFault> Start(const TRunSetup& setup,
-                                               const tarvelin::TRunInputs& inputs);
+    std::optional<TInputFault> Start(const TRunSetup& setup, const TRunInputs& inputs);
     // Finished follows within moments.
     void Stop();
 
@@ -67,21 +66,21 @@ class TRunController : public QObject {
 
   protected:
     // Where the run reports, for tests that report as a run does from a thread of their own.
-    tarvelin::TRunReport& Report() { return report_; }
+    TRunReport& Report() { return report_; }
 
   private:
     // The run's side: called on the run's thread, it keeps what came and has it given out on the
     // controller's thread.
-    class TReport : public tarvelin::TRunReport {
+    class TReport : public TRunReport {
       public:
         explicit TReport(TRunController& controller) : controller_(controller) {}
 
-        void Messages(const std::string& MyText, tarvelin::TStatusKind kind) override;
+        void Messages(const std::string& MyText, TStatusKind kind) override;
         void ShowMessage(const std::string& text) override;
         // Never waits: a run left for the night goes on past the cards it cannot fetch.
         void CardFailed(const std::string& text) override;
         // Waits for the run's end: until then the boxes are closed to input.
-        void SetFocus(tarvelin::TEditBox box) override;
+        void SetFocus(TEditBox box) override;
         void ProgressSetMin(int value) override;
         void ProgressSetMax(int value) override;
         void ProgressStepBy(int delta) override;
@@ -92,7 +91,7 @@ class TRunController : public QObject {
         void ShowPending();
 
         // The focus move the run asked for, once; on the controller's thread after the run.
-        std::optional<tarvelin::TEditBox> TakeFocus();
+        std::optional<TEditBox> TakeFocus();
 
       private:
         // What the run reported and was not given out yet, the latest of each; with pendingLock_.
@@ -100,7 +99,7 @@ class TRunController : public QObject {
             std::optional<std::string> Status;
             bool TimeLeftChanged = false;
             std::optional<std::chrono::seconds> TimeLeft;
-            std::optional<tarvelin::TProgressRange> Progress;
+            std::optional<TProgressRange> Progress;
             std::vector<std::string> Cards;
             QStringList Failures;
         };
@@ -115,8 +114,8 @@ class TRunController : public QObject {
 
         std::mutex pendingLock_;
         TPending pending_;
-        tarvelin::TProgressRange progress_; // the whole range so far, given out or not
-        std::optional<tarvelin::TEditBox> focus_;
+        TProgressRange progress_; // the whole range so far, given out or not
+        std::optional<TEditBox> focus_;
         bool showScheduled_ = false;
         // Counts the boxes: a scheduled showing of an earlier batch finds its reports gone with
         // the box that came after them.
@@ -125,11 +124,11 @@ class TRunController : public QObject {
 
     void OnRunEnded(std::exception_ptr error);
 
-    tarvelin::TSteadyClock clock_;
-    tarvelin::TStopSignal stop_;
-    tarvelin::TEQSLSession session_;
+    TSteadyClock clock_;
+    TStopSignal stop_;
+    TEQSLSession session_;
     TReport report_{*this};
-    tarvelin::TDownloadRun run_;
+    TDownloadRun run_;
     std::thread worker_;
 };
 

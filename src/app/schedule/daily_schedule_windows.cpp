@@ -9,8 +9,9 @@
 #include <oleauto.h>
 #include <taskschd.h>
 
-namespace tarvelin {
 // clang-format on
+
+namespace tarvelin {
 
 namespace {
 
@@ -91,29 +92,29 @@ QString Failure(HRESULT result) {
 
 // The Task Scheduler of this user's computer, and its root folder.
 struct TScheduler {
-    TComUse com;
-    TCom<ITaskService> service;
-    TCom<ITaskFolder> root;
-    HRESULT result = E_FAIL;
+    TComUse Com;
+    TCom<ITaskService> Service;
+    TCom<ITaskFolder> Root;
+    HRESULT Result = E_FAIL;
 
     TScheduler() {
-        result = CoCreateInstance(CLSID_TaskScheduler, nullptr, CLSCTX_INPROC_SERVER,
-                                  IID_ITaskService, service.OutVoid());
-        if (FAILED(result)) {
+        Result = CoCreateInstance(CLSID_TaskScheduler, nullptr, CLSCTX_INPROC_SERVER,
+                                  IID_ITaskService, Service.OutVoid());
+        if (FAILED(Result)) {
             return;
         }
         VARIANT none;
         VariantInit(&none);
-        result = service->Connect(none, none, none, none);
-        if (SUCCEEDED(result)) {
-            result = service->GetFolder(TBstr("\\"), root.Out());
+        Result = Service->Connect(none, none, none, none);
+        if (SUCCEEDED(Result)) {
+            Result = Service->GetFolder(TBstr("\\"), Root.Out());
         }
     }
 };
 
 // Our task when it is there; a task of the user's under our name is reported through foreign.
 bool FindOurTask(TScheduler& scheduler, TCom<IRegisteredTask>& task, bool* foreign = nullptr) {
-    if (FAILED(scheduler.result) || FAILED(scheduler.root->GetTask(TBstr(TaskName), task.Out()))) {
+    if (FAILED(scheduler.Result) || FAILED(scheduler.Root->GetTask(TBstr(TaskName), task.Out()))) {
         return false;
     }
     TCom<ITaskDefinition> definition;
@@ -223,7 +224,7 @@ HRESULT Define(ITaskDefinition& task, const TDailyTask& daily) {
 
 bool TDailySchedule::Reachable() const {
     const TScheduler scheduler;
-    return SUCCEEDED(scheduler.result);
+    return SUCCEEDED(scheduler.Result);
 }
 
 TScheduleState TDailySchedule::State() const {
@@ -252,8 +253,8 @@ TScheduleState TDailySchedule::State() const {
 
 QString TDailySchedule::TurnOn(QTime at) const {
     TScheduler scheduler;
-    if (FAILED(scheduler.result)) {
-        return Failure(scheduler.result);
+    if (FAILED(scheduler.Result)) {
+        return Failure(scheduler.Result);
     }
     TCom<IRegisteredTask> existing;
     bool foreign = false;
@@ -263,7 +264,7 @@ QString TDailySchedule::TurnOn(QTime at) const {
     }
     const TDailyTask daily = DailyTask(program_, at, QDate::currentDate());
     TCom<ITaskDefinition> task;
-    HRESULT result = scheduler.service->NewTask(0, task.Out());
+    HRESULT result = scheduler.Service->NewTask(0, task.Out());
     if (SUCCEEDED(result)) {
         result = Define(*task.Get(), daily);
     }
@@ -273,7 +274,7 @@ QString TDailySchedule::TurnOn(QTime at) const {
     VARIANT none;
     VariantInit(&none);
     TCom<IRegisteredTask> registered;
-    result = scheduler.root->RegisterTaskDefinition(
+    result = scheduler.Root->RegisterTaskDefinition(
         TBstr(TaskName), task.Get(), TASK_CREATE_OR_UPDATE, none, none,
         daily.OnlyWhileLoggedOn ? TASK_LOGON_INTERACTIVE_TOKEN : TASK_LOGON_S4U, none,
         registered.Out());
@@ -286,7 +287,7 @@ QString TDailySchedule::TurnOff() const {
     if (!FindOurTask(scheduler, task)) {
         return {};
     }
-    const HRESULT result = scheduler.root->DeleteTask(TBstr(TaskName), 0);
+    const HRESULT result = scheduler.Root->DeleteTask(TBstr(TaskName), 0);
     return FAILED(result) ? Failure(result) : QString();
 }
 

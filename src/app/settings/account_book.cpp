@@ -61,8 +61,12 @@ std::optional<TSavedAccount> TAccountBook::Shown(const TAccountForm& form) const
     return std::nullopt;
 }
 
-TShownAccount TAccountBook::Show(const TSavedAccount& account) {
+TShownAccount TAccountBook::Show(const TSavedAccount& account,
+                                 const std::function<void(const TSavedAccount&)>& showTexts) {
     shownSection_ = account.Section;
+    if (showTexts) {
+        showTexts(account);
+    }
     nicknameWentWithCall_ = false;
     const TPasswordStore::TResult password = saved_.Password(account);
     shownWithoutPassword_ = !password.Password || password.Password->isEmpty();

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -85,8 +86,10 @@ class TAccountBook {
 
     // Shows a saved account with its password from the keyring. Shown without it, the account is
     // only looked at: closing with "Save my data" unticked keeps it, until the user unticks the
-    // box.
-    TShownAccount Show(const TSavedAccount& account);
+    // box. showTexts puts the account's texts into the boxes before the keyring is asked, which
+    // may ask the user to unlock it over the window.
+    TShownAccount Show(const TSavedAccount& account,
+                       const std::function<void(const TSavedAccount&)>& showTexts = {});
     // Before another account is picked while the data is saved, the only change the locked boxes
     // allow, another folder, is kept, as closing would keep it; nothing else is written, and the
     // keyring is asked only when there is a folder to keep. Throws as TSavedAccounts::Save does.

@@ -6,8 +6,9 @@
 #include <windows.h>
 #include <wincred.h>
 
-namespace tarvelin {
 // clang-format on
+
+namespace tarvelin {
 
 namespace {
 

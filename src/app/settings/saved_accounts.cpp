@@ -13,16 +13,11 @@ namespace tarvelin {
 
 namespace {
 
-using tarvelin::LegacyPasswordKey;
-using tarvelin::NicknameKey;
-using tarvelin::PathKey;
-using tarvelin::UserKey;
-
-const QString FirstSection = QString::fromLatin1(tarvelin::FirstAccountSection);
+const QString FirstSection = QString::fromLatin1(FirstAccountSection);
 // The first account's folder stands where it always did.
-const char* const FirstPathSection = tarvelin::PreferencesSection;
+const char* const FirstPathSection = PreferencesSection;
 
-QString Value(const tarvelin::TIniFile& ini, const QString& section, const char* key) {
+QString Value(const TIniFile& ini, const QString& section, const char* key) {
     return QString::fromStdString(ini.ReadString(section.toStdString(), key));
 }
 
@@ -45,7 +40,7 @@ std::string PathSectionOf(const QString& section) {
 }
 
 // A section for a new account: the first one while it is free, else the lowest free number.
-QString FreeSection(const tarvelin::TIniFile& ini) {
+QString FreeSection(const TIniFile& ini) {
     if (Value(ini, FirstSection, UserKey).isEmpty()) {
         return FirstSection;
     }
@@ -67,7 +62,7 @@ bool SameCall(const QString& one, const QString& other) {
     return one.trimmed().compare(other.trimmed(), Qt::CaseInsensitive) == 0;
 }
 
-std::vector<TSavedAccount> ReadAccounts(const tarvelin::TIniFile& ini) {
+std::vector<TSavedAccount> ReadAccounts(const TIniFile& ini) {
     std::vector<TSavedAccount> accounts;
     if (const QString user = Value(ini, FirstSection, UserKey); !user.isEmpty()) {
         accounts.push_back(

@@ -22,7 +22,7 @@ namespace {
 // The least pause spares eQSL. A service on this computer is a test's or a demo's, which may be
 // asked as fast as its CardPause says.
 bool IsOnThisComputer(const std::string& root) {
-    const std::optional<tarvelin::TParsedAddress> address = tarvelin::ParseAddress(root);
+    const std::optional<TParsedAddress> address = ParseAddress(root);
     if (!address) {
         return false;
     }
@@ -45,11 +45,10 @@ bool IsOnThisComputer(const std::string& root) {
 } // namespace
 
 TSavedSettings TSavedSettings::Read(const QString& fileName) {
-    const tarvelin::TIniFile ini(fileName.toStdString());
+    const TIniFile ini(fileName.toStdString());
     const auto text = [&](const char* section, const char* key) {
         return QString::fromStdString(ini.ReadString(section, key));
     };
-    using namespace tarvelin;
     TSavedSettings settings;
     settings.User = text(FirstAccountSection, UserKey);
     settings.Path = text(PreferencesSection, PathKey);
@@ -62,20 +61,20 @@ TSavedSettings TSavedSettings::Read(const QString& fileName) {
     bool isNumber = false;
     const double pause = text(PreferencesSection, CardPauseKey).toDouble(&isNumber);
     if (isNumber && pause >= 0 && pause <= 24 * 3600) {
-        settings.CardPause = tarvelin::TDuration(static_cast<long>(pause * 1000));
+        settings.CardPause = TDuration(static_cast<long>(pause * 1000));
     }
     return settings;
 }
 
-tarvelin::TDuration TSavedSettings::Pause(tarvelin::TDuration builtIn) const {
+TDuration TSavedSettings::Pause(TDuration builtIn) const {
     if (CardPause && ServiceRoot && IsOnThisComputer(*ServiceRoot)) {
         return *CardPause;
     }
     return std::max(CardPause.value_or(builtIn), builtIn);
 }
 
-tarvelin::TDuration TSavedSettings::BuiltInPause() {
-    return tarvelin::TDuration(static_cast<long>(TARVELIN_CARD_PAUSE * 1000));
+TDuration TSavedSettings::BuiltInPause() {
+    return TDuration(static_cast<long>(TARVELIN_CARD_PAUSE * 1000));
 }
 
 TRunSetup TSavedSettings::RunSetup() const {
@@ -87,20 +86,17 @@ TRunSetup TSavedSettings::RunSetup() const {
 }
 
 TSavedAccount TSavedSettings::FirstAccount() const {
-    return {QString::fromLatin1(tarvelin::FirstAccountSection), User, Path, LegacyPassword,
-            Nickname};
+    return {QString::fromLatin1(FirstAccountSection), User, Path, LegacyPassword, Nickname};
 }
 
 TPasswordStore::TResult TSavedSettings::Password(const QString& fileName,
                                                  const TSavedSettings& saved) {
-    return tarvelin::TSavedAccounts(fileName).Password(saved.FirstAccount());
+    return TSavedAccounts(fileName).Password(saved.FirstAccount());
 }
 
-tarvelin::TSavedAccounts::TSaveResult TSavedSettings::Save(const QString& fileName,
-                                                           const QString& user,
-                                                           const QString& password,
-                                                           const QString& path) {
-    return tarvelin::TSavedAccounts(fileName).Save(std::nullopt, user, password, path);
+TSavedAccounts::TSaveResult TSavedSettings::Save(const QString& fileName, const QString& user,
+                                                 const QString& password, const QString& path) {
+    return TSavedAccounts(fileName).Save(std::nullopt, user, password, path);
 }
 
 TSavedRun SavedRun(const QString& fileName, const TSavedSettings& settings,
@@ -114,7 +110,7 @@ TSavedRun SavedRun(const QString& fileName, const TSavedSettings& settings,
     if (account.User.isEmpty()) {
         return start;
     }
-    const TPasswordStore::TResult password = tarvelin::TSavedAccounts(fileName).Password(account);
+    const TPasswordStore::TResult password = TSavedAccounts(fileName).Password(account);
     if (password.Password && !password.Password->isEmpty()) {
         start.Inputs.Password = password.Password->toStdString();
     } else {
@@ -130,20 +126,16 @@ TSavedRun SavedRun(const QString& fileName, TPasswordUse use) {
 }
 
 QString PasswordMissingText(const TPasswordStore::TResult& lookup, TPasswordUse use) {
-    using tarvelin::Msg;
-    using tarvelin::TMsg;
     const auto text = [](const std::string& message) { return QString::fromStdString(message); };
     switch (lookup.State) {
     case TPasswordStore::TResult::Locked:
-        return use == TPasswordUse::Saved
-                   ? text(Msg(TMsg::KeyringLocked))
-                   : text(tarvelin::Fill(Msg(TMsg::PasswordNotReadable),
-                                         {Tr(TText::KeyringLocked).toStdString()}));
+        return use == TPasswordUse::Saved ? text(Msg(TMsg::KeyringLocked))
+                                          : text(Fill(Msg(TMsg::PasswordNotReadable),
+                                                      {Tr(TText::KeyringLocked).toStdString()}));
     case TPasswordStore::TResult::Unreachable:
-        return text(
-            use == TPasswordUse::Saved
-                ? tarvelin::Fill(Msg(TMsg::KeyringUnreachable), {lookup.Error.toStdString()})
-                : tarvelin::Fill(Msg(TMsg::PasswordNotReadable), {lookup.Error.toStdString()}));
+        return text(use == TPasswordUse::Saved
+                        ? Fill(Msg(TMsg::KeyringUnreachable), {lookup.Error.toStdString()})
+                        : Fill(Msg(TMsg::PasswordNotReadable), {lookup.Error.toStdString()}));
     default:
         return text(
             Msg(use == TPasswordUse::Saved ? TMsg::NoSavedPassword : TMsg::PasswordNotSaved));

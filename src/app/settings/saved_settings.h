@@ -18,8 +18,8 @@ namespace tarvelin {
 // What a run goes by besides its three inputs: the session with the service (its address) and
 // the pace of the card pages.
 struct TRunSetup {
-    tarvelin::TEQSLSession Session;
-    tarvelin::TPaceRules Pace;
+    TEQSLSession Session;
+    TPaceRules Pace;
     // Whether a run without a window tells the desktop what it brought.
     bool Notify = true;
     // The whole inbox is asked for, and the cards set aside at once.
@@ -34,7 +34,7 @@ struct TSavedSettings {
     QString LegacyPassword; // from before the keyring; moved there when the window closes
     QString Nickname;       // the first account's QTH nickname, when it has one
     std::optional<std::string> ServiceRoot;
-    std::optional<tarvelin::TDuration> CardPause;
+    std::optional<TDuration> CardPause;
     bool Notify = true; // Notify=0 under [Preferences] keeps runs without a window quiet
 
     // Throws EFOpenError when the file exists but cannot be read.
@@ -42,8 +42,8 @@ struct TSavedSettings {
 
     // The pause between two cards: CardPause can only make it longer than the built-in one,
     // unless the service is on this computer.
-    tarvelin::TDuration Pause(tarvelin::TDuration builtIn) const;
-    static tarvelin::TDuration BuiltInPause();
+    TDuration Pause(TDuration builtIn) const;
+    static TDuration BuiltInPause();
     // The session and pace of a run, for the window and the run without a window alike: the
     // built-in service address and pause unless this file sets others.
     TRunSetup RunSetup() const;
@@ -56,8 +56,8 @@ struct TSavedSettings {
 
     // Saves user, folder and password as the first account of an empty file, or beside the
     // accounts saved before, as the window's "Save my data" does.
-    static tarvelin::TSavedAccounts::TSaveResult Save(const QString& fileName, const QString& user,
-                                                      const QString& password, const QString& path);
+    static TSavedAccounts::TSaveResult Save(const QString& fileName, const QString& user,
+                                            const QString& password, const QString& path);
 };
 
 // Who needs the saved password: the window, where the user may type it instead, or a run without
@@ -71,7 +71,7 @@ QString PasswordMissingText(const TPasswordStore::TResult& lookup, TPasswordUse 
 // without a window start from here alike.
 struct TSavedRun {
     TRunSetup Setup;
-    tarvelin::TRunInputs Inputs;
+    TRunInputs Inputs;
     // Why the saved password could not be had, for who needs it; empty when it was had, or when
     // no call sign is saved, whose password is not looked for.
     QString PasswordMissing;

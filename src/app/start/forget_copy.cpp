@@ -25,17 +25,17 @@ int ForgetThisCopy() {
     try {
         const QString settings = SettingsFileName();
         // The first account's password is the uninstaller's to remove, as it always was.
-        const tarvelin::TSavedAccounts accounts(settings);
+        const TSavedAccounts accounts(settings);
         const std::vector<QString> keys = accounts.PasswordKeys();
         for (auto key = keys.begin() + 1; key != keys.end(); ++key) {
             TPasswordStore(*key).Remove();
         }
         for (const TSavedAccount& account : accounts.Read()) {
             if (!account.Path.isEmpty()) {
-                QFile::remove(QString::fromStdString(
-                    tarvelin::AccountFiles(account.Path.toStdString(), account.User.toStdString(),
-                                           account.Nickname.toStdString())
-                        .Wait));
+                QFile::remove(QString::fromStdString(AccountFiles(account.Path.toStdString(),
+                                                                  account.User.toStdString(),
+                                                                  account.Nickname.toStdString())
+                                                         .Wait));
             }
         }
     } catch (const std::exception& error) {

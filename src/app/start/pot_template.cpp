@@ -122,7 +122,7 @@ template <typename Build> QList<TOffered> Record(Build build) {
 
 QString ProgramPot() {
     QList<TOffered> offered;
-    for (const tarvelin::TCatalogueEntry& entry : tarvelin::CatalogueEntries()) {
+    for (const TCatalogueEntry& entry : CatalogueEntries()) {
         offered.append({QString::fromStdString(entry.TranslationKey()),
                         QString::fromUtf8(entry.DefaultText.data(),
                                           static_cast<qsizetype>(entry.DefaultText.size()))});

@@ -25,7 +25,7 @@ std::string Key(const std::string& name) {
 // Windows has no converter by name: the character sets translation files are written in, and
 // the code page that holds each.
 UINT CodePageOf(const std::string& charset) {
-    static constexpr std::array<std::pair<std::string_view, UINT>, 24> Named = {{
+    static constexpr std::array<std::pair<std::string_view, UINT>, 24> named = {{
         {"UTF8", CP_UTF8},   {"ASCII", 20127},  {"USASCII", 20127}, {"LATIN1", 28591},
         {"LATIN2", 28592},   {"LATIN9", 28605}, {"KOI8R", 20866},   {"KOI8U", 21866},
         {"SHIFTJIS", 932},   {"SJIS", 932},     {"EUCJP", 20932},   {"EUCKR", 949},
@@ -34,7 +34,7 @@ UINT CodePageOf(const std::string& charset) {
         {"WINDOWS874", 874}, {"CP437", 437},    {"CP850", 850},     {"CP866", 866},
     }};
     const std::string key = Key(charset);
-    for (const auto& [name, page] : Named) {
+    for (const auto& [name, page] : named) {
         if (key == name) {
             return page;
         }

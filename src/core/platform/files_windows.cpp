@@ -60,9 +60,9 @@ std::wstring FullPath(const std::wstring& path) {
 std::wstring WidePath(std::string_view utf8) {
     std::wstring path = Wide(utf8);
     std::replace(path.begin(), path.end(), L'/', L'\\');
-    constexpr std::wstring_view Extended = L"\\\\?\\";
-    constexpr std::wstring_view Device = L"\\\\.\\";
-    if (path.starts_with(Extended) || path.starts_with(Device)) {
+    constexpr std::wstring_view extended = L"\\\\?\\";
+    constexpr std::wstring_view device = L"\\\\.\\";
+    if (path.starts_with(extended) || path.starts_with(device)) {
         return path;
     }
     const bool network = path.starts_with(L"\\\\");
@@ -71,13 +71,13 @@ std::wstring WidePath(std::string_view utf8) {
     }
     const std::wstring full = FullPath(path);
     // A device name (NUL, COM1) stays what the system took it for.
-    if (full.empty() || full.starts_with(Device)) {
+    if (full.empty() || full.starts_with(device)) {
         return path;
     }
     if (network) {
-        return std::wstring(Extended) + L"UNC" + full.substr(1);
+        return std::wstring(extended) + L"UNC" + full.substr(1);
     }
-    return std::wstring(Extended) + full;
+    return std::wstring(extended) + full;
 }
 
 bool IsFile(const std::string& path) {
@@ -104,11 +104,11 @@ std::optional<std::chrono::system_clock::time_point> LastWritten(const std::stri
     const auto ticks =
         (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
         data.ftLastWriteTime.dwLowDateTime;
-    constexpr unsigned long long From1601To1970 = 116444736000000000ULL;
+    constexpr unsigned long long from1601To1970 = 116444736000000000ULL;
     using Ticks = std::chrono::duration<long long, std::ratio<1, 10000000>>;
     return std::chrono::system_clock::time_point(
         std::chrono::duration_cast<std::chrono::system_clock::duration>(
-            Ticks(static_cast<long long>(ticks) - static_cast<long long>(From1601To1970))));
+            Ticks(static_cast<long long>(ticks) - static_cast<long long>(from1601To1970))));
 }
 
 void ForEachName(const std::string& folder, const std::function<void(std::string_view)>& visit) {
@@ -162,7 +162,7 @@ bool RenameOver(const std::string& from, const std::string& to) {
     // of the program sharing the card folder giving its copy of the same card the same name, a
     // virus scanner or the search indexer looking at the card just stored. Such a hold passes
     // soon, so the rename is tried again for a while before it counts as failed.
-    constexpr DWORD Patience = 2000;
+    constexpr DWORD patience = 2000;
     DWORD pause = 1;
     for (DWORD waited = 0;; waited += pause, pause = std::min<DWORD>(2 * pause, 100)) {
         // Write-through: the new name is on the disk when the call returns, as the data already
@@ -173,7 +173,7 @@ bool RenameOver(const std::string& from, const std::string& to) {
         }
         const DWORD error = ::GetLastError();
         if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) ||
-            waited >= Patience) {
+            waited >= patience) {
             return false;
         }
         ::Sleep(pause);

@@ -16,8 +16,8 @@ namespace tarvelin::platform {
 // it is told to leave the heap, where the password lives, out of it.
 void DisableCoreDumps() {
     // WER_FAULT_REPORTING_FLAG_NOHEAP, which MinGW's headers do not name.
-    constexpr DWORD NoHeap = 1;
-    ::WerSetFlags(NoHeap);
+    constexpr DWORD noHeap = 1;
+    ::WerSetFlags(noHeap);
 }
 
 namespace {
