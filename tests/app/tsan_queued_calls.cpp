@@ -19,8 +19,6 @@
 #include <dlfcn.h>
 #include <sanitizer/tsan_interface.h>
 
-namespace tarvelin::testing {
-
 namespace {
 
 class THandOver : public QtPrivate::QSlotObjectBase {
@@ -78,5 +76,3 @@ bool QMetaObject::invokeMethodImpl(QObject* object, QtPrivate::QSlotObjectBase* 
     static const TInvoke invoke = QtInvoke();
     return invoke(object, new THandOver(slot), type, ret);
 }
-
-} // namespace tarvelin::testing
