@@ -120,4 +120,40 @@ TAdifRecordReader::TScan TAdifRecordReader::Scan(const std::string& record) {
     return dataLeft_ > 0 ? TScan::FieldData : TScan::BetweenFields;
 }
 
+TRecordFields RecordFields(std::string_view record) {
+    TRecordFields fields;
+    std::size_t at = 0;
+    while (at < record.size()) {
+        const std::size_t open = record.find('<', at);
+        if (open == std::string_view::npos) {
+            break;
+        }
+        const std::size_t close = record.find('>', open);
+        if (close == std::string_view::npos) {
+            break;
+        }
+        const std::string_view tag = record.substr(open + 1, close - open - 1);
+        at = close + 1;
+        const std::optional<std::size_t> length = DeclaredLength(tag);
+        if (!length) {
+            continue;
+        }
+        std::string name(tag.substr(0, tag.find(':')));
+        std::transform(name.begin(), name.end(), name.begin(), [](char c) {
+            return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        });
+        const std::string_view value = record.substr(at, *length);
+        at += value.size();
+        if (!name.empty()) {
+            fields.emplace(std::move(name), std::string(value));
+        }
+    }
+    return fields;
+}
+
+std::string_view FieldOf(const TRecordFields& fields, std::string_view name) {
+    const auto found = fields.find(name);
+    return found != fields.end() ? std::string_view(found->second) : std::string_view();
+}
+
 } // namespace tarvelin

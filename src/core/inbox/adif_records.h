@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +40,14 @@ class TAdifRecordReader {
     std::size_t dataLeft_ = 0;         // bytes of the field in hand still to come
     long stray_ = 0;
 };
+
+// The fields of one whole record by their names in upper case, each value the bytes its tag
+// declares (fewer where the record ends first), a message's line breaks included. Tags without a
+// length ("<EOR>", a stray "<" in text) hold no value; a name that comes twice keeps its first.
+using TRecordFields = std::map<std::string, std::string, std::less<>>;
+TRecordFields RecordFields(std::string_view record);
+// The field's value; empty when the record has none.
+std::string_view FieldOf(const TRecordFields& fields, std::string_view name);
 
 // The line a record begins with: all the card loop reads of it, as it reads an export line by
 // line.

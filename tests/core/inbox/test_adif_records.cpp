@@ -106,3 +106,54 @@ TEST(AdifRecords, TheFirstLineIsWhatTheCardLoopReads) {
     EXPECT_EQ(FirstLine("<CALL:1>A<QSLMSG:3>a\rb<EOR>"), "<CALL:1>A<QSLMSG:3>a");
     EXPECT_EQ(FirstLine("<CALL:1>A<EOR>"), "<CALL:1>A<EOR>");
 }
+
+namespace {
+
+struct TFieldsCase {
+    std::string name;
+    std::string record;
+    std::vector<std::pair<std::string, std::string>> fields; // in name order
+};
+
+class RecordFieldsOf : public ::testing::TestWithParam<TFieldsCase> {};
+
+// What the card window shows of a record comes from its fields by their declared lengths, never
+// from where its lines end or how its tags are written.
+TEST_P(RecordFieldsOf, AreReadByTheirDeclaredLengths) {
+    const TFieldsCase& c = GetParam();
+    const TRecordFields fields = RecordFields(c.record);
+    const std::vector<std::pair<std::string, std::string>> read(fields.begin(), fields.end());
+    EXPECT_EQ(read, c.fields);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecordFieldsOf,
+    ::testing::Values(
+        TFieldsCase{
+            "AsEQSLWritesThem",
+            "<CALL:5>EA1AB <QSO_DATE:8>20240105 <BAND:3>20M <APP_EQSL_AG:1>Y <EOR>\r\n",
+            {{"APP_EQSL_AG", "Y"}, {"BAND", "20M"}, {"CALL", "EA1AB"}, {"QSO_DATE", "20240105"}}},
+        TFieldsCase{"AMessageOverSeveralLinesWithTagsInIt",
+                    "<CALL:4>K1AB<QSLMSG:21>Tnx <b>QSO</b>\r\n73!\r\n<EOR>",
+                    {{"CALL", "K1AB"}, {"QSLMSG", "Tnx <b>QSO</b>\r\n73!\r\n"}}},
+        TFieldsCase{"LowerCaseTagsATypeAndTheFirstOfTwice",
+                    "<call:4>K1AB <gridsquare:6:S>FN31pr <CALL:4>W1AW <eor>",
+                    {{"CALL", "K1AB"}, {"GRIDSQUARE", "FN31pr"}}},
+        TFieldsCase{"ALengthBeyondTheRecordTakesWhatIsThere",
+                    "<CALL:4>K1AB<QSLMSG:99>short",
+                    {{"CALL", "K1AB"}, {"QSLMSG", "short"}}},
+        TFieldsCase{"BrokenTagsHoldNothing",
+                    "<CALL:x>K1AB <:3>abc <MODE:3>FT8 <RST_SENT:2",
+                    {{"MODE", "FT8"}}},
+        TFieldsCase{"AnEmptyFieldIsThereAndEmpty",
+                    "<CALL:4>K1AB<QSLMSG:0><EOR>",
+                    {{"CALL", "K1AB"}, {"QSLMSG", ""}}}),
+    [](const ::testing::TestParamInfo<TFieldsCase>& row) { return row.param.name; });
+
+TEST(RecordFieldsOf, AFieldTheRecordLacksIsEmpty) {
+    const TRecordFields fields = RecordFields("<CALL:4>K1AB<EOR>");
+    EXPECT_EQ(FieldOf(fields, "CALL"), "K1AB");
+    EXPECT_EQ(FieldOf(fields, "GRIDSQUARE"), "");
+}
+
+} // namespace
