@@ -426,4 +426,23 @@ std::optional<TCallEntity> TCountryFile::Entity(const TAlias* alias) const {
                        alias->CQZone, alias->ITUZone, line.IsWAEArea};
 }
 
+std::optional<std::string> FindCountryFile(const std::string& dataFolder,
+                                           const std::string& systemFolder) {
+    for (const std::string* folder : {&dataFolder, &systemFolder}) {
+        if (folder->empty()) {
+            continue;
+        }
+        std::string path = *folder;
+        if (std::string_view(platform::PathSeparators).find(path.back()) ==
+            std::string_view::npos) {
+            path += platform::PathSeparator;
+        }
+        path += "cty.csv";
+        if (platform::IsFile(path)) {
+            return path;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace tarvelin
