@@ -445,4 +445,19 @@ std::optional<std::string> FindCountryFile(const std::string& dataFolder,
     return std::nullopt;
 }
 
+std::string_view TCountryFile::EntityName(int adifNumber) const {
+    std::string_view extra;
+    for (const TEntityLine& line : lines_) {
+        if (line.AdifNumber != adifNumber) {
+            continue;
+        }
+        if (!line.IsWAEArea) {
+            return line.Name;
+        }
+        extra = extra.empty() ? line.Name : extra;
+    }
+    // An entity the file knows only by an extra area within it is named by that area.
+    return extra;
+}
+
 } // namespace tarvelin

@@ -98,6 +98,9 @@ class TCountryFile {
     static std::optional<TCountryFile> ReadFile(const std::string& path);
 
     std::optional<TCallEntity> Lookup(std::string_view call) const;
+    // The DXCC entity's own name for its ADIF number, not that of one of CQ's extra areas within
+    // it ("Italy" for 248, whose Sicily is an extra area); empty for a number the file lacks.
+    std::string_view EntityName(int adifNumber) const;
 
     // The date of the file's data (its "=VER20230502" entry gives "20230502"); empty when the
     // file names none.

@@ -254,6 +254,20 @@ TEST(CountryFile, NamesTheDateOfItsData) {
     EXPECT_EQ(undated->Version(), "");
 }
 
+// An entity is named as DXCC names it, whichever of its areas comes first in the file.
+TEST(CountryFile, NamesAnEntityByItsAdifNumber) {
+    TTempDir dir;
+    const auto file =
+        ReadText(dir, std::string("*IT9,Sicily,248,EU,15,28,37.50,-14.00,-1.0,IT9;\n") +
+                          "I,Italy,248,EU,15,28,42.82,-12.58,-1.0,I;\n" +
+                          "*4U1V,Vienna Intl Ctr,206,EU,15,28,48.20,-16.30,-1.0,"
+                          "=4U1VIC;\n");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->EntityName(248), "Italy");
+    EXPECT_EQ(file->EntityName(206), "Vienna Intl Ctr"); // known by an extra area alone
+    EXPECT_EQ(file->EntityName(291), "");
+}
+
 // What a user's newer file, Debian's, or none gives.
 TEST(CountryFile, FindsTheUsersFileBeforeTheSystems) {
     struct Case {

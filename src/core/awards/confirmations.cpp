@@ -1,0 +1,174 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/awards/confirmations.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <tuple>
+
+namespace tarvelin {
+namespace {
+
+std::string Upper(std::string_view text) {
+    std::string upper(text);
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return upper;
+}
+
+// A band's wave length in metres from its ADIF name ("160M", "70CM", "2.5MM"); nothing for a name
+// of another shape, which sorts after every band.
+std::optional<double> WaveLength(std::string_view band) {
+    double factor = 1;
+    if (band.ends_with("MM")) {
+        factor = 0.001;
+        band.remove_suffix(2);
+    } else if (band.ends_with("CM")) {
+        factor = 0.01;
+        band.remove_suffix(2);
+    } else if (band.ends_with("M")) {
+        band.remove_suffix(1);
+    } else {
+        return std::nullopt;
+    }
+    double number = 0;
+    const auto [end, error] = std::from_chars(band.data(), band.data() + band.size(), number);
+    if (error != std::errc() || end != band.data() + band.size() || band.empty()) {
+        return std::nullopt;
+    }
+    return number * factor;
+}
+
+bool LongerWaveFirst(const std::string& one, const std::string& other) {
+    const std::optional<double> a = WaveLength(one);
+    const std::optional<double> b = WaveLength(other);
+    if (a && b && *a != *b) {
+        return *a > *b;
+    }
+    return std::make_tuple(!a, one) < std::make_tuple(!b, other);
+}
+
+std::string CsvField(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) {
+        return text;
+    }
+    std::string quoted = "\"";
+    for (const char c : text) {
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    }
+    return quoted + "\"";
+}
+
+} // namespace
+
+TConfirmation ConfirmationOf(const TRecordFields& record, const TCountryFile& countries) {
+    TConfirmation card;
+    card.Call = Upper(FieldOf(record, "CALL"));
+    card.Band = Upper(FieldOf(record, "BAND"));
+    card.Mode = Upper(FieldOf(record, "MODE"));
+    const std::string grid = Upper(FieldOf(record, "GRIDSQUARE"));
+    // A locator's first four characters are its field (two letters A to R) and square (two
+    // digits); anything else names no square.
+    if (grid.size() >= 4 && grid[0] >= 'A' && grid[0] <= 'R' && grid[1] >= 'A' && grid[1] <= 'R' &&
+        std::isdigit(static_cast<unsigned char>(grid[2])) &&
+        std::isdigit(static_cast<unsigned char>(grid[3]))) {
+        card.Grid = grid.substr(0, 4);
+    }
+    card.AG = Upper(FieldOf(record, "APP_EQSL_AG")) == "Y";
+    card.Entity = countries.Lookup(card.Call);
+    return card;
+}
+
+void TAwardsTally::Add(const TConfirmation& card) {
+    cards_.push_back(card);
+}
+
+TAwardsTally::TTotals TAwardsTally::Totals() const {
+    TTotals totals;
+    std::set<int> entities;
+    std::set<int> entitiesAG;
+    std::set<int> zones;
+    std::set<TContinent> continents;
+    std::set<std::string> grids;
+    for (const TConfirmation& card : cards_) {
+        ++totals.Cards;
+        totals.AGCards += card.AG ? 1 : 0;
+        if (!card.Grid.empty()) {
+            grids.insert(card.Grid);
+        }
+        if (!card.Entity) {
+            ++totals.Unknown;
+            continue;
+        }
+        entities.insert(card.Entity->AdifNumber);
+        if (card.AG) {
+            entitiesAG.insert(card.Entity->AdifNumber);
+        }
+        zones.insert(card.Entity->CQZone);
+        continents.insert(card.Entity->Continent);
+    }
+    totals.Entities = static_cast<long>(entities.size());
+    totals.EntitiesAG = static_cast<long>(entitiesAG.size());
+    totals.CQZones = static_cast<long>(zones.size());
+    totals.Continents = static_cast<long>(continents.size());
+    totals.Grids = static_cast<long>(grids.size());
+    return totals;
+}
+
+std::vector<TAwardsTally::TEntityRow> TAwardsTally::Entities(TAxis axis, bool agOnly) const {
+    std::map<int, TEntityRow> rows;
+    for (const TConfirmation& card : cards_) {
+        if (!card.Entity || (agOnly && !card.AG)) {
+            continue;
+        }
+        TEntityRow& row = rows[card.Entity->AdifNumber];
+        if (row.Total == 0) {
+            row.AdifNumber = card.Entity->AdifNumber;
+            row.Name = std::string(countries_.EntityName(row.AdifNumber));
+        }
+        ++row.Cards[axis == TAxis::Band ? card.Band : card.Mode];
+        ++row.Total;
+    }
+    std::vector<TEntityRow> sorted;
+    for (auto& [number, row] : rows) {
+        sorted.push_back(std::move(row));
+    }
+    std::sort(sorted.begin(), sorted.end(), [](const TEntityRow& a, const TEntityRow& b) {
+        return std::tie(a.Name, a.AdifNumber) < std::tie(b.Name, b.AdifNumber);
+    });
+    return sorted;
+}
+
+std::vector<std::string> TAwardsTally::Columns(TAxis axis, bool agOnly) const {
+    std::set<std::string> named;
+    for (const TConfirmation& card : cards_) {
+        if (card.Entity && (!agOnly || card.AG)) {
+            named.insert(axis == TAxis::Band ? card.Band : card.Mode);
+        }
+    }
+    std::vector<std::string> columns(named.begin(), named.end());
+    if (axis == TAxis::Band) {
+        std::sort(columns.begin(), columns.end(), LongerWaveFirst);
+    }
+    return columns;
+}
+
+std::string TAwardsTally::Csv(TAxis axis, bool agOnly) const {
+    const std::vector<std::string> columns = Columns(axis, agOnly);
+    std::string csv = "Entity,ADIF";
+    for (const std::string& column : columns) {
+        csv += "," + CsvField(column);
+    }
+    csv += ",Total\r\n";
+    for (const TEntityRow& row : Entities(axis, agOnly)) {
+        csv += CsvField(row.Name) + "," + std::to_string(row.AdifNumber);
+        for (const std::string& column : columns) {
+            const auto cell = row.Cards.find(column);
+            csv += "," + (cell != row.Cards.end() ? std::to_string(cell->second) : std::string());
+        }
+        csv += "," + std::to_string(row.Total) + "\r\n";
+    }
+    return csv;
+}
+
+} // namespace tarvelin
