@@ -4,6 +4,7 @@
 // calls are the real ones of the Super Check Partial list Debian ships beside the country files,
 // with portable forms made of every tenth one, as cards bring them.
 // Usage: bench_country_file [CTY.CSV [CALLS]]
+#include "core/awards/confirmations.h"
 #include "core/awards/country_file.h"
 #include "figures.h"
 
@@ -110,5 +111,45 @@ int main(int argc, char** argv) {
     std::printf("  Lookup:                        %.2f million calls/s\n", lookups / 1e6);
     std::printf("  unordered_map find, reference: %.2f million calls/s (%.1f times as fast)\n",
                 reference / 1e6, reference / lookups);
+
+    // The awards of a long life on the air: 50,000 card records, each read, placed and counted,
+    // then the totals, the table and its CSV; against the same records read alone.
+    const std::vector<std::string> bands = {"160M", "80M", "40M", "30M", "20M", "17M",
+                                            "15M",  "12M", "10M", "6M",  "2M"};
+    const std::vector<std::string> modes = {"CW", "SSB", "FT8", "RTTY", "PSK31"};
+    std::vector<std::string> records;
+    for (std::size_t i = 0; i < 50000; ++i) {
+        const std::string& call = calls[(i * 7919) % calls.size()];
+        const std::string& band = bands[i % bands.size()];
+        const std::string& mode = modes[(i / 3) % modes.size()];
+        records.push_back("<CALL:" + std::to_string(call.size()) + ">" + call +
+                          "<BAND:" + std::to_string(band.size()) + ">" + band +
+                          "<MODE:" + std::to_string(mode.size()) + ">" + mode + "<APP_EQSL_AG:1>" +
+                          (i % 3 == 0 ? "N" : "Y") + "<GRIDSQUARE:4>JN" +
+                          std::to_string(10 + i % 90) + "<QSLMSG:19>Tnx for the QSO, 73<EOR>\r\n");
+    }
+    auto start = Clock::now();
+    std::size_t fields = 0;
+    for (const std::string& record : records) {
+        fields += RecordFields(record).size();
+    }
+    const double readAlone = Seconds(Clock::now() - start);
+    const long peakBeforeTally = PeakKiB();
+    start = Clock::now();
+    TAwardsTally tally(*file);
+    for (const std::string& record : records) {
+        tally.Add(ConfirmationOf(RecordFields(record), *file));
+    }
+    const TAwardsTally::TTotals totals = tally.Totals();
+    const std::size_t rows = tally.Entities(TAwardsTally::TAxis::Band, false).size();
+    const std::size_t csv = tally.Csv(TAwardsTally::TAxis::Band, true).size();
+    const double counted = Seconds(Clock::now() - start);
+    std::printf("%zu card records (%zu fields): %ld entities (%ld with AG cards), %ld CQ zones, "
+                "%ld continents, %ld squares; %zu rows, CSV %zu bytes\n",
+                records.size(), fields, totals.Entities, totals.EntitiesAG, totals.CQZones,
+                totals.Continents, totals.Grids, rows, csv);
+    std::printf("  read, placed, counted, tabled: %.3f s, peak memory %+.1f MiB\n", counted,
+                static_cast<double>(PeakKiB() - peakBeforeTally) / 1024);
+    std::printf("  the records read alone, reference: %.3f s\n", readAlone);
     return 0;
 }
