@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/run/card_name.h"
 
+#include "core/base/errors.h"
 #include "core/base/text_lines.h"
+#include "core/inbox/adif_records.h"
 #include "core/platform/files.h"
 
 #include <algorithm>
@@ -130,6 +132,20 @@ std::string CardFileName(const std::string& path, const TQSLFields& fields,
                                         "_" + NamePiece(fields.Time) + "_" +
                                         NamePiece(fields.Band) + "_" + NamePiece(fields.Mode) +
                                         "." + fileFormat);
+}
+
+std::map<std::string, std::string> RecordsByCard(const std::vector<std::string>& records) {
+    std::map<std::string, std::string> byCard;
+    TQSLFields fields;
+    for (const std::string& record : records) {
+        try {
+            ReadQSLFields(FirstLine(record), fields);
+        } catch (const ETarvelinError&) {
+            continue;
+        }
+        byCard.emplace(CardKey(fields), record);
+    }
+    return byCard;
 }
 
 std::string CardKey(const TQSLFields& fields) {

@@ -3,9 +3,11 @@
 
 #include "core/inbox/inbox_reader.h"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvelin {
 
@@ -31,6 +33,10 @@ std::string CardFileName(const std::string& path, const TQSLFields& fields,
                          const std::string& fileFormat);
 // The card's name without folder or extension: the collection and the nights know cards by it.
 std::string CardKey(const TQSLFields& fields);
+// The collection's records by the name of the card each is for, so that a card's picture finds
+// its record: records that share a card name are one card, as the card loop fetches it once, and
+// the first of them stands for it; a record that names no card is left out.
+std::map<std::string, std::string> RecordsByCard(const std::vector<std::string>& records);
 
 // What a card file's name tells of its contact: CALL_YYYYMMDD_HHMM_BAND_MODE.ext, as runs name
 // the cards they store. Date and time keep their digits.

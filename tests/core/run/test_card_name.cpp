@@ -146,3 +146,24 @@ TEST(CardName, AKeyIsTheCardFilesNameWithoutFolderOrExtension) {
     const std::string file = CardFileName("folder", fields, "jpg");
     EXPECT_EQ(file.substr(7), CardKey(fields) + ".jpg");
 }
+
+// The card window's join of pictures and records: each card name has the record of its card,
+// named as the card loop names its picture (a field a record lacks is the one before it had), the
+// first where records share a name, none for a record that names no card.
+TEST(CardName, EachCardNameHasItsRecord) {
+    const std::string first =
+        "<CALL:5>EA1AB <QSO_DATE:8>20240105 <TIME_ON:4>1730 <BAND:3>20M <MODE:3>SSB "
+        "<QSLMSG:6>first!<EOR>\r\n";
+    const std::string again =
+        "<CALL:5>EA1AB <QSO_DATE:8>20240105 <TIME_ON:4>1730 <BAND:3>20M <MODE:3>SSB "
+        "<QSLMSG:5>again<EOR>\r\n";
+    const std::string lacking = "<CALL:4>K1AB <BAND:3>40M <EOR>\r\n";
+    const std::string other =
+        "<CALL:4>K1AB <QSO_DATE:8>20240106 <TIME_ON:4>0815 <BAND:3>40M <MODE:2>CW <EOR>\r\n";
+    const std::string nameless = "<CALL:4>\r\n";
+    const std::map<std::string, std::string> byCard =
+        RecordsByCard({first, lacking, nameless, again, other});
+    EXPECT_EQ(byCard, (std::map<std::string, std::string>{{"EA1AB_20240105_1730_20M_SSB", first},
+                                                          {"K1AB_20240105_1730_40M_SSB", lacking},
+                                                          {"K1AB_20240106_0815_40M_CW", other}}));
+}
