@@ -1,19 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/awards/confirmations.h"
 
+#include "core/base/text_lines.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <string_view>
 #include <tuple>
 
 namespace tarvelin {
 namespace {
 
 std::string Upper(std::string_view text) {
-    std::string upper(text);
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return upper;
+    return UpperAscii(Trim(text));
 }
 
 // A band's wave length in metres from its ADIF name ("160M", "70CM", "2.5MM"); nothing for a name
@@ -31,9 +31,16 @@ std::optional<double> WaveLength(std::string_view band) {
     } else {
         return std::nullopt;
     }
+    // Digits with one point at most: a number's other spellings ("1E2", "NAN", "INF") name no
+    // band, and would make no order.
+    if (band.empty() || std::count(band.begin(), band.end(), '.') > 1 ||
+        !std::all_of(band.begin(), band.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || c == '.'; })) {
+        return std::nullopt;
+    }
     double number = 0;
     const auto [end, error] = std::from_chars(band.data(), band.data() + band.size(), number);
-    if (error != std::errc() || end != band.data() + band.size() || band.empty()) {
+    if (error != std::errc() || end != band.data() + band.size() || !(number > 0)) {
         return std::nullopt;
     }
     return number * factor;
@@ -48,11 +55,15 @@ bool LongerWaveFirst(const std::string& one, const std::string& other) {
     return std::make_tuple(!a, one) < std::make_tuple(!b, other);
 }
 
+// A text from a record is the station's writing: one a spreadsheet would take for a formula
+// gets a quote mark before it, so that it stays text.
 std::string CsvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) {
+    const bool formula =
+        !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+    if (!formula && text.find_first_of(",\"\r\n") == std::string::npos) {
         return text;
     }
-    std::string quoted = "\"";
+    std::string quoted = formula ? "\"'" : "\"";
     for (const char c : text) {
         quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
     }

@@ -12,7 +12,9 @@
 
 namespace tarvelin {
 
-// One card as the awards count it: what its record says, and where its call is.
+// One card as the awards count it: what its record says, and where its call is. The mode is the
+// record's MODE, as ADIF's award lists count modes (FT4 and FT8 under MFSK where a station writes
+// them so); the entity points into the country file, which must outlive it.
 struct TConfirmation {
     std::string Call;
     std::string Band; // as ADIF writes it, in upper case: "20M", "70CM"
@@ -28,6 +30,7 @@ TConfirmation ConfirmationOf(const TRecordFields& record, const TCountryFile& co
 // squares, in all and by band or mode, of all cards or of the AG cards alone.
 class TAwardsTally {
   public:
+    // The country file the cards were placed by; it must outlive the tally.
     explicit TAwardsTally(const TCountryFile& countries) : countries_(countries) {}
 
     void Add(const TConfirmation& card);

@@ -133,7 +133,15 @@ TRecordFields RecordFields(std::string_view record) {
             break;
         }
         const std::string_view tag = record.substr(open + 1, close - open - 1);
+        // A "<" in a message or between fields is no tag: the next one may be.
+        if (tag.find_first_of("< \t\r\n") != std::string_view::npos) {
+            at = open + 1;
+            continue;
+        }
         at = close + 1;
+        if (EqualsIgnoreCase(tag, "EOR")) {
+            break;
+        }
         const std::optional<std::size_t> length = DeclaredLength(tag);
         if (!length) {
             continue;

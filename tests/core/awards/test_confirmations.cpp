@@ -17,9 +17,7 @@ const char* const Countries = "I,Italy,248,EU,15,28,42.82,-12.58,-1.0,I;\n"
 
 TCountryFile ReadCountries() {
     tarvelin::testing::TMemoryByteSource source({Countries});
-    std::optional<TCountryFile> file = TCountryFile::Read(source);
-    EXPECT_TRUE(file);
-    return std::move(*file);
+    return TCountryFile::Read(source).value(); // throws, failing the test, when it reads none
 }
 
 // A small collection whose answer is worked out by hand: Sicily counts as Italy, the call no rule
@@ -103,15 +101,26 @@ TEST_F(AwardsTally, SavesTheTableForASpreadsheet) {
 TEST(AwardsColumns, BandsGoByWaveLength) {
     const TCountryFile countries = ReadCountries();
     TAwardsTally tally(countries);
-    for (const char* band : {"70CM", "2M", "160M", "SAT", "2.5MM", "6M", "1.25M", "23CM"}) {
+    // Other spellings of numbers name no band; blanks and letter case do not matter.
+    for (const char* band : {"70CM", "2M", "NANM", "160M", "SAT", "2.5MM", "INFM", "6M", "1.25M",
+                             "1E2M", "23CM", " 20m "}) {
         tally.Add(
             ConfirmationOf(RecordFields(std::string("<CALL:4>K1AB<BAND:") +
                                         std::to_string(std::string(band).size()) + ">" + band),
                            countries));
     }
-    EXPECT_EQ(
-        tally.Columns(TAwardsTally::TAxis::Band, false),
-        (std::vector<std::string>{"160M", "6M", "2M", "1.25M", "70CM", "23CM", "2.5MM", "SAT"}));
+    EXPECT_EQ(tally.Columns(TAwardsTally::TAxis::Band, false),
+              (std::vector<std::string>{"160M", "20M", "6M", "2M", "1.25M", "70CM", "23CM", "2.5MM",
+                                        "1E2M", "INFM", "NANM", "SAT"}));
+}
+
+// A mode a station wrote as a formula stays text in a spreadsheet.
+TEST(AwardsCsv, AFormulaStaysText) {
+    const TCountryFile countries = ReadCountries();
+    TAwardsTally tally(countries);
+    tally.Add(ConfirmationOf(RecordFields("<CALL:4>K1AB<MODE:13>=HYPERLINK(1)"), countries));
+    EXPECT_EQ(tally.Csv(TAwardsTally::TAxis::Mode, false),
+              "Entity,ADIF,\"'=HYPERLINK(1)\",Total\r\nUnited States,291,1,1\r\n");
 }
 
 // The country file's names hold no comma, but a record's mode is whatever the station wrote.

@@ -147,7 +147,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"MODE", "FT8"}}},
         TFieldsCase{"AnEmptyFieldIsThereAndEmpty",
                     "<CALL:4>K1AB<QSLMSG:0><EOR>",
-                    {{"CALL", "K1AB"}, {"QSLMSG", ""}}}),
+                    {{"CALL", "K1AB"}, {"QSLMSG", ""}}},
+        TFieldsCase{"AStrayOpeningTakesNoFieldAway",
+                    "<CALL:4>K1AB a<b <MODE:2>CW<EOR>",
+                    {{"CALL", "K1AB"}, {"MODE", "CW"}}},
+        TFieldsCase{"NothingAfterTheEnd", "<CALL:4>K1AB<EOR><BAND:3>20M", {{"CALL", "K1AB"}}}),
     [](const ::testing::TestParamInfo<TFieldsCase>& row) { return row.param.name; });
 
 TEST(RecordFieldsOf, AFieldTheRecordLacksIsEmpty) {
