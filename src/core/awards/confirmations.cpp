@@ -4,6 +4,7 @@
 #include "core/base/text_lines.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <string_view>
@@ -73,6 +74,10 @@ std::string CsvField(const std::string& text) {
 } // namespace
 
 TConfirmation ConfirmationOf(const TRecordFields& record, const TCountryFile& countries) {
+    return ConfirmationOf(record, &countries);
+}
+
+TConfirmation ConfirmationOf(const TRecordFields& record, const TCountryFile* countries) {
     TConfirmation card;
     card.Call = Upper(FieldOf(record, "CALL"));
     card.Band = Upper(FieldOf(record, "BAND"));
@@ -86,7 +91,9 @@ TConfirmation ConfirmationOf(const TRecordFields& record, const TCountryFile& co
         card.Grid = grid.substr(0, 4);
     }
     card.AG = Upper(FieldOf(record, "APP_EQSL_AG")) == "Y";
-    card.Entity = countries.Lookup(card.Call);
+    if (countries != nullptr) {
+        card.Entity = countries->Lookup(card.Call);
+    }
     return card;
 }
 
@@ -126,35 +133,73 @@ TAwardsTally::TTotals TAwardsTally::Totals() const {
     return totals;
 }
 
-std::vector<TAwardsTally::TEntityRow> TAwardsTally::Entities(TAxis axis, bool agOnly) const {
-    std::map<int, TEntityRow> rows;
+std::optional<std::string> TAwardsTally::RowKey(TRows rows, const TConfirmation& card) {
+    if (rows == TRows::Grids) {
+        return card.Grid.empty() ? std::nullopt : std::optional<std::string>(card.Grid);
+    }
+    if (!card.Entity) {
+        return std::nullopt;
+    }
+    switch (rows) {
+    case TRows::Entities:
+        return std::to_string(card.Entity->AdifNumber);
+    case TRows::CQZones:
+        return std::to_string(card.Entity->CQZone);
+    case TRows::Continents:
+        return std::string(ContinentCode(card.Entity->Continent));
+    case TRows::Grids:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::vector<TAwardsTally::TRow> TAwardsTally::Rows(TRows rows, TAxis axis, bool agOnly) const {
+    std::map<std::string, TRow> byKey;
     for (const TConfirmation& card : cards_) {
-        if (!card.Entity || (agOnly && !card.AG)) {
+        if (agOnly && !card.AG) {
             continue;
         }
-        TEntityRow& row = rows[card.Entity->AdifNumber];
-        if (row.Total == 0) {
-            row.AdifNumber = card.Entity->AdifNumber;
-            row.Name = std::string(countries_.EntityName(row.AdifNumber));
+        const std::optional<std::string> key = RowKey(rows, card);
+        if (!key) {
+            continue;
         }
-        ++row.Cards[axis == TAxis::Band ? card.Band : card.Mode];
+        TRow& row = byKey[*key];
+        if (row.Total == 0) {
+            row.Key = *key;
+            switch (rows) {
+            case TRows::Entities:
+                row.Name = std::string(countries_.EntityName(card.Entity->AdifNumber));
+                break;
+            case TRows::Continents:
+                row.Name = std::string(ContinentName(card.Entity->Continent));
+                break;
+            case TRows::CQZones:
+            case TRows::Grids:
+                row.Name = *key;
+                break;
+            }
+        }
+        ++row.Cards[ColumnOf(axis, card)];
         ++row.Total;
     }
-    std::vector<TEntityRow> sorted;
-    for (auto& [number, row] : rows) {
+    std::vector<TRow> sorted;
+    for (auto& [key, row] : byKey) {
         sorted.push_back(std::move(row));
     }
-    std::sort(sorted.begin(), sorted.end(), [](const TEntityRow& a, const TEntityRow& b) {
-        return std::tie(a.Name, a.AdifNumber) < std::tie(b.Name, b.AdifNumber);
-    });
+    const auto order = [rows](const TRow& row) {
+        // Zones by their numbers; the names of the others.
+        return std::make_tuple(rows == TRows::CQZones ? std::stoi(row.Key) : 0, row.Name, row.Key);
+    };
+    std::sort(sorted.begin(), sorted.end(),
+              [&](const TRow& a, const TRow& b) { return order(a) < order(b); });
     return sorted;
 }
 
-std::vector<std::string> TAwardsTally::Columns(TAxis axis, bool agOnly) const {
+std::vector<std::string> TAwardsTally::Columns(TRows rows, TAxis axis, bool agOnly) const {
     std::set<std::string> named;
     for (const TConfirmation& card : cards_) {
-        if (card.Entity && (!agOnly || card.AG)) {
-            named.insert(axis == TAxis::Band ? card.Band : card.Mode);
+        if ((!agOnly || card.AG) && RowKey(rows, card)) {
+            named.insert(ColumnOf(axis, card));
         }
     }
     std::vector<std::string> columns(named.begin(), named.end());
@@ -164,15 +209,20 @@ std::vector<std::string> TAwardsTally::Columns(TAxis axis, bool agOnly) const {
     return columns;
 }
 
-std::string TAwardsTally::Csv(TAxis axis, bool agOnly) const {
-    const std::vector<std::string> columns = Columns(axis, agOnly);
-    std::string csv = "Entity,ADIF";
+std::string TAwardsTally::Csv(TRows rows, TAxis axis, bool agOnly) const {
+    const std::vector<std::string> columns = Columns(rows, axis, agOnly);
+    static constexpr std::array<const char*, 4> heads = {"Entity,ADIF", "CQ zone", "Continent",
+                                                         "Grid square"};
+    std::string csv = heads[static_cast<std::size_t>(rows)];
     for (const std::string& column : columns) {
         csv += "," + CsvField(column);
     }
     csv += ",Total\r\n";
-    for (const TEntityRow& row : Entities(axis, agOnly)) {
-        csv += CsvField(row.Name) + "," + std::to_string(row.AdifNumber);
+    for (const TRow& row : Rows(rows, axis, agOnly)) {
+        csv += CsvField(row.Name);
+        if (rows == TRows::Entities) {
+            csv += "," + row.Key;
+        }
         for (const std::string& column : columns) {
             const auto cell = row.Cards.find(column);
             csv += "," + (cell != row.Cards.end() ? std::to_string(cell->second) : std::string());

@@ -24,6 +24,8 @@ struct TConfirmation {
     std::optional<TCallEntity> Entity; // nothing for a call the country file does not place
 };
 TConfirmation ConfirmationOf(const TRecordFields& record, const TCountryFile& countries);
+// The same without a country file, which places no call.
+TConfirmation ConfirmationOf(const TRecordFields& record, const TCountryFile* countries);
 
 // What the cards prove: the DXCC entities confirmed (by their ADIF numbers, so that CQ's extra
 // areas count under their entity, as DXCC counts), the CQ zones, the continents and the grid
@@ -47,21 +49,42 @@ class TAwardsTally {
     };
     TTotals Totals() const;
 
+    // What a table has a row for.
+    enum class TRows { Entities, CQZones, Continents, Grids };
+    // And a column for.
     enum class TAxis { Band, Mode };
-    // A row of the entities' table: the cards of each band or mode, none where it has none.
-    struct TEntityRow {
-        int AdifNumber = 0;
-        std::string Name; // DXCC's name of the entity
+    // A row of a table: the cards of each band or mode, none where it has none.
+    struct TRow {
+        // What the row stands for, as RowKey gives it: the entity's ADIF number, the zone's
+        // number, the continent's two letters, the grid square.
+        std::string Key;
+        std::string Name; // as a ham reads it: DXCC's name of the entity, "Europe", "14", "JN61"
         std::map<std::string, long> Cards;
         long Total = 0;
-        bool operator==(const TEntityRow&) const = default;
+        bool operator==(const TRow&) const = default;
     };
-    // By the entities' names.
-    std::vector<TEntityRow> Entities(TAxis axis, bool agOnly) const;
-    // The table's columns: the bands from the longest wave to the shortest, or the modes by name.
-    std::vector<std::string> Columns(TAxis axis, bool agOnly) const;
-    // The entities' table for a spreadsheet: a header, a row an entity, CR LF line ends.
-    std::string Csv(TAxis axis, bool agOnly) const;
+    // Entities by their names, zones by number, continents and squares by their letters.
+    std::vector<TRow> Rows(TRows rows, TAxis axis, bool agOnly) const;
+    std::vector<TRow> Entities(TAxis axis, bool agOnly) const {
+        return Rows(TRows::Entities, axis, agOnly);
+    }
+    // A table's columns, those of its rows' cards: the bands from the longest wave to the
+    // shortest, or the modes by name.
+    std::vector<std::string> Columns(TRows rows, TAxis axis, bool agOnly) const;
+    std::vector<std::string> Columns(TAxis axis, bool agOnly) const {
+        return Columns(TRows::Entities, axis, agOnly);
+    }
+    // A table for a spreadsheet: a header, a line a row, CR LF line ends.
+    std::string Csv(TRows rows, TAxis axis, bool agOnly) const;
+    std::string Csv(TAxis axis, bool agOnly) const { return Csv(TRows::Entities, axis, agOnly); }
+
+    // The row of a table a card counts in; nothing when it counts in none (a call no rule places,
+    // a record without a grid square).
+    static std::optional<std::string> RowKey(TRows rows, const TConfirmation& card);
+    // The column it counts in.
+    static const std::string& ColumnOf(TAxis axis, const TConfirmation& card) {
+        return axis == TAxis::Band ? card.Band : card.Mode;
+    }
 
   private:
     const TCountryFile& countries_;

@@ -131,6 +131,12 @@ std::string_view ContinentCode(TContinent continent) {
     return ContinentCodes[static_cast<std::size_t>(continent)];
 }
 
+std::string_view ContinentName(TContinent continent) {
+    static constexpr std::array<std::string_view, 7> names = {
+        "Africa", "Antarctica", "Asia", "Europe", "North America", "Oceania", "South America"};
+    return names[static_cast<std::size_t>(continent)];
+}
+
 TCountryFile::TCountryFile(std::string text)
     : text_(std::make_unique<std::string>(std::move(text))) {}
 

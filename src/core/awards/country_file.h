@@ -69,6 +69,8 @@ enum class TContinent : std::uint8_t {
 // ADIF's two letters for it, as the country file writes them: "AF", "AN", "AS", "EU", "NA", "OC",
 // "SA".
 std::string_view ContinentCode(TContinent continent);
+// Its name in English: "Europe", "North America".
+std::string_view ContinentName(TContinent continent);
 
 // The entity a call belongs to, with the zones and continent of the entry that matched it. The
 // texts are the country file's own, valid as long as it lives.

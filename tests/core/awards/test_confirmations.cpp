@@ -74,17 +74,39 @@ TEST_F(AwardsTally, CountsEntitiesZonesContinentsAndSquares) {
 }
 
 TEST_F(AwardsTally, TablesARowAnEntityAndAColumnABandOrMode) {
-    using TRow = TAwardsTally::TEntityRow;
+    using TRow = TAwardsTally::TRow;
     using TAxis = TAwardsTally::TAxis;
     EXPECT_EQ(tally.Columns(TAxis::Band, false), (std::vector<std::string>{"40M", "20M", "15M"}));
     EXPECT_EQ(tally.Entities(TAxis::Band, false),
-              (std::vector<TRow>{{29, "Canary Islands", {{"15M", 1}}, 1},
-                                 {248, "Italy", {{"20M", 2}}, 2},
-                                 {291, "United States", {{"20M", 1}, {"40M", 1}}, 2}}));
+              (std::vector<TRow>{{"29", "Canary Islands", {{"15M", 1}}, 1},
+                                 {"248", "Italy", {{"20M", 2}}, 2},
+                                 {"291", "United States", {{"20M", 1}, {"40M", 1}}, 2}}));
     EXPECT_EQ(tally.Columns(TAxis::Mode, true), (std::vector<std::string>{"FT8", "SSB"}));
     EXPECT_EQ(tally.Entities(TAxis::Mode, true),
-              (std::vector<TRow>{{248, "Italy", {{"SSB", 1}}, 1},
-                                 {291, "United States", {{"FT8", 1}}, 1}}));
+              (std::vector<TRow>{{"248", "Italy", {{"SSB", 1}}, 1},
+                                 {"291", "United States", {{"FT8", 1}}, 1}}));
+}
+
+// Zones by their numbers, continents by their names, squares as the grid's first four characters;
+// a card counts in a table only where it has a row there.
+TEST_F(AwardsTally, TablesZonesContinentsAndSquares) {
+    using TRow = TAwardsTally::TRow;
+    using TAxis = TAwardsTally::TAxis;
+    using TRows = TAwardsTally::TRows;
+    EXPECT_EQ(tally.Rows(TRows::CQZones, TAxis::Band, false),
+              (std::vector<TRow>{{"5", "5", {{"20M", 1}, {"40M", 1}}, 2},
+                                 {"15", "15", {{"20M", 2}}, 2},
+                                 {"33", "33", {{"15M", 1}}, 1}}));
+    EXPECT_EQ(tally.Rows(TRows::Continents, TAxis::Mode, true),
+              (std::vector<TRow>{{"EU", "Europe", {{"SSB", 1}}, 1},
+                                 {"NA", "North America", {{"FT8", 1}}, 1}}));
+    EXPECT_EQ(tally.Rows(TRows::Grids, TAxis::Band, false),
+              (std::vector<TRow>{{"FN31", "FN31", {{"20M", 1}, {"40M", 1}}, 2},
+                                 {"JM77", "JM77", {{"20M", 1}}, 1}}));
+    EXPECT_EQ(tally.Columns(TRows::Grids, TAxis::Band, false),
+              (std::vector<std::string>{"40M", "20M"}));
+    EXPECT_EQ(tally.Csv(TRows::CQZones, TAxis::Band, false),
+              "CQ zone,40M,20M,15M,Total\r\n5,1,1,,2\r\n15,,2,,2\r\n33,,,1,1\r\n");
 }
 
 TEST_F(AwardsTally, SavesTheTableForASpreadsheet) {
