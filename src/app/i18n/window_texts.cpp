@@ -62,7 +62,7 @@ constexpr TWindowText Row(TText text) {
     case TText::ErrorReportCancel:
         return {application, "Press Cancel to kill the program.", "ERRORREPORT.CANCEL"};
     case TText::CardsSearch:
-        return {cards, "Call, band, mode or year", "CARDS.SEARCH"};
+        return {cards, "Call, country, grid, band, mode or year", "CARDS.SEARCHALL"};
     case TText::CardsSearchName:
         return {cards, "Search the cards", "CARDS.SEARCHNAME"};
     case TText::CardsGridName:
@@ -189,11 +189,99 @@ constexpr TWindowText Row(TText text) {
         return {main, "A second account", "ACCOUNT.SECOND"};
     case TText::SameAccountButton:
         return {main, "The account saved", "ACCOUNT.SAME"};
+    case TText::CardsTab:
+        return {cards, "Cards", "CARDS.TAB"};
+    case TText::AwardsTab:
+        return {cards, "Awards", "AWARDS.TAB"};
+    case TText::CardsAGOnly:
+        return {cards, "AG only", "CARDS.AGONLY"};
+    case TText::CardsAGOnlyHint:
+        return {cards, "Only eQSL's Authenticity Guaranteed cards, which its awards accept",
+                "CARDS.AGONLYHINT"};
+    case TText::CardsLastNight:
+        return {cards, "Last night", "CARDS.LASTNIGHT"};
+    case TText::CardsLastNightHint:
+        return {cards, "Only the cards the last run brought", "CARDS.LASTNIGHTHINT"};
+    case TText::CardsAGMark:
+        return {cards, "AG", "CARDS.AGMARK",
+                "the mark on an Authenticity Guaranteed card: two or three letters"};
+    case TText::CardsUnknownEntity:
+        return {cards, "unknown", "CARDS.UNKNOWNENTITY",
+                "a call sign the country file places in no country"};
+    case TText::CardsNoRecord:
+        return {cards, "eQSL's record of this card is not in the folder.", "CARDS.NORECORD"};
+    case TText::CardsCountry:
+        return {cards, "Country", "CARDS.COUNTRY", "the DXCC entity"};
+    case TText::CardsZones:
+        return {cards, "CQ zone %1, ITU zone %2, %3", "CARDS.ZONES", "%3 is a continent"};
+    case TText::CardsGridSquare:
+        return {cards, "Grid square", "CARDS.GRIDSQUARE"};
+    case TText::CardsReport:
+        return {cards, "Report", "CARDS.REPORT", "the signal report (RST) they gave"};
+    case TText::CardsReceived:
+        return {cards, "Received by eQSL", "CARDS.RECEIVED"};
+    case TText::CardsAG:
+        return {cards, "Authenticity Guaranteed", "CARDS.AG"};
+    case TText::CardsAGYes:
+        return {cards, "yes", "CARDS.AGYES"};
+    case TText::CardsAGNo:
+        return {cards, "no", "CARDS.AGNO"};
+    case TText::CardsMessage:
+        return {cards, "Message", "CARDS.MESSAGE", "the words they wrote on the card"};
+    case TText::CardsCellShown:
+        return {cards, "Shown: %1", "CARDS.CELLSHOWN",
+                "%1 names the cards: a country, a zone or a square, and a band or mode"};
+    case TText::CardsShowAll:
+        return {cards, "All cards", "CARDS.SHOWALL"};
+    case TText::CardsCountryFileUnread:
+        return {cards, "The country file %1 could not be read: the one in %2 is used.",
+                "CARDS.COUNTRYFILEUNREAD", "%1 is a file, %2 a folder"};
+    case TText::CardsNoCountryFile:
+        return {cards,
+                "No country file (cty.csv) was found, so no card is placed in a country. Put one "
+                "in %1.",
+                "CARDS.NOCOUNTRYFILE", "%1 is a folder"};
+    case TText::AwardsTotals:
+        return {cards,
+                "DXCC entities confirmed: %1, with AG cards: %2. CQ zones: %3. Continents: %4. "
+                "Grid squares: %5.",
+                "AWARDS.TOTALS"};
+    case TText::AwardsCards:
+        return {cards, "Cards: %1, AG cards: %2, calls in no country: %3", "AWARDS.CARDS"};
+    case TText::AwardsRowsEntities:
+        return {cards, "DXCC entities", "AWARDS.ROWSENTITIES"};
+    case TText::AwardsRowsZones:
+        return {cards, "CQ zones", "AWARDS.ROWSZONES"};
+    case TText::AwardsRowsContinents:
+        return {cards, "Continents", "AWARDS.ROWSCONTINENTS"};
+    case TText::AwardsRowsGrids:
+        return {cards, "Grid squares", "AWARDS.ROWSGRIDS"};
+    case TText::AwardsByBand:
+        return {cards, "by band", "AWARDS.BYBAND"};
+    case TText::AwardsByMode:
+        return {cards, "by mode", "AWARDS.BYMODE"};
+    case TText::AwardsAGOnly:
+        return {cards, "AG cards only", "AWARDS.AGONLY"};
+    case TText::AwardsSave:
+        return {cards, "Save as CSV…", "AWARDS.SAVE"};
+    case TText::AwardsSaveCaption:
+        return {cards, "Save the table", "AWARDS.SAVECAPTION"};
+    case TText::AwardsSaveFilter:
+        return {cards, "CSV files (*.csv)", "AWARDS.SAVEFILTER", "keep (*.csv) as it stands"};
+    case TText::AwardsSaveError:
+        return {cards, "The table could not be saved: %1", "AWARDS.SAVEERROR",
+                "%1 is the system's reason"};
+    case TText::AwardsTotal:
+        return {cards, "Total", "AWARDS.TOTAL"};
+    case TText::AwardsTableName:
+        return {cards, "What the cards confirm", "AWARDS.TABLENAME"};
+    case TText::AwardsCellHint:
+        return {cards, "Click a number to see its cards", "AWARDS.CELLHINT"};
     }
     return {};
 }
 
-constexpr std::size_t Count = static_cast<std::size_t>(TText::SameAccountButton) + 1;
+constexpr std::size_t Count = static_cast<std::size_t>(TText::AwardsCellHint) + 1;
 
 // Built from the switch, which the compiler checks for a role without its row.
 constexpr std::array<TWindowText, Count> Rows = [] {
