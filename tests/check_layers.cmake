@@ -12,7 +12,7 @@ set(allowed_settings base platform)
 set(allowed_awards base platform inbox)
 set(allowed_i18n base platform)
 set(allowed_eqsl base platform http inbox)
-set(allowed_run base platform http inbox settings i18n eqsl)
+set(allowed_run base platform http inbox settings i18n eqsl awards)
 
 # The program's rooms may use every core layer; among themselves only these. The card window and
 # the console never reach the main window, and nothing below the entry points reaches them.

@@ -85,6 +85,17 @@ std::optional<QString> TScriptedDialogs::SelectDirectory(QWidget*, const QString
     return answer;
 }
 
+std::optional<QString> TScriptedDialogs::SaveFileName(QWidget*, const QString&,
+                                                      const QString& start, const QString&) {
+    SaveStarts << start;
+    if (SaveAnswers.empty()) {
+        throw std::logic_error("unexpected save dialog");
+    }
+    std::optional<QString> answer = SaveAnswers.front();
+    SaveAnswers.pop_front();
+    return answer;
+}
+
 void TScriptedDialogs::ShowAbout(QWidget*, const QString& caption, const QString& text) {
     Shown.append(caption + "|" + text);
 }

@@ -28,6 +28,8 @@ class TScriptedDialogs : public TDialogs {
     bool Ask(QWidget* parent, const QString& caption, const QString& text, const QString& yes,
              const QString& no) override;
     std::optional<QString> SelectDirectory(QWidget* parent, const QString& start) override;
+    std::optional<QString> SaveFileName(QWidget* parent, const QString& caption,
+                                        const QString& start, const QString& filter) override;
     void ShowAbout(QWidget* parent, const QString& caption, const QString& text) override;
     bool OpenOnDesktop(const QString& path) override;
 
@@ -41,6 +43,8 @@ class TScriptedDialogs : public TDialogs {
     std::deque<bool> QuestionAnswers;                 // true: yes
     QStringList Shown;                                // "caption|text" of every box
     QStringList FolderStarts;                         // where each folder dialog opened
+    std::deque<std::optional<QString>> SaveAnswers;   // nothing: the user cancels
+    QStringList SaveStarts;                           // what each save dialog proposed
     QStringList OpenedOnDesktop;                      // folders and files handed to the desktop
     // Boxes that hold nothing up stay open until CloseNotice; otherwise the user closes each as
     // soon as the event loop comes to it.

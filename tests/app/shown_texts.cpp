@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shown_texts.h"
 
+#include "app/cards/country_data.h"
 #include "app/desktop/dialogs.h"
 #include "app/i18n/window_texts.h"
 #include "core/http/connection.h"
@@ -16,6 +17,8 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QTabBar>
+#include <QToolButton>
 #include <QWidget>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -102,6 +105,12 @@ QStringList ShownTexts(const QWidget& window) {
     QStringList texts;
     AddWidgetTexts(window, texts);
     for (const QWidget* child : window.findChildren<QWidget*>()) {
+        // A tab bar makes its scroll buttons even when told to use none; they are never shown.
+        const auto* bar = qobject_cast<const QTabBar*>(child->parentWidget());
+        if (bar != nullptr && !bar->usesScrollButtons() &&
+            qobject_cast<const QToolButton*>(child)) {
+            continue;
+        }
         AddWidgetTexts(*child, texts);
     }
     texts.removeAll(QString());
@@ -204,10 +213,19 @@ void TShownTextsWatch::ExpectAllInTemplate(const TScriptedDialogs& dialogs,
         texts << (text.contains(errorReport) ? text.section(QStringLiteral("\n\n"), 1) : text);
     }
     texts.sort();
-    // The program's own name, as the boxes' titles carry it, and the versions the About box names.
-    const QStringList known =
-        data +
-        QStringList{ApplicationTitle(), QString::fromStdString(tarvelin::TlsLibraryVersion())};
+    // The program's own name, as the boxes' titles carry it, and the versions the About box names;
+    // the country file's names of entities and continents, which are its data in its language.
+    QStringList known = data + QStringList{ApplicationTitle(),
+                                           QString::fromStdString(tarvelin::TlsLibraryVersion())};
+    if (const auto& countries = CountryData().File) {
+        for (const std::string_view name : countries->Names()) {
+            known << QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+        }
+    }
+    for (int continent = 0; continent <= static_cast<int>(TContinent::SouthAmerica); ++continent) {
+        const std::string_view name = ContinentName(static_cast<TContinent>(continent));
+        known << QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    }
     for (const QString& text : texts) {
         const QStringList foreign = TTemplateTexts::Program().ForeignWords(text, known);
         EXPECT_TRUE(foreign.isEmpty())

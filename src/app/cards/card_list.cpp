@@ -1,9 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/cards/card_list.h"
 
+#include "app/i18n/window_texts.h"
+#include "core/platform/files.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <tuple>
 
 namespace tarvelin {
@@ -12,6 +19,10 @@ namespace {
 
 QString FromUtf8(const std::string& text) {
     return QString::fromStdString(text);
+}
+
+QString FromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 bool Later(const TCard& a, const TCard& b) {
@@ -26,25 +37,49 @@ QString FolderKey(const QString& folder) {
     return path.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : path;
 }
 
+// The name a card's record is kept under: the file's name without its extension.
+std::string CardKeyOf(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    return name.left(name.lastIndexOf(QLatin1Char('.'))).toStdString();
+}
+
 } // namespace
 
-TCardList::TCardList(QObject* parent) : QAbstractListModel(parent) {}
+// What the thread that reads the records shares with the list, and outlives it with: a list
+// that goes leaves the read behind, and what it reads goes nowhere.
+struct TCardList::TReads {
+    explicit TReads(TCardList* owner) : Owner(owner) {}
+    std::mutex Lock;
+    TCardList* Owner;
+};
+
+TCardList::TCardList(std::shared_ptr<const TCountryFile> countries, QObject* parent)
+    : QAbstractListModel(parent), countries_(std::move(countries)),
+      reads_(std::make_shared<TReads>(this)) {}
+
+TCardList::~TCardList() {
+    const std::lock_guard<std::mutex> guard(reads_->Lock);
+    reads_->Owner = nullptr;
+}
 
 void TCardList::Load(const QStringList& folders) {
     beginResetModel();
     folders_ = folders;
     cards_.clear();
-    QStringList read;
+    read_.clear();
+    records_.reset();
+    QStringList keys;
     for (const QString& folder : folders) {
         if (folder.isEmpty()) {
             continue;
         }
         // One folder written two ways is read once.
         const QString key = FolderKey(folder);
-        if (read.contains(key)) {
+        if (keys.contains(key)) {
             continue;
         }
-        read << key;
+        keys << key;
+        read_ << folder;
         const QDir dir(folder);
         // The listing already knows each entry's type; only a link is looked at, and a link
         // counts only when it leads to a regular file, never to a FIFO or a device that a read
@@ -54,13 +89,78 @@ void TCardList::Load(const QStringList& folders) {
              dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Unsorted)) {
             const auto card = ReadCardName(entry.fileName().toStdString());
             if (card && entry.isFile()) {
-                cards_.push_back({dir.filePath(entry.fileName()), *card});
+                TCard& added = cards_.emplace_back();
+                added.Path = dir.filePath(entry.fileName());
+                added.Name = *card;
+                added.Folder = static_cast<std::size_t>(read_.size() - 1);
             }
         }
     }
     std::sort(cards_.begin(), cards_.end(), Later);
     Refilter();
     endResetModel();
+    ReadRecords();
+}
+
+void TCardList::ReadRecords() {
+    joined_ = false;
+    readAgain_ = false;
+    const long generation = ++generation_;
+    std::vector<std::string> folders;
+    for (const QString& folder : read_) {
+        folders.push_back(QDir::toNativeSeparators(folder).toStdString());
+    }
+    auto work = [reads = reads_, countries = countries_, folders, generation] {
+        std::shared_ptr<TFolderRecords> records;
+        try {
+            records = std::make_shared<TFolderRecords>(countries.get());
+            for (const std::string& folder : folders) {
+                records->ReadFolder(folder);
+            }
+        } catch (const std::exception&) {
+            records.reset(); // no memory for them: the cards stay as their names tell
+        }
+        // Queued under the lock: the list cannot go between the look and the queueing.
+        const std::lock_guard<std::mutex> guard(reads->Lock);
+        if (TCardList* owner = reads->Owner) {
+            QMetaObject::invokeMethod(
+                owner,
+                [owner, generation, records, countries] { owner->Join(generation, records); },
+                Qt::QueuedConnection);
+        }
+    };
+    try {
+        std::thread(std::move(work)).detach();
+    } catch (const std::system_error&) {
+        Join(generation, nullptr); // no thread to be had: the cards as their names tell
+    }
+}
+
+void TCardList::Join(long generation, const std::shared_ptr<const TFolderRecords>& records) {
+    if (generation != generation_) {
+        return; // the folders changed meanwhile
+    }
+    records_ = records;
+    for (TCard& card : cards_) {
+        JoinCard(card);
+    }
+    joined_ = true;
+    Renarrow();
+    if (!cards_.empty()) {
+        emit dataChanged(index(0), index(rowCount() - 1));
+    }
+    emit Joined();
+    if (readAgain_) {
+        ReadRecords();
+    }
+}
+
+void TCardList::JoinCard(TCard& card) const {
+    card.Record = records_ ? records_->Find(card.Folder, CardKeyOf(card.Path)) : nullptr;
+    card.Proof = card.Record ? card.Record->Proof
+                             : ConfirmationOfName(card.Name.Call, card.Name.Band, card.Name.Mode,
+                                                  countries_.get());
+    card.LastNight.reset();
 }
 
 std::optional<QString> TCardList::AddStored(const QString& path) {
@@ -73,6 +173,8 @@ std::optional<QString> TCardList::AddStored(const QString& path) {
     if (!name || folder == folders_.end()) {
         return std::nullopt;
     }
+    const auto readAt = std::find_if(read_.begin(), read_.end(),
+                                     [&](const QString& f) { return FolderKey(f) == key; });
     const QString cardPath = QDir(*folder).filePath(info.fileName());
     // A card stored again under its name is the same card, now on top. Rows are moved rather
     // than the list reset, so that the view keeps its place and selection.
@@ -91,7 +193,21 @@ std::optional<QString> TCardList::AddStored(const QString& path) {
             endRemoveRows();
         }
     }
-    cards_.insert(cards_.begin(), {cardPath, *name, ++arrivals_});
+    TCard card;
+    card.Path = cardPath;
+    card.Name = *name;
+    card.Arrival = ++arrivals_;
+    card.Folder = static_cast<std::size_t>(readAt - read_.begin());
+    JoinCard(card);
+    card.LastNight = true; // stored tonight
+    // The night wrote its collection before its first card: records read before that lack the
+    // card, and are read again, once at a time.
+    if (!card.Record && joined_) {
+        ReadRecords();
+    } else if (!card.Record) {
+        readAgain_ = true;
+    }
+    cards_.insert(cards_.begin(), std::move(card));
     if (Matches(cards_.front())) {
         beginInsertRows({}, 0, 0);
         Refilter();
@@ -107,21 +223,73 @@ void TCardList::SetFilter(const QString& text) {
     if (words == words_) {
         return;
     }
-    beginResetModel();
     words_ = words;
-    Refilter();
-    endResetModel();
+    Renarrow();
+}
+
+void TCardList::SetAGOnly(bool agOnly) {
+    if (agOnly != agOnly_) {
+        agOnly_ = agOnly;
+        Renarrow();
+    }
+}
+
+void TCardList::SetLastNight(bool lastNight) {
+    if (lastNight != lastNight_) {
+        lastNight_ = lastNight;
+        Renarrow();
+    }
+}
+
+void TCardList::SetCell(const std::optional<TAwardsTally::TCell>& cell) {
+    cell_ = cell;
+    Renarrow();
+}
+
+// A card of an account's collection is the last night's when it was written since the night
+// wrote the collection; a picture without its record is no night's.
+bool TCardList::IsLastNight(const TCard& card) const {
+    if (!card.LastNight) {
+        bool last = false;
+        if (card.Record && records_) {
+            const auto& written = records_->Collections()[card.Record->Collection].Written;
+            const auto stored =
+                platform::LastWritten(QDir::toNativeSeparators(card.Path).toStdString());
+            last = written && stored && *stored >= *written;
+        }
+        card.LastNight = last;
+    }
+    return *card.LastNight;
 }
 
 bool TCardList::Matches(const TCard& card) const {
+    if ((agOnly_ && !card.Proof.AG) || (cell_ && !cell_->Holds(card.Proof)) ||
+        (lastNight_ && !IsLastNight(card))) {
+        return false;
+    }
+    if (words_.isEmpty()) {
+        return true;
+    }
     const QString call = FromUtf8(card.Name.Call);
     const QString band = FromUtf8(card.Name.Band);
     const QString mode = FromUtf8(card.Name.Mode);
     const QString year = FromUtf8(card.Name.Date.substr(0, 4));
+    QStringList places;
+    if (const auto& entity = card.Proof.Entity) {
+        // Sicily is Italy's: either name finds its cards, and so do its continent's.
+        places << FromUtf8(entity->Name) << Country(card)
+               << FromUtf8(ContinentCode(entity->Continent))
+               << FromUtf8(ContinentName(entity->Continent));
+    }
+    const QString grid = card.Record ? FromUtf8(card.Record->GridSquare) : QString();
     return std::all_of(words_.begin(), words_.end(), [&](const QString& word) {
         return call.contains(word, Qt::CaseInsensitive) ||
                band.startsWith(word, Qt::CaseInsensitive) ||
-               mode.startsWith(word, Qt::CaseInsensitive) || year.startsWith(word);
+               mode.startsWith(word, Qt::CaseInsensitive) || year.startsWith(word) ||
+               (!grid.isEmpty() && grid.startsWith(word, Qt::CaseInsensitive)) ||
+               std::any_of(places.begin(), places.end(), [&](const QString& place) {
+                   return place.startsWith(word, Qt::CaseInsensitive);
+               });
     });
 }
 
@@ -134,11 +302,49 @@ void TCardList::Refilter() {
     }
 }
 
+void TCardList::Renarrow() {
+    const std::vector<int> before = shown_;
+    Refilter();
+    if (shown_ != before) {
+        const std::vector<int> after = std::move(shown_);
+        shown_ = before;
+        beginResetModel();
+        shown_ = after;
+        endResetModel();
+    }
+}
+
+int TCardList::RowOf(const QString& path) const {
+    for (int row = 0; row < rowCount(); ++row) {
+        if (At(row).Path == path) {
+            return row;
+        }
+    }
+    return -1;
+}
+
+QString TCardList::Country(const TCard& card) const {
+    if (!card.Proof.Entity || !countries_) {
+        return {};
+    }
+    const std::string_view name = countries_->EntityName(card.Proof.Entity->AdifNumber);
+    return FromUtf8(name.empty() ? card.Proof.Entity->Name : name);
+}
+
 QString TCardList::Label(const TCardName& name) {
     const QString date = FromUtf8(name.Date.substr(0, 4) + "-" + name.Date.substr(4, 2) + "-" +
                                   name.Date.substr(6, 2));
     return FromUtf8(name.Call) + QLatin1Char('\n') + date + QStringLiteral("  ") +
            FromUtf8(name.Band) + QStringLiteral("  ") + FromUtf8(name.Mode);
+}
+
+QString TCardList::Label(const TCard& card) const {
+    QString label = Label(card.Name);
+    const QString country = Country(card);
+    if (!country.isEmpty()) {
+        label.insert(label.indexOf(QLatin1Char('\n')), QStringLiteral(" · ") + country);
+    }
+    return label;
 }
 
 int TCardList::rowCount(const QModelIndex& parent) const {
@@ -152,12 +358,15 @@ QVariant TCardList::data(const QModelIndex& index, int role) const {
     const TCard& card = At(index.row());
     switch (role) {
     case Qt::DisplayRole:
+        return Label(card);
     case Qt::AccessibleTextRole:
-        return Label(card.Name);
+        return card.Proof.AG ? Label(card) + QLatin1Char('\n') + Tr(TText::CardsAG) : Label(card);
     case Qt::ToolTipRole:
         return QDir::toNativeSeparators(card.Path);
     case PathRole:
         return card.Path;
+    case AGRole:
+        return card.Proof.AG;
     default:
         return {};
     }

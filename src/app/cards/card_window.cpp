@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/cards/card_window.h"
 
+#include "app/cards/awards_view.h"
 #include "app/cards/card_image_reads.h"
 #include "app/cards/card_list.h"
 #include "app/cards/thumbnails.h"
@@ -10,17 +11,23 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDate>
 #include <QDir>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QLocale>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <optional>
@@ -63,6 +70,26 @@ void DrawInBands(QPainter& painter, QPoint at, const QImage& image) {
     }
 }
 
+// eQSL's Authenticity Guaranteed, as a small badge in the picture's corner: the one mark a ham
+// looks for when an award asks for AG cards.
+void DrawAGMark(QPainter& painter, const QStyleOptionViewItem& option, const QRect& picture) {
+    const QString mark = Tr(TText::CardsAGMark);
+    QFont font = option.font;
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const QSize size(metrics.horizontalAdvance(mark) + 8, metrics.height() + 2);
+    const QRect badge(picture.topRight() - QPoint(size.width() + 2, -3), size);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x1b, 0x6e, 0x20)); // a green that stays readable on any card
+    painter.drawRoundedRect(badge, 4, 4);
+    painter.setPen(Qt::white);
+    painter.setFont(font);
+    painter.drawText(badge, Qt::AlignCenter, mark);
+    painter.restore();
+}
+
 // A thumbnail over its two lines of label; a grey frame while it is being made, a crossed one
 // when the file is no picture.
 class TCardDelegate : public QStyledItemDelegate {
@@ -100,6 +127,9 @@ class TCardDelegate : public QStyledItemDelegate {
                 painter->drawLine(frame.topLeft(), frame.bottomRight());
                 painter->drawLine(frame.topRight(), frame.bottomLeft());
             }
+        }
+        if (index.data(TCardList::AGRole).toBool()) {
+            DrawAGMark(*painter, option, Fitted(ThumbnailSize, box));
         }
         painter->setPen(selected ? palette.highlightedText().color() : palette.text().color());
         const QStringList lines = index.data(Qt::DisplayRole).toString().split('\n');
@@ -164,12 +194,22 @@ TCardWindow::TCardWindow(const QString& folder, QWidget* parent)
     : TCardWindow(folder, ReadCardImage, parent) {}
 
 TCardWindow::TCardWindow(const QString& folder, TCardImageReader reader, QWidget* parent)
-    : QWidget(parent, Qt::Window), cards_(new TCardList(this)),
+    : TCardWindow(folder, std::move(reader), CountryData(), parent) {}
+
+TCardWindow::TCardWindow(const QString& folder, TCardImageReader reader, TCountryData countries,
+                         QWidget* parent)
+    : QWidget(parent, Qt::Window), countries_(std::move(countries)),
+      cards_(new TCardList(countries_.File, this)),
       thumbnails_(new TThumbnails(ThumbnailSize, ThumbnailCacheBytes, reader, this)),
-      pages_(new QStackedWidget(this)), search_(new QLineEdit(this)),
-      allAccounts_(new QCheckBox(this)), count_(new QLabel(this)), grid_(new QListView(this)),
+      tabs_(new QTabWidget(this)), pages_(new QStackedWidget(this)),
+      awards_(new TAwardsView(countries_.File, this)), search_(new QLineEdit(this)),
+      allAccounts_(new QCheckBox(this)), agOnly_(new QCheckBox(this)),
+      lastNight_(new QCheckBox(this)), cellRow_(new QWidget(this)), cellLabel_(new QLabel(this)),
+      showAll_(new QPushButton(this)), count_(new QLabel(this)), grid_(new QListView(this)),
       back_(new QPushButton(this)), previous_(new QPushButton(this)), next_(new QPushButton(this)),
       open_(new QPushButton(this)), caption_(new QLabel(this)), picture_(new TCardPicture(this)),
+      details_(new QWidget(this)), detailsForm_(new QFormLayout(details_)),
+      recount_(new QTimer(this)),
       // One card is shown large at a time: a thread of its own, away from the thumbnails.
       large_(new TCardImageReads(1, QSize(), std::move(reader), this)) {
     setObjectName(QStringLiteral("CardWindow"));
@@ -178,6 +218,15 @@ TCardWindow::TCardWindow(const QString& folder, TCardImageReader reader, QWidget
     allAccounts_->setObjectName(QStringLiteral("AllAccounts"));
     allAccounts_->setText(Tr(TText::CardsAllAccounts));
     allAccounts_->hide();
+    agOnly_->setObjectName(QStringLiteral("AGOnly"));
+    lastNight_->setObjectName(QStringLiteral("LastNight"));
+    cellRow_->setObjectName(QStringLiteral("CellRow"));
+    cellLabel_->setObjectName(QStringLiteral("CellShown"));
+    cellLabel_->setTextFormat(Qt::PlainText);
+    showAll_->setObjectName(QStringLiteral("ShowAllCards"));
+    tabs_->setObjectName(QStringLiteral("CardTabs"));
+    pages_->setObjectName(QStringLiteral("CardPages"));
+    details_->setObjectName(QStringLiteral("CardDetails"));
     count_->setObjectName(QStringLiteral("CardCount"));
     grid_->setObjectName(QStringLiteral("CardGrid"));
     back_->setObjectName(QStringLiteral("BackToCardsButton"));
@@ -202,11 +251,18 @@ TCardWindow::TCardWindow(const QString& folder, TCardImageReader reader, QWidget
     auto* gridPage = new QWidget(pages_);
     auto* searchRow = new QHBoxLayout;
     searchRow->addWidget(search_, 1);
-    searchRow->addWidget(allAccounts_);
+    searchRow->addWidget(agOnly_);
+    searchRow->addWidget(lastNight_);
     searchRow->addWidget(count_);
+    auto* cellLayout = new QHBoxLayout(cellRow_);
+    cellLayout->setContentsMargins(0, 0, 0, 0);
+    cellLayout->addWidget(cellLabel_, 1);
+    cellLayout->addWidget(showAll_);
+    cellRow_->hide();
     auto* gridLayout = new QVBoxLayout(gridPage);
     gridLayout->setContentsMargins(0, 0, 0, 0);
     gridLayout->addLayout(searchRow);
+    gridLayout->addWidget(cellRow_);
     gridLayout->addWidget(grid_, 1);
 
     auto* largePage = new QWidget(pages_);
@@ -217,15 +273,67 @@ TCardWindow::TCardWindow(const QString& folder, TCardImageReader reader, QWidget
     commands->addSpacing(12);
     commands->addWidget(caption_, 1);
     caption_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // What the record says, beside the picture: a card is wider than high, and a window too.
+    details_->setMinimumWidth(220);
+    details_->setMaximumWidth(320);
+    detailsForm_->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    detailsForm_->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    auto* shown = new QHBoxLayout;
+    shown->addWidget(picture_, 1);
+    shown->addWidget(details_);
     auto* largeLayout = new QVBoxLayout(largePage);
     largeLayout->setContentsMargins(0, 0, 0, 0);
     largeLayout->addLayout(commands);
-    largeLayout->addWidget(picture_, 1);
+    largeLayout->addLayout(shown, 1);
 
     pages_->addWidget(gridPage);
     pages_->addWidget(largePage);
+    tabs_->addTab(pages_, QString());
+    tabs_->addTab(awards_, QString());
+    // Both tabs show the same cards: the choice of accounts stands above them.
+    tabs_->setCornerWidget(allAccounts_);
+    tabs_->setUsesScrollButtons(false); // two tabs always fit
+    tabs_->tabBar()->setObjectName(QStringLiteral("CardTabBar"));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(pages_);
+    layout->addWidget(tabs_);
+
+    recount_->setSingleShot(true);
+    recount_->setInterval(400); // a night's cards come one by one: one count for a few
+    connect(recount_, &QTimer::timeout, this, &TCardWindow::Recount);
+    connect(tabs_, &QTabWidget::currentChanged, this, [this] {
+        if (!counted_) {
+            Recount();
+        }
+    });
+    connect(cards_, &TCardList::Joined, this, [this] {
+        counted_ = false;
+        Recount();
+        // The view was reset under the card shown large: its row is found again.
+        if (ShowsLarge()) {
+            const int row = cards_->RowOf(largePath_);
+            if (row >= 0) {
+                grid_->setCurrentIndex(cards_->index(row));
+                ShowDetails(cards_->At(row));
+            }
+            UpdateSteps();
+        }
+        UpdateCount();
+        emit RecordsJoined();
+    });
+    connect(cards_, &QAbstractItemModel::rowsInserted, this, [this] {
+        counted_ = false;
+        recount_->start();
+    });
+    connect(agOnly_, &QCheckBox::toggled, this, [this](bool on) {
+        cards_->SetAGOnly(on);
+        UpdateCount();
+    });
+    connect(lastNight_, &QCheckBox::toggled, this, [this](bool on) {
+        cards_->SetLastNight(on);
+        UpdateCount();
+    });
+    connect(showAll_, &QPushButton::clicked, this, &TCardWindow::ClearCell);
+    connect(awards_, &TAwardsView::CellChosen, this, &TCardWindow::ShowCell);
 
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
         cards_->SetFilter(text);
@@ -289,7 +397,11 @@ void TCardWindow::Reload() {
             }
         }
     }
+    cellRow_->hide();
+    cards_->SetCell(std::nullopt);
     cards_->Load(folders);
+    counted_ = false;
+    Recount();
     ShowGrid();
     UpdateCount();
     setWindowTitle(all ? Tr(TText::CardsCaption)
@@ -315,13 +427,94 @@ bool TCardWindow::ShowLarge(int row) {
     largePath_ = card.Path;
     large_->Ask(largePath_);
     picture_->Show(QImage(), QString());
-    caption_->setText(TCardList::Label(card.Name).replace('\n', QStringLiteral("  ")));
+    caption_->setText(cards_->Label(card).replace('\n', QStringLiteral("  ")));
     picture_->setAccessibleDescription(caption_->text());
+    ShowDetails(card);
     grid_->setCurrentIndex(cards_->index(row));
     UpdateSteps();
     pages_->setCurrentIndex(1);
     picture_->setFocus(Qt::OtherFocusReason);
     return true;
+}
+
+void TCardWindow::ShowDetails(const TCard& card) {
+    while (detailsForm_->rowCount() > 0) {
+        detailsForm_->removeRow(0);
+    }
+    const auto add = [this](TText label, const QString& value) {
+        auto* text = new QLabel(value, details_);
+        text->setTextFormat(Qt::PlainText); // the station's words are shown as words, never run
+        text->setWordWrap(true);
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        detailsForm_->addRow(Tr(label), text);
+    };
+    const QString country = cards_->Country(card);
+    add(TText::CardsCountry, country.isEmpty() ? Tr(TText::CardsUnknownEntity) : country);
+    if (const auto& entity = card.Proof.Entity) {
+        const std::string_view continent = ContinentName(entity->Continent);
+        auto* zones = new QLabel(
+            Tr(TText::CardsZones)
+                .arg(entity->CQZone)
+                .arg(entity->ITUZone)
+                .arg(QString::fromUtf8(continent.data(), static_cast<qsizetype>(continent.size()))),
+            details_);
+        zones->setWordWrap(true);
+        detailsForm_->addRow(zones);
+    }
+    const TCardRecord* record = card.Record;
+    if (record == nullptr) {
+        auto* none = new QLabel(Tr(TText::CardsNoRecord), details_);
+        none->setWordWrap(true);
+        detailsForm_->addRow(none);
+        return;
+    }
+    const auto nonEmpty = [&](TText label, const std::string& value) {
+        if (!value.empty()) {
+            add(label, QString::fromStdString(value));
+        }
+    };
+    nonEmpty(TText::CardsGridSquare, record->GridSquare);
+    nonEmpty(TText::CardsReport, record->Report);
+    if (record->Received.size() == 8) {
+        const QDate date =
+            QDate::fromString(QString::fromStdString(record->Received), QStringLiteral("yyyyMMdd"));
+        add(TText::CardsReceived, date.isValid() ? QLocale().toString(date, QLocale::ShortFormat)
+                                                 : QString::fromStdString(record->Received));
+    } else {
+        nonEmpty(TText::CardsReceived, record->Received);
+    }
+    add(TText::CardsAG, Tr(record->Proof.AG ? TText::CardsAGYes : TText::CardsAGNo));
+    nonEmpty(TText::CardsMessage, record->Message);
+}
+
+void TCardWindow::ShowCell(const TAwardsTally::TCell& cell, const QString& name) {
+    // Exactly the cards the number counts: no other narrowing stays.
+    search_->clear();
+    lastNight_->setChecked(false);
+    agOnly_->setChecked(cell.AGOnly);
+    cards_->SetCell(cell);
+    cellLabel_->setText(Tr(TText::CardsCellShown).arg(name));
+    cellRow_->show();
+    tabs_->setCurrentIndex(0);
+    ShowGrid();
+    if (cards_->rowCount() > 0) {
+        grid_->setCurrentIndex(cards_->index(0));
+    }
+    UpdateCount();
+}
+
+void TCardWindow::ClearCell() {
+    cards_->SetCell(std::nullopt);
+    cellRow_->hide();
+    UpdateCount();
+    search_->setFocus(Qt::OtherFocusReason);
+}
+
+void TCardWindow::Recount() {
+    if (tabs_->currentWidget() == awards_) {
+        awards_->Count(*cards_, countries_.Problem);
+        counted_ = true;
+    }
 }
 
 void TCardWindow::LargeRead(const QString& path, const TCardImage& image) {
@@ -416,7 +609,14 @@ void TCardWindow::SetTexts() {
     next_->setToolTip(Tr(TText::CardsNextHint));
     open_->setText(Tr(TText::CardsOpen));
     open_->setToolTip(Tr(TText::CardsOpenHint));
-    SetMnemonics({back_, previous_, next_, open_, allAccounts_});
+    agOnly_->setText(Tr(TText::CardsAGOnly));
+    agOnly_->setToolTip(Tr(TText::CardsAGOnlyHint));
+    lastNight_->setText(Tr(TText::CardsLastNight));
+    lastNight_->setToolTip(Tr(TText::CardsLastNightHint));
+    showAll_->setText(Tr(TText::CardsShowAll));
+    tabs_->setTabText(0, Tr(TText::CardsTab));
+    tabs_->setTabText(1, Tr(TText::AwardsTab));
+    SetMnemonics({back_, previous_, next_, open_, allAccounts_, agOnly_, lastNight_, showAll_});
 }
 
 bool TCardWindow::eventFilter(QObject* watched, QEvent* event) {

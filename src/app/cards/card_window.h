@@ -2,24 +2,33 @@
 #pragma once
 
 #include "app/cards/card_image.h"
+#include "app/cards/country_data.h"
+#include "core/awards/confirmations.h"
 
 #include <QWidget>
 
 class QCheckBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QListView;
 class QPushButton;
 class QStackedWidget;
+class QTabWidget;
+class QTimer;
 
 namespace tarvelin {
+class TAwardsView;
 class TCardImageReads;
 class TCardList;
+struct TCard;
 class TCardPicture;
 class TThumbnails;
 
-// The cards of a folder as thumbnails in a grid, with a search box, and one card large. It reads
-// only the files' names until a card comes into view; a run's stored cards come in one by one.
+// The cards of a folder as thumbnails in a grid, with a search box, and one card large with what
+// its record says; beside them, what the cards confirm. It reads only the files' names until a
+// card comes into view, and the records on a thread of their own; a run's stored cards come in one
+// by one.
 class TCardWindow : public QWidget {
     Q_OBJECT
 
@@ -27,6 +36,9 @@ class TCardWindow : public QWidget {
     explicit TCardWindow(const QString& folder, QWidget* parent = nullptr);
     // Reads the card files with this reader, thumbnails and the large card alike.
     TCardWindow(const QString& folder, TCardImageReader reader, QWidget* parent = nullptr);
+    // Places the cards' calls by this country file.
+    TCardWindow(const QString& folder, TCardImageReader reader, TCountryData countries,
+                QWidget* parent = nullptr);
     ~TCardWindow() override;
 
     // The chosen account's folder.
@@ -42,10 +54,14 @@ class TCardWindow : public QWidget {
     // when it is read, or why there is none.
     bool ShowLarge(int row);
     void ShowGrid();
+    // The cards of one cell of the awards' tables, in the grid.
+    void ShowCell(const TAwardsTally::TCell& cell, const QString& name);
 
   signals:
     // Every card in view has its thumbnail, or shows that it has none, and none is being made.
     void ThumbnailsSettled();
+    // The cards have their records, and the awards view counts by them.
+    void RecordsJoined();
     // The window is closing: where it stood and how large it was, for the next time.
     void Closing(const QByteArray& geometry);
 
@@ -66,12 +82,24 @@ class TCardWindow : public QWidget {
     void OpenShown();
     void LargeRead(const QString& path, const TCardImage& image);
     static QString Unreadable(const TCardImage& image);
+    void ShowDetails(const TCard& card);
+    void ClearCell();
+    // The awards counted again, at once when they are in view, else when they come into view.
+    void Recount();
 
+    TCountryData countries_;
     TCardList* cards_;
     TThumbnails* thumbnails_;
+    QTabWidget* tabs_;
     QStackedWidget* pages_;
+    TAwardsView* awards_;
     QLineEdit* search_;
     QCheckBox* allAccounts_;
+    QCheckBox* agOnly_;
+    QCheckBox* lastNight_;
+    QWidget* cellRow_;
+    QLabel* cellLabel_;
+    QPushButton* showAll_;
     QString folder_;
     QStringList accountFolders_;
     QLabel* count_;
@@ -82,6 +110,10 @@ class TCardWindow : public QWidget {
     QPushButton* open_;
     QLabel* caption_;
     TCardPicture* picture_;
+    QWidget* details_;
+    QFormLayout* detailsForm_;
+    QTimer* recount_;
+    bool counted_ = false; // the awards view counts the cards as they are
     TCardImageReads* large_;
     QString largePath_; // the card shown large, until its picture comes
 };

@@ -71,6 +71,15 @@ class TSystemDialogs : public TDialogs {
         return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
     }
 
+    std::optional<QString> SaveFileName(QWidget* parent, const QString& caption,
+                                        const QString& start, const QString& filter) override {
+        const QString chosen = QFileDialog::getSaveFileName(parent, caption, start, filter);
+        if (chosen.isEmpty()) {
+            return std::nullopt;
+        }
+        return QDir::toNativeSeparators(chosen);
+    }
+
     void ShowAbout(QWidget* parent, const QString& caption, const QString& text) override {
         QMessageBox::about(parent, caption, text);
     }

@@ -30,6 +30,10 @@ class TDialogs {
     // The chosen folder's path, or nothing when the dialog was cancelled. start is the folder to
     // open on; empty lets the dialog choose.
     virtual std::optional<QString> SelectDirectory(QWidget* parent, const QString& start) = 0;
+    // The name of a file to save, or nothing when the dialog was cancelled; start proposes the
+    // folder and the name. A file already there is the user's to replace, after a question.
+    virtual std::optional<QString> SaveFileName(QWidget* parent, const QString& caption,
+                                                const QString& start, const QString& filter) = 0;
     // The program's name, version and licence in a box of its own.
     virtual void ShowAbout(QWidget* parent, const QString& caption, const QString& text) = 0;
     // Shows a folder in the desktop's file manager, or a file in the program the desktop opens it

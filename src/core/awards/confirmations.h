@@ -86,6 +86,19 @@ class TAwardsTally {
         return axis == TAxis::Band ? card.Band : card.Mode;
     }
 
+    // One cell of a table, or a row's total: the cards that count there.
+    struct TCell {
+        TRows Rows = TRows::Entities;
+        std::string Key; // the row's
+        TAxis Axis = TAxis::Band;
+        std::optional<std::string> Column; // none for the row's total
+        bool AGOnly = false;
+        bool Holds(const TConfirmation& card) const {
+            return (!AGOnly || card.AG) && (!Column || ColumnOf(Axis, card) == *Column) &&
+                   RowKey(Rows, card) == Key;
+        }
+    };
+
   private:
     const TCountryFile& countries_;
     std::vector<TConfirmation> cards_;

@@ -173,6 +173,15 @@ std::optional<TCountryFile> TCountryFile::Read(TByteSource& source) {
     return file;
 }
 
+std::vector<std::string_view> TCountryFile::Names() const {
+    std::vector<std::string_view> names;
+    names.reserve(lines_.size());
+    for (const TEntityLine& line : lines_) {
+        names.push_back(line.Name);
+    }
+    return names;
+}
+
 std::optional<TCountryFile> TCountryFile::ReadFile(const std::string& path) {
     if (!platform::IsFile(path)) {
         return std::nullopt;

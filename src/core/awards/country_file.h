@@ -104,6 +104,9 @@ class TCountryFile {
     // it ("Italy" for 248, whose Sicily is an extra area); empty for a number the file lacks.
     std::string_view EntityName(int adifNumber) const;
 
+    // The name of every line, DXCC entities and CQ's extra areas alike, in the file's order.
+    std::vector<std::string_view> Names() const;
+
     // The date of the file's data (its "=VER20230502" entry gives "20230502"); empty when the
     // file names none.
     std::string_view Version() const { return version_; }

@@ -92,7 +92,9 @@ class CardWindowTest : public ::testing::Test {
         for (const char* name : NoCards) {
             folder.Write(name, "x");
         }
-        window = std::make_unique<TCardWindow>(QString::fromStdString(folder.Path().string()));
+        // Without a country file: the cards as their names alone tell.
+        window = std::make_unique<TCardWindow>(QString::fromStdString(folder.Path().string()),
+                                               ReadCardImage, TCountryData{});
         window->resize(900, 640);
         grid = Find<QListView>(*window, "CardGrid");
         search = Find<QLineEdit>(*window, "CardSearch");
@@ -222,7 +224,7 @@ TEST(CardWindow, OnlyCardsInViewGetThumbnails) {
 
 TEST_F(CardWindowTest, ACardLargeWithPreviousNextAndOpen) {
     window->show();
-    auto* pages = window->findChild<QStackedWidget*>();
+    auto* pages = window->findChild<QStackedWidget*>("CardPages");
     auto* caption = Find<QLabel>(*window, "CardCaption");
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
                       grid->visualRect(grid->model()->index(1, 0)).center());
@@ -265,8 +267,8 @@ TEST_F(CardWindowTest, ACardLargeWithPreviousNextAndOpen) {
     EXPECT_EQ(grid->currentIndex().row(), 3);
 }
 
-// By keyboard alone: Tab goes round the search box and the grid, and round the large card's
-// buttons and the card; Alt and a button's letter presses it.
+// By keyboard alone: Tab goes round the search box, its choices, the grid and the tabs, and round
+// the large card's buttons, the card and the tabs; Alt and a button's letter presses it.
 TEST_F(CardWindowTest, TabReachesEveryControlAndAltWithALetterPressesAButton) {
     window->show();
     QApplication::setActiveWindow(window.get());
@@ -281,7 +283,7 @@ TEST_F(CardWindowTest, TabReachesEveryControlAndAltWithALetterPressesAButton) {
                   (order + QStringList{order.front()}).join(' ').toStdString());
     };
     search->setFocus();
-    walk({"CardSearch", "CardGrid"});
+    walk({"CardSearch", "AGOnly", "LastNight", "CardGrid", "CardTabBar"});
 
     ASSERT_TRUE(window->ShowLarge(1));
     QList<QKeySequence> letters;
@@ -294,7 +296,7 @@ TEST_F(CardWindowTest, TabReachesEveryControlAndAltWithALetterPressesAButton) {
     }
     Find<QPushButton>(*window, "BackToCardsButton")->setFocus();
     walk({"BackToCardsButton", "PreviousCardButton", "NextCardButton", "OpenCardButton",
-          "CardPicture"});
+          "CardPicture", "CardTabBar"});
 
     // A button pressed by its letter is shown pressed for a moment first.
     const auto press = [this](const char* name) {
@@ -317,7 +319,7 @@ TEST_F(CardWindowTest, TabReachesEveryControlAndAltWithALetterPressesAButton) {
     EXPECT_EQ(dialogs.OpenedOnDesktop, QStringList({QDir::fromNativeSeparators(
                                            Path(folder, "DL1ABC_20240315_1200_20M_FT8.png"))}));
     EXPECT_TRUE(press("BackToCardsButton"));
-    EXPECT_EQ(window->findChild<QStackedWidget*>()->currentIndex(), 0);
+    EXPECT_EQ(window->findChild<QStackedWidget*>("CardPages")->currentIndex(), 0);
 }
 
 // Cards stored by a run come on top in the order they came, whatever their contact's date; files

@@ -439,7 +439,7 @@ QStringList CallsShown(const TCardWindow& cards) {
     const QAbstractItemModel* model = cards.findChild<QListView*>("CardGrid")->model();
     QStringList calls;
     for (int row = 0; row < model->rowCount(); ++row) {
-        calls << model->index(row, 0).data().toString().section('\n', 0, 0);
+        calls << model->index(row, 0).data().toString().section('\n', 0, 0).section(' ', 0, 0);
     }
     return calls;
 }
@@ -459,6 +459,13 @@ TEST_F(DownloadWindowTest, TheCardWindowShowsEachCardOfARunAsItIsStored) {
     QTest::mouseClick(Widgets(form).DownloadButton, Qt::LeftButton);
     ASSERT_TRUE(RunEnds());
     EXPECT_EQ(CallsShown(*cards), QStringList({"EA3XYZ", "EA2XYZ", "EA1XYZ", "DL1ABC"}));
+    // Placed by the country file the program ships with.
+    EXPECT_TRUE(cards->findChild<QListView*>("CardGrid")
+                    ->model()
+                    ->index(0, 0)
+                    .data()
+                    .toString()
+                    .startsWith("EA3XYZ · Spain\n"));
     EXPECT_EQ(Widgets(form).StatusLine->text(), "Download QSL from EA3XYZ  (3/3)...");
     EXPECT_EQ(CardWindow(), cards);
     form.close();
