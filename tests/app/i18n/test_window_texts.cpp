@@ -24,7 +24,7 @@ TEST(WindowTexts, EveryRowHasAKeyOfItsOwnAndShowsItsEnglishUntranslated) {
         EXPECT_EQ(Tr(static_cast<TText>(role)), QString::fromUtf8(row.English)) << row.Key();
     }
     EXPECT_EQ(WindowTexts()[static_cast<std::size_t>(TText::CardsSearch)].Key(),
-              "TCARDWINDOW.CARDS.SEARCH");
+              "TCARDWINDOW.CARDS.SEARCHALL");
 }
 
 TEST(WindowTexts, ATranslationReplacesTheTextsItHoldsByTheirKeys) {
