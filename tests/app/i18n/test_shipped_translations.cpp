@@ -11,6 +11,8 @@
 #include "temp_dir.h"
 #include "ui_splash_window.h"
 
+#include <QRegularExpression>
+#include <QStringList>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -36,6 +38,34 @@ TEST(ShippedTranslations, EveryLanguageTranslatesEveryText) {
             ASSERT_TRUE(translations) << file;
             for (const auto& [key, text] : entries) {
                 EXPECT_TRUE(translations->Translate(key, text)) << file << ": " << key;
+            }
+        }
+    }
+}
+
+// QString::arg fills %1, %2 in: a translation without one of them drops that value, and one with
+// a number of its own shows it as "%4". A file dialog reads a pattern such as (*.csv) as it
+// stands, so a translated one would hide every file.
+TEST(ShippedTranslations, EveryTranslationKeepsThePlaceholdersAndFilePatterns) {
+    static const QRegularExpression kept(QStringLiteral("%\\d+|\\(\\*\\.[^)]*\\)"));
+    const auto keptParts = [](const std::string& text) {
+        QStringList parts;
+        for (auto match = kept.globalMatch(QString::fromStdString(text)); match.hasNext();) {
+            parts << match.next().captured();
+        }
+        parts.sort();
+        parts.removeDuplicates();
+        return parts.join(' ').toStdString();
+    };
+    const auto program = TemplateEntries(Read(Languages / "tarvelin.pot"));
+    for (const std::string language : {"es", "de", "fr", "it"}) {
+        const std::string file = "tarvelin." + language + ".po";
+        const auto translations = tarvelin::ReadPoFile((Languages / file).string());
+        ASSERT_TRUE(translations) << file;
+        for (const auto& [key, text] : program) {
+            // A missing translation is the test above's to tell.
+            if (const auto translated = translations->Translate(key, text)) {
+                EXPECT_EQ(keptParts(*translated), keptParts(text)) << file << ": " << key;
             }
         }
     }
