@@ -147,6 +147,9 @@ TAwardsView::TAwardsView(std::shared_ptr<const TCountryFile> countries, QWidget*
     table_->setSelectionBehavior(QAbstractItemView::SelectItems);
     table_->verticalHeader()->hide();
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Room for four digits in every column, however short its band's name.
+    table_->horizontalHeader()->setMinimumSectionSize(
+        table_->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 8);
     table_->setAlternatingRowColors(true);
 
     auto* choices = new QHBoxLayout;

@@ -459,7 +459,8 @@ void TCardWindow::ShowDetails(const TCard& card) {
                 .arg(QString::fromUtf8(continent.data(), static_cast<qsizetype>(continent.size()))),
             details_);
         zones->setWordWrap(true);
-        detailsForm_->addRow(zones);
+        zones->setTextFormat(Qt::PlainText);
+        detailsForm_->addRow(QString(), zones); // under the country it is in
     }
     const TCardRecord* record = card.Record;
     if (record == nullptr) {

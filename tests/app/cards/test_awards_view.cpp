@@ -159,14 +159,14 @@ TEST_F(AwardsViewTest, EachCardShowsItsCountryAndItsRecord) {
               "Authenticity Guaranteed");
     ASSERT_TRUE(window->ShowLarge(3));
     EXPECT_EQ(Details(),
-              QStringList({"Country: Italy", "CQ zone 15, ITU zone 28, Europe",
+              QStringList({"Country: Italy", ": CQ zone 15, ITU zone 28, Europe",
                            "Grid square: JM77ab", "Report: 59",
                            "Received by eQSL: " +
                                QLocale().toString(QDate(2024, 1, 10), QLocale::ShortFormat),
                            "Authenticity Guaranteed: yes", "Message: Grazie! 73, Tom"}));
     ASSERT_TRUE(window->ShowLarge(0));
     EXPECT_EQ(Details(),
-              QStringList({"Country: United States", "CQ zone 5, ITU zone 8, North America",
+              QStringList({"Country: United States", ": CQ zone 5, ITU zone 8, North America",
                            "eQSL's record of this card is not in the folder."}));
 }
 
