@@ -65,7 +65,7 @@ template <class Find> double CallsPerSecond(const std::vector<std::string>& call
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::string defaultFile = FindCountryFile("", DebianCountryFolder).value_or("");
+    const std::string defaultFile = std::string(DebianCountryFolder) + "/cty.csv";
     const std::string path = argc > 1 ? argv[1] : defaultFile;
     const std::string callsPath =
         argc > 2 ? argv[2] : std::string(DebianCountryFolder) + "/MASTER.SCP";

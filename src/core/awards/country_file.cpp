@@ -170,6 +170,15 @@ std::optional<TCountryFile> TCountryFile::Read(TByteSource& source) {
     if (file.lines_.empty()) {
         return std::nullopt;
     }
+    // Each entity's own name, once: the card window asks it for every card it shows. An entity the
+    // file knows only by an extra area within it is named by the first such area.
+    for (const bool areas : {false, true}) {
+        for (const TEntityLine& line : file.lines_) {
+            if (line.IsWAEArea == areas) {
+                file.entityNames_.emplace(line.AdifNumber, line.Name);
+            }
+        }
+    }
     return file;
 }
 
@@ -441,38 +450,9 @@ std::optional<TCallEntity> TCountryFile::Entity(const TAlias* alias) const {
                        alias->CQZone, alias->ITUZone, line.IsWAEArea};
 }
 
-std::optional<std::string> FindCountryFile(const std::string& dataFolder,
-                                           const std::string& systemFolder) {
-    for (const std::string* folder : {&dataFolder, &systemFolder}) {
-        if (folder->empty()) {
-            continue;
-        }
-        std::string path = *folder;
-        if (std::string_view(platform::PathSeparators).find(path.back()) ==
-            std::string_view::npos) {
-            path += platform::PathSeparator;
-        }
-        path += "cty.csv";
-        if (platform::IsFile(path)) {
-            return path;
-        }
-    }
-    return std::nullopt;
-}
-
 std::string_view TCountryFile::EntityName(int adifNumber) const {
-    std::string_view extra;
-    for (const TEntityLine& line : lines_) {
-        if (line.AdifNumber != adifNumber) {
-            continue;
-        }
-        if (!line.IsWAEArea) {
-            return line.Name;
-        }
-        extra = extra.empty() ? line.Name : extra;
-    }
-    // An entity the file knows only by an extra area within it is named by that area.
-    return extra;
+    const auto found = entityNames_.find(adifNumber);
+    return found != entityNames_.end() ? found->second : std::string_view();
 }
 
 } // namespace tarvelin

@@ -150,16 +150,12 @@ class TCountryFile {
     std::vector<TEntityLine> lines_;
     TAliases calls_;
     TAliases prefixes_;
+    std::unordered_map<int, std::string_view> entityNames_; // by ADIF number
     std::size_t longestPrefix_ = 0;
     std::string_view version_;
 };
 
 // Where Debian's hamradio-files keeps the country files.
 constexpr const char* DebianCountryFolder = "/usr/share/hamradio-files";
-
-// The country file to read: a cty.csv in the user's data folder, else the one in systemFolder;
-// nothing when neither folder holds one as a regular file. An empty folder is not looked in.
-std::optional<std::string> FindCountryFile(const std::string& dataFolder,
-                                           const std::string& systemFolder = DebianCountryFolder);
 
 } // namespace tarvelin

@@ -50,6 +50,17 @@ TEST(CountryData, TheUsersFileWinsAndADamagedOneLeavesTheShippedOne) {
         << data.Problem.toStdString();
 }
 
+// Something else under the name is no country file either.
+TEST(CountryData, AFolderNamedSoIsNoFile) {
+    TTempDir user;
+    TTempDir shipped;
+    shipped.Write("cty.csv", Shipped);
+    ASSERT_TRUE(QDir(Folder(user)).mkdir("cty.csv"));
+    const TCountryData data = ReadCountryData(Folder(user), Folder(shipped));
+    EXPECT_EQ(Name(data), "Germany");
+    EXPECT_FALSE(data.Problem.isEmpty());
+}
+
 TEST(CountryData, WithoutAnyFileNoCallIsPlacedAndTheUserIsToldWhereOneGoes) {
     TTempDir user;
     TTempDir shipped;

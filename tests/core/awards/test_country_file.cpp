@@ -268,57 +268,12 @@ TEST(CountryFile, NamesAnEntityByItsAdifNumber) {
     EXPECT_EQ(file->EntityName(291), "");
 }
 
-// What a user's newer file, Debian's, or none gives.
-TEST(CountryFile, FindsTheUsersFileBeforeTheSystems) {
-    struct Case {
-        std::string name;
-        bool userFile;
-        bool userFolderNamedSo;
-        bool systemFile;
-        bool emptyUserFolder;
-        std::string found; // "user", "system" or ""
-    };
-    for (const Case& c : {
-             Case{"both", true, false, true, false, "user"},
-             Case{"only the user's", true, false, false, false, "user"},
-             Case{"only the system's", false, false, true, false, "system"},
-             Case{"a folder of that name", false, true, true, false, "system"},
-             Case{"no user folder", false, false, true, true, "system"},
-             Case{"none", false, false, false, false, ""},
-         }) {
-        TTempDir user;
-        TTempDir system;
-        if (c.userFile) {
-            user.Write("cty.csv", Fixture);
-        }
-        if (c.userFolderNamedSo) {
-            std::filesystem::create_directory(user.Path() / "cty.csv");
-        }
-        if (c.systemFile) {
-            system.Write("cty.csv", Fixture);
-        }
-        const std::string userFolder = c.emptyUserFolder ? "" : user.Path().string();
-        const auto found = FindCountryFile(userFolder, system.Path().string());
-        const std::string expected = c.found == "user"     ? (user.Path() / "cty.csv").string()
-                                     : c.found == "system" ? (system.Path() / "cty.csv").string()
-                                                           : "";
-        EXPECT_EQ(found.value_or(""), expected) << c.name;
-    }
-    TTempDir user;
-    user.Write("cty.csv", Fixture);
-    EXPECT_EQ(FindCountryFile(user.Path().string() + platform::PathSeparator, ""),
-              (user.Path() / "cty.csv").string());
-}
-
 // Debian's own file, as hamradio-files installs it.
 TEST(CountryFile, KnowsTheCallsOfDebiansFile) {
-    const auto path = FindCountryFile("", DebianCountryFolder);
-    if (!path) {
-        GTEST_SKIP() << "no cty.csv in " << DebianCountryFolder << ": hamradio-files is not "
-                     << "installed (scripts/install-deps installs it)";
-    }
-    const auto file = TCountryFile::ReadFile(*path);
-    ASSERT_TRUE(file) << *path << " was not read whole";
+    const std::string path = std::string(DebianCountryFolder) + "/cty.csv";
+    const auto file = TCountryFile::ReadFile(path);
+    ASSERT_TRUE(file) << path
+                      << " was not read whole (scripts/install-deps installs hamradio-files)";
     EXPECT_EQ(file->Version().size(), 8U);
     struct Case {
         std::string call;
