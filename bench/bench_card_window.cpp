@@ -41,6 +41,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace tarvelin;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
