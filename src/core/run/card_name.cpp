@@ -136,6 +136,15 @@ std::string CardFileName(const std::string& path, const TQSLFields& fields,
 
 std::map<std::string, std::string> RecordsByCard(const std::vector<std::string>& records) {
     std::map<std::string, std::string> byCard;
+    ForEachCardRecord(records, [&byCard](const std::string& card, const std::string& record) {
+        byCard.emplace(card, record);
+    });
+    return byCard;
+}
+
+void ForEachCardRecord(
+    const std::vector<std::string>& records,
+    const std::function<void(const std::string& card, const std::string& record)>& take) {
     TQSLFields fields;
     for (const std::string& record : records) {
         try {
@@ -143,9 +152,8 @@ std::map<std::string, std::string> RecordsByCard(const std::vector<std::string>&
         } catch (const ETarvelinError&) {
             continue;
         }
-        byCard.emplace(CardKey(fields), record);
+        take(CardKey(fields), record);
     }
-    return byCard;
 }
 
 std::string CardKey(const TQSLFields& fields) {

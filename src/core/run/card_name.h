@@ -3,6 +3,7 @@
 
 #include "core/inbox/inbox_reader.h"
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -37,6 +38,11 @@ std::string CardKey(const TQSLFields& fields);
 // its record: records that share a card name are one card, as the card loop fetches it once, and
 // the first of them stands for it; a record that names no card is left out.
 std::map<std::string, std::string> RecordsByCard(const std::vector<std::string>& records);
+// The same names, handed with each record in the collection's order, duplicates and all: a
+// collection of a long life is tens of megabytes, and a map of its records would be a second copy.
+void ForEachCardRecord(
+    const std::vector<std::string>& records,
+    const std::function<void(const std::string& card, const std::string& record)>& take);
 
 // What a card file's name tells of its contact: CALL_YYYYMMDD_HHMM_BAND_MODE.ext, as runs name
 // the cards they store. Date and time keep their digits.

@@ -42,19 +42,21 @@ std::size_t TFolderRecords::ReadFolder(const std::string& folder) {
         }
         const std::size_t index = collections_.size();
         collections_.push_back({path, platform::LastWritten(path)});
-        for (const auto& [card, record] : RecordsByCard(collection.Records())) {
-            if (cards.contains(card)) {
-                continue;
-            }
-            const TRecordFields fields = RecordFields(record);
-            TCardRecord& kept = cards[card];
-            kept.Proof = ConfirmationOf(fields, countries_);
-            kept.GridSquare = Trim(FieldOf(fields, "GRIDSQUARE"));
-            kept.Message = Trim(FieldOf(fields, "QSLMSG"));
-            kept.Report = Trim(FieldOf(fields, "RST_SENT"));
-            kept.Received = Trim(FieldOf(fields, "EQSL_QSLRDATE"));
-            kept.Collection = index;
-        }
+        // A card named twice is the first file's, and of one file's records the first.
+        ForEachCardRecord(collection.Records(),
+                          [&](const std::string& card, const std::string& record) {
+                              if (cards.contains(card)) {
+                                  return;
+                              }
+                              const TRecordFields fields = RecordFields(record);
+                              TCardRecord& kept = cards[card];
+                              kept.Proof = ConfirmationOf(fields, countries_);
+                              kept.GridSquare = Trim(FieldOf(fields, "GRIDSQUARE"));
+                              kept.Message = Trim(FieldOf(fields, "QSLMSG"));
+                              kept.Report = Trim(FieldOf(fields, "RST_SENT"));
+                              kept.Received = Trim(FieldOf(fields, "EQSL_QSLRDATE"));
+                              kept.Collection = index;
+                          });
     }
     return folders_.size() - 1;
 }

@@ -167,3 +167,23 @@ TEST(CardName, EachCardNameHasItsRecord) {
                                                           {"K1AB_20240105_1730_40M_SSB", lacking},
                                                           {"K1AB_20240106_0815_40M_CW", other}}));
 }
+
+// The same walk without a map of the records: every record that names a card, in the collection's
+// order, a card named again handed again for the caller to pass over.
+TEST(CardName, EachRecordComesWithItsCardNameInTheCollectionsOrder) {
+    const std::string first = "<CALL:5>EA1AB <QSO_DATE:8>20240105 <TIME_ON:4>1730 <BAND:3>20M "
+                              "<MODE:3>SSB <QSLMSG:6>first!<EOR>\r\n";
+    const std::string lacking = "<CALL:4>K1AB <BAND:3>40M <EOR>\r\n";
+    const std::string nameless = "<CALL:4>\r\n";
+    const std::string again = "<CALL:5>EA1AB <QSO_DATE:8>20240105 <TIME_ON:4>1730 <BAND:3>20M "
+                              "<MODE:3>SSB <QSLMSG:5>again<EOR>\r\n";
+    std::vector<std::pair<std::string, std::string>> handed;
+    ForEachCardRecord({first, lacking, nameless, again},
+                      [&](const std::string& card, const std::string& record) {
+                          handed.emplace_back(card, record);
+                      });
+    EXPECT_EQ(handed, (std::vector<std::pair<std::string, std::string>>{
+                          {"EA1AB_20240105_1730_20M_SSB", first},
+                          {"K1AB_20240105_1730_40M_SSB", lacking},
+                          {"EA1AB_20240105_1730_20M_SSB", again}}));
+}
