@@ -85,8 +85,10 @@ void TCardList::Load(const QStringList& folders) {
         // counts only when it leads to a regular file, never to a FIFO or a device that a read
         // would wait on for ever. A look at each of thousands of files would cost more than all
         // the rest.
-        for (const QFileInfo& entry :
-             dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Unsorted)) {
+        const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Unsorted);
+        // Room for them at once: grown by doubling, a large folder's list would stand twice.
+        cards_.reserve(cards_.size() + static_cast<std::size_t>(entries.size()));
+        for (const QFileInfo& entry : entries) {
             const auto card = ReadCardName(entry.fileName().toStdString());
             if (card && entry.isFile()) {
                 TCard& added = cards_.emplace_back();
