@@ -77,9 +77,8 @@ Section "Uninstall"
   Delete "$INSTDIR\inbox.tmp"
   Delete "$INSTDIR\tarvelin.lock"
   Delete "$INSTDIR\eqsl-wait.txt"
-  ; A newer country file the user put beside the program serves only the program.
-  Delete "$INSTDIR\cty.csv"
-  Delete "$INSTDIR\cty.dat"
+  ; A newer country file the user put beside the program is the user's, as a card folder is: it
+  ; stays, and with it the folder (another program of the shack may read it there too).
   ; A write cut short (a power cut) leaves its temporary under this name.
   Delete "$INSTDIR\.tarvelin-*.part"
   ; The password that "Save my data" left in Credential Manager for this copy's settings.

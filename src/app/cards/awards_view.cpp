@@ -19,6 +19,7 @@
 #include <QStandardPaths>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <unordered_set>
 
 namespace tarvelin {
 
@@ -213,8 +214,21 @@ void TAwardsView::Count(const TCardList& cards, const QString& note) {
         return;
     }
     tally_ = std::make_unique<TAwardsTally>(*countries_);
+    // One contact whose card is in the folder twice (as JPEG and as PNG, after eQSL's format was
+    // changed) is one confirmation.
+    std::unordered_set<std::string> counted;
+    counted.reserve(cards.Cards().size());
     for (const TCard& card : cards.Cards()) {
-        tally_->Add(card.Proof);
+        const TCardName& name = card.Name;
+        std::string contact = std::to_string(card.Folder);
+        for (const std::string* part :
+             {&name.Call, &name.Date, &name.Time, &name.Band, &name.Mode}) {
+            contact += '\0';
+            contact += *part;
+        }
+        if (counted.insert(std::move(contact)).second) {
+            tally_->Add(card.Proof);
+        }
     }
     const TAwardsTally::TTotals totals = tally_->Totals();
     const QLocale locale;

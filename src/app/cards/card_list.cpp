@@ -147,8 +147,10 @@ void TCardList::Join(long generation, const std::shared_ptr<const TFolderRecords
         JoinCard(card);
     }
     joined_ = true;
-    Renarrow();
-    if (!cards_.empty()) {
+    // The rows the records let through or keep out come and go as rows, so that the view keeps
+    // its place and the card in hand through a night's joins.
+    Renarrow(true);
+    if (rowCount() > 0) {
         emit dataChanged(index(0), index(rowCount() - 1));
     }
     emit Joined();
@@ -217,6 +219,7 @@ std::optional<QString> TCardList::AddStored(const QString& path) {
     } else {
         Refilter();
     }
+    emit Stored(); // shown or not, the card counts
     return cardPath;
 }
 
@@ -230,6 +233,10 @@ void TCardList::SetFilter(const QString& text) {
 }
 
 void TCardList::SetAGOnly(bool agOnly) {
+    // A cell of the AG cards' table and the AG box say one thing: the box is what the user sees.
+    if (cell_) {
+        cell_->AGOnly = agOnly;
+    }
     if (agOnly != agOnly_) {
         agOnly_ = agOnly;
         Renarrow();
@@ -304,15 +311,69 @@ void TCardList::Refilter() {
     }
 }
 
-void TCardList::Renarrow() {
-    const std::vector<int> before = shown_;
-    Refilter();
-    if (shown_ != before) {
-        const std::vector<int> after = std::move(shown_);
-        shown_ = before;
+void TCardList::Renarrow(bool asRows) {
+    std::vector<int> target;
+    for (std::size_t i = 0; i < cards_.size(); ++i) {
+        if (Matches(cards_[i])) {
+            target.push_back(static_cast<int>(i));
+        }
+    }
+    if (target == shown_) {
+        return;
+    }
+    // A new search changes rows all over: one reset costs the view less than their runs.
+    constexpr int mostRuns = 64;
+    const auto runs = [](const std::vector<int>& from, const std::vector<int>& within) {
+        int count = 0;
+        bool inRun = false;
+        for (const int card : from) {
+            const bool kept = std::binary_search(within.begin(), within.end(), card);
+            count += !kept && !inRun ? 1 : 0;
+            inRun = !kept;
+        }
+        return count;
+    };
+    if (!asRows || runs(shown_, target) + runs(target, shown_) > mostRuns) {
         beginResetModel();
-        shown_ = after;
+        shown_ = std::move(target);
         endResetModel();
+        return;
+    }
+    // Both lists keep the cards' order: the rows that go, from the last up, then those that come.
+    for (int row = static_cast<int>(shown_.size()) - 1; row >= 0; --row) {
+        const auto kept = [&](int at) {
+            return std::binary_search(target.begin(), target.end(),
+                                      shown_[static_cast<std::size_t>(at)]);
+        };
+        if (kept(row)) {
+            continue;
+        }
+        const int last = row;
+        while (row > 0 && !kept(row - 1)) {
+            --row;
+        }
+        beginRemoveRows({}, row, last);
+        shown_.erase(shown_.begin() + row, shown_.begin() + last + 1);
+        endRemoveRows();
+    }
+    std::size_t row = 0;
+    for (std::size_t next = 0; next < target.size();) {
+        if (row < shown_.size() && shown_[row] == target[next]) {
+            ++row;
+            ++next;
+            continue;
+        }
+        std::size_t end = next;
+        while (end < target.size() && (row >= shown_.size() || shown_[row] != target[end])) {
+            ++end;
+        }
+        const auto first = static_cast<int>(row);
+        beginInsertRows({}, first, first + static_cast<int>(end - next) - 1);
+        shown_.insert(shown_.begin() + first, target.begin() + static_cast<std::ptrdiff_t>(next),
+                      target.begin() + static_cast<std::ptrdiff_t>(end));
+        endInsertRows();
+        row += end - next;
+        next = end;
     }
 }
 

@@ -83,13 +83,16 @@ class TCardList : public QAbstractListModel {
   signals:
     // The records came and are joined: the labels, the search and the tables know them now.
     void Joined();
+    // A card a run stored is in the list, whether the choices show it or not.
+    void Stored();
 
   private:
     struct TReads;
     bool Matches(const TCard& card) const;
     void Refilter();
-    // Refilters, and tells the view as little as it needs: a reset only when the rows changed.
-    void Renarrow();
+    // Refilters, and tells the view: a reset when the rows changed, or with asRows the rows that
+    // went and came, unless they are too many to tell one by one.
+    void Renarrow(bool asRows = false);
     void ReadRecords();
     void Join(long generation, const std::shared_ptr<const TFolderRecords>& records);
     void JoinCard(TCard& card) const;

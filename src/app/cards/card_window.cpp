@@ -320,9 +320,11 @@ TCardWindow::TCardWindow(const QString& folder, TCardImageReader reader, TCountr
         UpdateCount();
         emit RecordsJoined();
     });
-    connect(cards_, &QAbstractItemModel::rowsInserted, this, [this] {
+    connect(cards_, &TCardList::Stored, this, [this] {
         counted_ = false;
-        recount_->start();
+        if (!recount_->isActive()) {
+            recount_->start(); // not pushed back by every card: a count at least this often
+        }
     });
     connect(agOnly_, &QCheckBox::toggled, this, [this](bool on) {
         cards_->SetAGOnly(on);

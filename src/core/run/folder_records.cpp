@@ -25,6 +25,25 @@ bool TFolderRecords::IsCollectionName(std::string_view name) {
            (call.size() > 1 && call.front() == '-' && call.find("-damaged-") == call.npos);
 }
 
+// A collection is the account's own when its name is the one the account's nights give it: a
+// copy the user made beside it ("eqsl-inbox-DL1ABC - Copy.adi") holds older records, and would
+// stand in for the account's by its name's order.
+bool TFolderRecords::IsAccountsOwn(const std::string& folder, std::string_view name,
+                                   const std::string& path) {
+    if (name == TInboxCollection::SharedFileName) {
+        return true; // an earlier version's, named by no account; read last
+    }
+    const std::optional<std::string> account = TInboxCollection::Account(path);
+    if (!account) {
+        return false;
+    }
+    std::string_view call = name.substr(std::string_view("eqsl-inbox-").size());
+    call.remove_suffix(std::string_view(".adi").size());
+    const std::size_t at = call.find('@');
+    const std::string nickname(at == std::string_view::npos ? "" : call.substr(at + 1));
+    return AccountFiles(folder, *account, nickname).Collection == path;
+}
+
 std::size_t TFolderRecords::ReadFolder(const std::string& folder) {
     std::vector<std::string> names;
     platform::ForEachName(folder, [&](std::string_view name) {
@@ -36,6 +55,9 @@ std::size_t TFolderRecords::ReadFolder(const std::string& folder) {
     auto& cards = folders_.emplace_back();
     for (const std::string& name : names) {
         const std::string path = folder + platform::PathSeparator + name;
+        if (!IsAccountsOwn(folder, name, path)) {
+            continue;
+        }
         TInboxCollection collection;
         if (collection.Read(path) != TInboxCollection::TRead::Read) {
             continue;

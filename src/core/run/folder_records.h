@@ -25,7 +25,9 @@ struct TCardRecord {
 
 // The records of the account collections that card folders hold, by the card each one is for, so
 // that a picture finds what its record says. Every account that stores its cards in a folder has
-// its own collection there; a card named in two of them is the first file's, by name.
+// its own collection there, under the name its account gives it; a card named in two of them is
+// the first file's, by name, and the collection an earlier version kept for the whole folder
+// comes last.
 // Collections that cannot be read (damaged, held by another program) are left out: the pictures
 // are shown without them.
 class TFolderRecords {
@@ -54,6 +56,9 @@ class TFolderRecords {
     static bool IsCollectionName(std::string_view name);
 
   private:
+    static bool IsAccountsOwn(const std::string& folder, std::string_view name,
+                              const std::string& path);
+
     const TCountryFile* countries_;
     std::vector<TCollection> collections_;
     // Per folder, the card names to their records; the records never move once read.

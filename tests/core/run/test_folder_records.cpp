@@ -29,9 +29,10 @@ std::string Record(const std::string& call, const std::string& extra) {
            "<QSO_DATE:8>20240105<TIME_ON:4>1730<BAND:3>20M<MODE:3>SSB" + extra + "<EOR>";
 }
 
-// A collection file as a night writes it, of these records.
+// A collection file as a night of the account writes it, of these records.
 void WriteCollection(const TTempDir& folder, const std::string& name,
-                     const std::vector<std::string>& records) {
+                     const std::vector<std::string>& records,
+                     const std::string& account = "DL1ABC") {
     std::string exported = "eQSL export\r\n<EOH>\r\n";
     for (const std::string& record : records) {
         exported += record + "\r\n";
@@ -41,7 +42,7 @@ void WriteCollection(const TTempDir& folder, const std::string& name,
     TInboxCollection collection;
     collection.Merge(exportFile);
     StoreFileWhole((folder.Path() / name).string(),
-                   collection.Text("DL1ABC", std::chrono::system_clock::now()));
+                   collection.Text(account, std::chrono::system_clock::now()));
 }
 
 TEST(FolderRecords, KnowsTheAccountsCollectionsByTheirNames) {
@@ -75,12 +76,16 @@ TEST(FolderRecords, FindsEachCardsRecordInItsFolder) {
     WriteCollection(one, "eqsl-inbox-DL1ABC@HOME.adi",
                     {Record("DL2XYZ", "<QSLMSG:6>second"), Record("DL3QQ", "")});
     StoreFileWhole((one.Path() / "eqsl-inbox-DL9ZZ.adi").string(), "not a collection\r\n");
-    WriteCollection(other, "eqsl-inbox-K1ABC.adi", {Record("I1XYZ", "")});
+    // The user's copy of a collection, of older records, is not the account's.
+    WriteCollection(one, "eqsl-inbox-DL1ABC - Copy.adi", {Record("IT9ABC", "<QSLMSG:3>old")});
+    // A collection under another account's name is not that account's either.
+    WriteCollection(one, "eqsl-inbox-DL8OLD.adi", {Record("DL3QQ", "<QSLMSG:3>old")});
+    WriteCollection(other, "eqsl-inbox-K1ABC.adi", {Record("I1XYZ", "")}, "k1abc");
 
     TFolderRecords records(&countries);
     ASSERT_EQ(records.ReadFolder(one.Path().string()), 0U);
     ASSERT_EQ(records.ReadFolder(other.Path().string()), 1U);
-    ASSERT_EQ(records.Collections().size(), 3U);
+    ASSERT_EQ(records.Collections().size(), 3U); // the account's own, the nickname's, K1ABC's
     EXPECT_TRUE(records.Collections()[0].Written);
 
     const TCardRecord* sicily = records.Find(0, "IT9ABC_20240105_1730_20M_SSB");
