@@ -256,6 +256,22 @@ TEST_F(AwardsViewTest, LastNightsCardsAndACardStoredNow) {
     EXPECT_TRUE(grid->model()->index(0, 0).data(TCardList::AGRole).toBool());
 }
 
+// The awards follow a night's cards as they come, whether the grid shows them or not, and count
+// a contact once though its card is there as JPEG and as PNG.
+TEST_F(AwardsViewTest, TheAwardsFollowANightAndCountEachContactOnce) {
+    QTest::mouseClick(Find<QCheckBox>(*window, "AGOnly"), Qt::LeftButton);
+    OpenAwards();
+    auto* cards = Find<QLabel>(*window, "AwardsCards");
+    EXPECT_EQ(cards->text(), "Cards: 4, AG cards: 2, calls in no country: 0");
+    for (const char* name : {"W1AW_20240110_1730_20M_CW.png", "IT9ABC_20240105_1730_20M_SSB.jpg"}) {
+        WriteCard(Path(folder, name), Qt::darkRed);
+        window->CardStored(Path(folder, name));
+    }
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return cards->text() == "Cards: 5, AG cards: 2, calls in no country: 0"; }, 10000))
+        << cards->text().toStdString();
+}
+
 // A damaged collection costs the records, never the pictures: every card shows as its name tells.
 TEST(AwardsViewAlone, ADamagedCollectionLeavesThePicturesAsTheirNamesTell) {
     TTempDir folder;

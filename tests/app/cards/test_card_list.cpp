@@ -1,12 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The cards of a folder as the card window lists them: a real folder, read by the files' names.
 #include "app/cards/card_list.h"
+#include "core/platform/file_store.h"
+#include "core/run/inbox_collection.h"
 #include "temp_dir.h"
 
 #include <QDir>
+#include <QSignalSpy>
 #include <QString>
 #include <QStringList>
+#include <QTest>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace tarvelin::testing;
 
@@ -112,4 +118,62 @@ TEST(CardList, EachCardIsLabelledByItsCallThenDateBandAndMode) {
     EXPECT_EQ(
         list.data(first, Qt::ToolTipRole).toString(),
         QDir::toNativeSeparators(QDir(Folder(folder)).filePath("K1-P_20240315_1300_2M_FM.jpg")));
+}
+
+namespace {
+
+// The account's collection in the folder, with an AG record for DL1ABC's card and one without for
+// EA1XYZ's.
+void WriteCollection(const TTempDir& folder) {
+    const std::string exportFile = (folder.Path() / "export.tmp").string();
+    StoreFileWhole(exportFile,
+                   "eQSL export\r\n<EOH>\r\n"
+                   "<CALL:6>DL1ABC<QSO_DATE:8>20240315<TIME_ON:4>1200<BAND:3>20M<MODE:3>FT8"
+                   "<APP_EQSL_AG:1>Y<EOR>\r\n"
+                   "<CALL:6>EA1XYZ<QSO_DATE:8>20230101<TIME_ON:4>0800<BAND:3>40M<MODE:3>SSB"
+                   "<APP_EQSL_AG:1>N<EOR>\r\n");
+    TInboxCollection collection;
+    collection.Merge(exportFile);
+    StoreFileWhole((folder.Path() / "eqsl-inbox-G0ABC.adi").string(),
+                   collection.Text("G0ABC", std::chrono::system_clock::now()));
+}
+
+} // namespace
+
+// The records come after the names, on a thread of their own; what they let through comes in as
+// rows, so that a view keeps its place. A second folder asked for meanwhile is the one joined.
+TEST(CardList, TheRecordsJoinAsRowsAndOnlyTheLastFoldersCount) {
+    TTempDir folder;
+    TTempDir other;
+    WriteCards(folder);
+    WriteCollection(folder);
+    other.Write("OH2AAA_20100101_0000_20M_FT8.png", "x");
+    TCardList list;
+    QSignalSpy joined(&list, &TCardList::Joined);
+    list.Load(Folder(other));
+    list.Load(Folder(folder));
+    list.SetAGOnly(true);
+    EXPECT_EQ(Calls(list), QStringList()); // no record yet: no AG card
+    QSignalSpy reset(&list, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&list, &QAbstractItemModel::rowsInserted);
+    ASSERT_TRUE(joined.wait(10000));
+    QTest::qWait(100); // the first folder's read, left behind, comes to nothing
+    EXPECT_EQ(joined.count(), 1);
+    EXPECT_EQ(Calls(list), QStringList({"DL1ABC"}));
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(inserted.count(), 1);
+    list.SetAGOnly(false);
+    EXPECT_EQ(list.rowCount(), 4);
+}
+
+// A list that goes while its records are read leaves the read behind: nothing comes to it.
+TEST(CardList, AListGoneBeforeItsRecordsComeIsLeftAlone) {
+    TTempDir folder;
+    WriteCards(folder);
+    WriteCollection(folder);
+    for (int i = 0; i < 20; ++i) {
+        auto list = std::make_unique<TCardList>();
+        list->Load(Folder(folder));
+    }
+    QTest::qWait(300); // the reads end and queue nothing to a list that went
 }
