@@ -214,7 +214,7 @@ void TShownTextsWatch::ExpectAllInTemplate(const TScriptedDialogs& dialogs,
     }
     texts.sort();
     // The program's own name, as the boxes' titles carry it, and the versions the About box names;
-    // the country file's names of entities and continents, which are its data in its language.
+    // the country file's names of entities, which are its data in its language.
     QStringList known = data + QStringList{ApplicationTitle(),
                                            QString::fromStdString(tarvelin::TlsLibraryVersion())};
     if (const auto& countries = CountryData().File) {
@@ -222,10 +222,7 @@ void TShownTextsWatch::ExpectAllInTemplate(const TScriptedDialogs& dialogs,
             known << QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
         }
     }
-    for (int continent = 0; continent <= static_cast<int>(TContinent::SouthAmerica); ++continent) {
-        const std::string_view name = ContinentName(static_cast<TContinent>(continent));
-        known << QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-    }
+
     for (const QString& text : texts) {
         const QStringList foreign = TTemplateTexts::Program().ForeignWords(text, known);
         EXPECT_TRUE(foreign.isEmpty())

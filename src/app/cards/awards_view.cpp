@@ -2,6 +2,7 @@
 #include "app/cards/awards_view.h"
 
 #include "app/cards/card_list.h"
+#include "app/cards/country_data.h"
 #include "app/desktop/dialogs.h"
 #include "app/desktop/mnemonics.h"
 #include "app/i18n/window_texts.h"
@@ -10,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -190,6 +192,8 @@ void TAwardsView::SetTexts() {
     agOnly_->setText(Tr(TText::AwardsAGOnly));
     save_->setText(Tr(TText::AwardsSave));
     table_->setAccessibleName(Tr(TText::AwardsTableName));
+    rows_->setAccessibleName(Tr(TText::AwardsRowsName));
+    axis_->setAccessibleName(Tr(TText::AwardsAxisName));
     table_->setToolTip(Tr(TText::AwardsCellHint));
     SetMnemonics({agOnly_, save_});
 }
@@ -247,8 +251,19 @@ void TAwardsView::Retable() {
     if (!tally_) {
         return;
     }
-    model_->Set(tally_->Rows(Rows(), Axis(), agOnly_->isChecked()),
-                tally_->Columns(Rows(), Axis(), agOnly_->isChecked()), rows_->currentText());
+    std::vector<TAwardsTally::TRow> rows = tally_->Rows(Rows(), Axis(), agOnly_->isChecked());
+    if (Rows() == TAwardsTally::TRows::Continents) {
+        for (TAwardsTally::TRow& row : rows) {
+            for (int continent = 0; continent <= static_cast<int>(TContinent::SouthAmerica);
+                 ++continent) {
+                if (ContinentCode(static_cast<TContinent>(continent)) == row.Key) {
+                    row.Name = ContinentText(static_cast<TContinent>(continent)).toStdString();
+                }
+            }
+        }
+    }
+    model_->Set(std::move(rows), tally_->Columns(Rows(), Axis(), agOnly_->isChecked()),
+                rows_->currentText());
 }
 
 std::string TAwardsView::Csv() const {
@@ -281,8 +296,11 @@ void TAwardsView::Save() {
     if (!chosen) {
         return;
     }
+    // A name typed without its ending gets it, so that a spreadsheet takes the file for a table.
+    const QString path =
+        QFileInfo(*chosen).suffix().isEmpty() ? *chosen + QStringLiteral(".csv") : *chosen;
     // Written whole or not at all: a table cut short would pass for a smaller one.
-    QSaveFile file(*chosen);
+    QSaveFile file(path);
     const std::string csv = Csv();
     if (!file.open(QIODevice::WriteOnly) ||
         file.write(csv.data(), static_cast<qint64>(csv.size())) !=

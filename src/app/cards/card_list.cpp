@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/cards/card_list.h"
 
+#include "app/cards/country_data.h"
 #include "app/i18n/window_texts.h"
 #include "core/platform/files.h"
 
@@ -288,7 +289,7 @@ bool TCardList::Matches(const TCard& card) const {
         // Sicily is Italy's: either name finds its cards, and so do its continent's.
         places << FromUtf8(entity->Name) << Country(card)
                << FromUtf8(ContinentCode(entity->Continent))
-               << FromUtf8(ContinentName(entity->Continent));
+               << FromUtf8(ContinentName(entity->Continent)) << ContinentText(entity->Continent);
     }
     const QString grid = card.Record ? FromUtf8(card.Record->GridSquare) : QString();
     return std::all_of(words_.begin(), words_.end(), [&](const QString& word) {

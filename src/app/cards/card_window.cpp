@@ -129,7 +129,9 @@ class TCardDelegate : public QStyledItemDelegate {
             }
         }
         if (index.data(TCardList::AGRole).toBool()) {
-            DrawAGMark(*painter, option, Fitted(ThumbnailSize, box));
+            const QImage* image = thumbnails_.Find(path);
+            DrawAGMark(*painter, option,
+                       Fitted(image != nullptr ? image->size() : ThumbnailSize, box));
         }
         painter->setPen(selected ? palette.highlightedText().color() : palette.text().color());
         const QStringList lines = index.data(Qt::DisplayRole).toString().split('\n');
@@ -273,6 +275,7 @@ TCardWindow::TCardWindow(const QString& folder, TCardImageReader reader, TCountr
     commands->addSpacing(12);
     commands->addWidget(caption_, 1);
     caption_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    caption_->setTextFormat(Qt::PlainText); // a call of a file's name is never markup
     // What the record says, beside the picture: a card is wider than high, and a window too.
     details_->setMinimumWidth(220);
     details_->setMaximumWidth(320);
@@ -453,13 +456,11 @@ void TCardWindow::ShowDetails(const TCard& card) {
     const QString country = cards_->Country(card);
     add(TText::CardsCountry, country.isEmpty() ? Tr(TText::CardsUnknownEntity) : country);
     if (const auto& entity = card.Proof.Entity) {
-        const std::string_view continent = ContinentName(entity->Continent);
-        auto* zones = new QLabel(
-            Tr(TText::CardsZones)
-                .arg(entity->CQZone)
-                .arg(entity->ITUZone)
-                .arg(QString::fromUtf8(continent.data(), static_cast<qsizetype>(continent.size()))),
-            details_);
+        auto* zones = new QLabel(Tr(TText::CardsZones)
+                                     .arg(entity->CQZone)
+                                     .arg(entity->ITUZone)
+                                     .arg(ContinentText(entity->Continent)),
+                                 details_);
         zones->setWordWrap(true);
         zones->setTextFormat(Qt::PlainText);
         detailsForm_->addRow(QString(), zones); // under the country it is in
@@ -514,7 +515,8 @@ void TCardWindow::ClearCell() {
 }
 
 void TCardWindow::Recount() {
-    if (tabs_->currentWidget() == awards_) {
+    // Before the records come, every card would count by its name alone: the count waits.
+    if (tabs_->currentWidget() == awards_ && cards_->RecordsJoined()) {
         awards_->Count(*cards_, countries_.Problem);
         counted_ = true;
     }

@@ -39,7 +39,7 @@ TCountryData ReadCountryData(const QString& userFolder, const QString& shippedFo
     data.File = Read(shipped);
     if (data.File) {
         data.Path = shipped;
-        if (QFileInfo::exists(own)) {
+        if (!userFolder.isEmpty() && QFileInfo::exists(own)) {
             data.Problem =
                 Tr(TText::CardsCountryFileUnread)
                     .arg(QDir::toNativeSeparators(own), QDir::toNativeSeparators(shippedFolder));
@@ -72,6 +72,26 @@ QString ShippedCountryFolder() {
 #else
     return QString::fromUtf8(DebianCountryFolder);
 #endif
+}
+
+QString ContinentText(TContinent continent) {
+    switch (continent) {
+    case TContinent::Africa:
+        return Tr(TText::ContinentAfrica);
+    case TContinent::Antarctica:
+        return Tr(TText::ContinentAntarctica);
+    case TContinent::Asia:
+        return Tr(TText::ContinentAsia);
+    case TContinent::Europe:
+        return Tr(TText::ContinentEurope);
+    case TContinent::NorthAmerica:
+        return Tr(TText::ContinentNorthAmerica);
+    case TContinent::Oceania:
+        return Tr(TText::ContinentOceania);
+    case TContinent::SouthAmerica:
+        return Tr(TText::ContinentSouthAmerica);
+    }
+    return {};
 }
 
 const TCountryData& CountryData() {

@@ -26,6 +26,9 @@ QString UserCountryFolder();
 // Windows.
 QString ShippedCountryFolder();
 
+// The continent's name in the user's language.
+QString ContinentText(TContinent continent);
+
 // The program's, read once: a second card window does not read it again.
 const TCountryData& CountryData();
 

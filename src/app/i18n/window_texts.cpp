@@ -232,7 +232,8 @@ constexpr TWindowText Row(TText text) {
         return {cards, "Shown: %1", "CARDS.CELLSHOWN",
                 "%1 names the cards: a country, a zone or a square, and a band or mode"};
     case TText::CardsShowAll:
-        return {cards, "All cards", "CARDS.SHOWALL"};
+        return {cards, "Show every card", "CARDS.SHOWALL",
+                "shows every card again after the cards of one number of the awards"};
     case TText::CardsCountryFileUnread:
         return {cards, "The country file %1 could not be read: the one in %2 is used.",
                 "CARDS.COUNTRYFILEUNREAD", "%1 is a file, %2 a folder"};
@@ -277,11 +278,30 @@ constexpr TWindowText Row(TText text) {
         return {cards, "What the cards confirm", "AWARDS.TABLENAME"};
     case TText::AwardsCellHint:
         return {cards, "Click a number to see its cards", "AWARDS.CELLHINT"};
+    case TText::AwardsRowsName:
+        return {cards, "What to count", "AWARDS.ROWSNAME",
+                "names the choice of entities, zones, continents or grid squares"};
+    case TText::AwardsAxisName:
+        return {cards, "Columns", "AWARDS.AXISNAME", "names the choice of bands or modes"};
+    case TText::ContinentAfrica:
+        return {cards, "Africa", "CONTINENT.AF"};
+    case TText::ContinentAntarctica:
+        return {cards, "Antarctica", "CONTINENT.AN"};
+    case TText::ContinentAsia:
+        return {cards, "Asia", "CONTINENT.AS"};
+    case TText::ContinentEurope:
+        return {cards, "Europe", "CONTINENT.EU"};
+    case TText::ContinentNorthAmerica:
+        return {cards, "North America", "CONTINENT.NA"};
+    case TText::ContinentOceania:
+        return {cards, "Oceania", "CONTINENT.OC"};
+    case TText::ContinentSouthAmerica:
+        return {cards, "South America", "CONTINENT.SA"};
     }
     return {};
 }
 
-constexpr std::size_t Count = static_cast<std::size_t>(TText::AwardsCellHint) + 1;
+constexpr std::size_t Count = static_cast<std::size_t>(TText::ContinentSouthAmerica) + 1;
 
 // Built from the switch, which the compiler checks for a role without its row.
 constexpr std::array<TWindowText, Count> Rows = [] {

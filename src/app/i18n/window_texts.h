@@ -115,7 +115,16 @@ enum class TText {
     AwardsSaveError,
     AwardsTotal,
     AwardsTableName,
-    AwardsCellHint, // the last: window_texts.cpp counts the rows up to it
+    AwardsCellHint,
+    AwardsRowsName,
+    AwardsAxisName,
+    ContinentAfrica,
+    ContinentAntarctica,
+    ContinentAsia,
+    ContinentEurope,
+    ContinentNorthAmerica,
+    ContinentOceania,
+    ContinentSouthAmerica, // the last: window_texts.cpp counts the rows up to it
 };
 
 struct TWindowText {
