@@ -3,6 +3,7 @@
 
 #include "app/cards/picture_header.h"
 #include "app/cards/regular_file.h"
+#include "app/i18n/window_texts.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -119,6 +120,25 @@ TCardImage ReadCardImage(const QString& path, QSize fitInto) {
         return Problem(TCardImage::NotOpened);
     }
     return Decode(file, header, fitInto);
+}
+
+QString UnreadableReason(const TCardImage& image) {
+    switch (image.Problem) {
+    case TCardImage::NotAFile:
+        return Tr(TText::CardsNotAFile);
+    case TCardImage::NotOpened:
+        return Tr(TText::CardsNotOpened);
+    case TCardImage::NotAPicture:
+        return Tr(TText::CardsNotAPicture);
+    case TCardImage::NoSize:
+        return Tr(TText::CardsNoSize);
+    case TCardImage::TooLarge:
+        return Tr(TText::CardsTooLarge).arg(image.Declared.width()).arg(image.Declared.height());
+    case TCardImage::Undecodable:
+    case TCardImage::None:
+        break;
+    }
+    return image.DecoderError;
 }
 
 } // namespace tarvelin

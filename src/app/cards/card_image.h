@@ -24,6 +24,10 @@ struct TCardImage {
 // gives it whole. Any thread; it may take as long as the file's storage does.
 TCardImage ReadCardImage(const QString& path, QSize fitInto);
 
+// Why a card file gave no picture, as a user reads it after TText::CardsUnreadable; the card's
+// large view and the slideshow say it alike.
+QString UnreadableReason(const TCardImage& image);
+
 // How a card window reads its files; tests put a reader of their own in its place.
 using TCardImageReader = std::function<TCardImage(const QString& path, QSize fitInto)>;
 

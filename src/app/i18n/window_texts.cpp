@@ -297,11 +297,19 @@ constexpr TWindowText Row(TText text) {
         return {cards, "Oceania", "CONTINENT.OC"};
     case TText::ContinentSouthAmerica:
         return {cards, "South America", "CONTINENT.SA"};
+    case TText::SlideshowName:
+        return {cards, "Slideshow of the cards", "SLIDESHOW.NAME"};
+    case TText::SlideshowKeys:
+        return {cards, "Left and Right arrows: another card. Space: pause. Esc: end.",
+                "SLIDESHOW.KEYS", "the keys of a full-screen slideshow, shown as it begins"};
+    case TText::SlideshowPaused:
+        return {cards, "Paused: Space goes on", "SLIDESHOW.PAUSED",
+                "shown while the slideshow waits on the same card"};
     }
     return {};
 }
 
-constexpr std::size_t Count = static_cast<std::size_t>(TText::ContinentSouthAmerica) + 1;
+constexpr std::size_t Count = static_cast<std::size_t>(TText::SlideshowPaused) + 1;
 
 // Built from the switch, which the compiler checks for a role without its row.
 constexpr std::array<TWindowText, Count> Rows = [] {

@@ -124,7 +124,11 @@ enum class TText {
     ContinentEurope,
     ContinentNorthAmerica,
     ContinentOceania,
-    ContinentSouthAmerica, // the last: window_texts.cpp counts the rows up to it
+    ContinentSouthAmerica,
+    // The slideshow of the cards shown.
+    SlideshowName,
+    SlideshowKeys,
+    SlideshowPaused, // the last: window_texts.cpp counts the rows up to it
 };
 
 struct TWindowText {

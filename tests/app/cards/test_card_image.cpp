@@ -56,22 +56,41 @@ TEST(CardImage, EachFileIsAPictureOrSaysWhyNot) {
         const char* file;
         std::string bytes;
         TCardImage::TProblem problem;
-        QSize size; // of a picture
+        QSize size;         // of a picture
+        const char* reason; // what the user reads after "This card could not be read: "
     } cases[] = {
-        {"png.png", Card("png").toStdString(), TCardImage::None, {200, 125}},
-        {"jpeg.jpg", Card("jpeg").toStdString(), TCardImage::None, {200, 125}},
-        {"tall.png", Card("png", {250, 400}).toStdString(), TCardImage::None, {125, 200}},
+        {"png.png", Card("png").toStdString(), TCardImage::None, {200, 125}, ""},
+        {"jpeg.jpg", Card("jpeg").toStdString(), TCardImage::None, {200, 125}, ""},
+        {"tall.png", Card("png", {250, 400}).toStdString(), TCardImage::None, {125, 200}, ""},
         // The name does not choose the decoder: the header does.
-        {"png-named.jpg", Card("png").toStdString(), TCardImage::None, {200, 125}},
-        {"small-not-enlarged.png", Card("png", {50, 20}).toStdString(), TCardImage::None, {50, 20}},
-        {"text.jpg", "this is no picture", TCardImage::NotAPicture, {}},
-        {"empty.jpg", "", TCardImage::NoSize, {}},
-        {"header-cut-short.png", Card("png").left(20).toStdString(), TCardImage::NoSize, {}},
-        {"huge-size-declared.png", PngHeader(30000, 30000), TCardImage::TooLarge, {}},
+        {"png-named.jpg", Card("png").toStdString(), TCardImage::None, {200, 125}, ""},
+        {"small-not-enlarged.png",
+         Card("png", {50, 20}).toStdString(),
+         TCardImage::None,
+         {50, 20},
+         ""},
+        {"text.jpg",
+         "this is no picture",
+         TCardImage::NotAPicture,
+         {},
+         "it holds no JPEG, PNG or GIF picture"},
+        {"empty.jpg", "", TCardImage::NoSize, {}, "the size of its picture could not be found"},
+        {"header-cut-short.png",
+         Card("png").left(20).toStdString(),
+         TCardImage::NoSize,
+         {},
+         "the size of its picture could not be found"},
+        {"huge-size-declared.png",
+         PngHeader(30000, 30000),
+         TCardImage::TooLarge,
+         {},
+         "its picture is 30000 x 30000 pixels, far more than any card"},
+        // The decoder's own words, which no table of ours holds.
         {"header-without-picture.png",
          Card("png").left(40).toStdString(),
          TCardImage::Undecodable,
-         {}},
+         {},
+         nullptr},
     };
     for (const auto& c : cases) {
         folder.Write(c.file, c.bytes);
@@ -95,6 +114,9 @@ TEST(CardImage, EachFileIsAPictureOrSaysWhyNot) {
         }
         if (c.problem == TCardImage::Undecodable) {
             EXPECT_FALSE(image.DecoderError.isEmpty()) << c.file;
+            EXPECT_EQ(UnreadableReason(image), image.DecoderError) << c.file;
+        } else {
+            EXPECT_EQ(UnreadableReason(image).toStdString(), c.reason) << c.file;
         }
     }
 }
@@ -111,9 +133,12 @@ TEST(CardImage, WithoutASizeThePictureComesWhole) {
 TEST(CardImage, WhatIsNoFileIsNoneAndAMissingFileIsNotOpened) {
     TTempDir folder;
     std::filesystem::create_directory(folder.Path() / "folder.jpg");
-    EXPECT_EQ(ReadCardImage(Path(folder, "folder.jpg"), {200, 200}).Problem, TCardImage::NotAFile);
-    EXPECT_EQ(ReadCardImage(Path(folder, "missing.jpg"), {200, 200}).Problem,
-              TCardImage::NotOpened);
+    const TCardImage directory = ReadCardImage(Path(folder, "folder.jpg"), {200, 200});
+    EXPECT_EQ(directory.Problem, TCardImage::NotAFile);
+    EXPECT_EQ(UnreadableReason(directory), "it is not a regular file");
+    const TCardImage missing = ReadCardImage(Path(folder, "missing.jpg"), {200, 200});
+    EXPECT_EQ(missing.Problem, TCardImage::NotOpened);
+    EXPECT_EQ(UnreadableReason(missing), "the file could not be opened");
 #ifndef _WIN32
     const std::filesystem::path fifo = folder.Path() / "fifo.jpg";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
