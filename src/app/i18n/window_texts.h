@@ -124,7 +124,14 @@ enum class TText {
     ContinentEurope,
     ContinentNorthAmerica,
     ContinentOceania,
-    ContinentSouthAmerica, // the last: window_texts.cpp counts the rows up to it
+    ContinentSouthAmerica,
+    // The album of the cards shown.
+    AlbumTitle,
+    AlbumSpan,
+    AlbumCounts,
+    AlbumPage,
+    AlbumWriteError,
+    AlbumPrintError, // the last: window_texts.cpp counts the rows up to it
 };
 
 struct TWindowText {
