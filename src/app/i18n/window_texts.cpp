@@ -305,11 +305,25 @@ constexpr TWindowText Row(TText text) {
     case TText::SlideshowPaused:
         return {cards, "Paused: Space goes on", "SLIDESHOW.PAUSED",
                 "shown while the slideshow waits on the same card"};
+    case TText::AlbumTitle:
+        return {cards, "eQSL cards", "ALBUM.TITLE", "the heading of an album's title page"};
+    case TText::AlbumSpan:
+        return {cards, "Contacts from %1 to %2", "ALBUM.SPAN", "%1 and %2 are dates"};
+    case TText::AlbumCounts:
+        return {cards, "Cards: %1, AG cards: %2, countries: %3", "ALBUM.COUNTS",
+                "countries are DXCC entities"};
+    case TText::AlbumPage:
+        return {cards, "Page %1 of %2", "ALBUM.PAGE", "at the foot of each page of an album"};
+    case TText::AlbumWriteError:
+        return {cards, "The album %1 could not be written: %2", "ALBUM.WRITEERROR",
+                "%1 is a file, %2 the system's reason"};
+    case TText::AlbumPrintError:
+        return {cards, "The album could not be printed.", "ALBUM.PRINTERROR"};
     }
     return {};
 }
 
-constexpr std::size_t Count = static_cast<std::size_t>(TText::SlideshowPaused) + 1;
+constexpr std::size_t Count = static_cast<std::size_t>(TText::AlbumPrintError) + 1;
 
 // Built from the switch, which the compiler checks for a role without its row.
 constexpr std::array<TWindowText, Count> Rows = [] {

@@ -128,7 +128,14 @@ enum class TText {
     // The slideshow of the cards shown.
     SlideshowName,
     SlideshowKeys,
-    SlideshowPaused, // the last: window_texts.cpp counts the rows up to it
+    SlideshowPaused,
+    // The album of the cards shown.
+    AlbumTitle,
+    AlbumSpan,
+    AlbumCounts,
+    AlbumPage,
+    AlbumWriteError,
+    AlbumPrintError, // the last: window_texts.cpp counts the rows up to it
 };
 
 struct TWindowText {
