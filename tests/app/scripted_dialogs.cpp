@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "scripted_dialogs.h"
 
+#include <QPrinter>
 #include <QWidget>
 #include <algorithm>
 #include <stdexcept>
@@ -94,6 +95,19 @@ std::optional<QString> TScriptedDialogs::SaveFileName(QWidget*, const QString&,
     std::optional<QString> answer = SaveAnswers.front();
     SaveAnswers.pop_front();
     return answer;
+}
+
+bool TScriptedDialogs::ChoosePrinter(QWidget*, QPrinter& printer) {
+    if (PrinterAnswers.empty()) {
+        throw std::logic_error("unexpected print dialog");
+    }
+    const std::optional<QString> answer = PrinterAnswers.front();
+    PrinterAnswers.pop_front();
+    if (answer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(*answer);
+    }
+    return answer.has_value();
 }
 
 void TScriptedDialogs::ShowAbout(QWidget*, const QString& caption, const QString& text) {

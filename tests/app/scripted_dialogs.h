@@ -30,6 +30,7 @@ class TScriptedDialogs : public TDialogs {
     std::optional<QString> SelectDirectory(QWidget* parent, const QString& start) override;
     std::optional<QString> SaveFileName(QWidget* parent, const QString& caption,
                                         const QString& start, const QString& filter) override;
+    bool ChoosePrinter(QWidget* parent, QPrinter& printer) override;
     void ShowAbout(QWidget* parent, const QString& caption, const QString& text) override;
     bool OpenOnDesktop(const QString& path) override;
 
@@ -45,7 +46,9 @@ class TScriptedDialogs : public TDialogs {
     QStringList FolderStarts;                         // where each folder dialog opened
     std::deque<std::optional<QString>> SaveAnswers;   // nothing: the user cancels
     QStringList SaveStarts;                           // what each save dialog proposed
-    QStringList OpenedOnDesktop;                      // folders and files handed to the desktop
+    // The printer each print dialog chooses, a PDF file by its name; nothing: the user cancels.
+    std::deque<std::optional<QString>> PrinterAnswers;
+    QStringList OpenedOnDesktop; // folders and files handed to the desktop
     // Boxes that hold nothing up stay open until CloseNotice; otherwise the user closes each as
     // soon as the event loop comes to it.
     bool HoldNotices = false;

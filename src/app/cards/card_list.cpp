@@ -378,6 +378,21 @@ void TCardList::Renarrow(bool asRows) {
     }
 }
 
+QStringList TCardList::Accounts() const {
+    QStringList accounts;
+    if (records_) {
+        for (const TFolderRecords::TCollection& collection : records_->Collections()) {
+            const QString name =
+                QFileInfo(QString::fromStdString(collection.Path)).completeBaseName();
+            const QString prefix = QStringLiteral("eqsl-inbox-");
+            if (name.startsWith(prefix) && !accounts.contains(name.mid(prefix.size()))) {
+                accounts << name.mid(prefix.size());
+            }
+        }
+    }
+    return accounts;
+}
+
 int TCardList::RowOf(const QString& path) const {
     for (int row = 0; row < rowCount(); ++row) {
         if (At(row).Path == path) {

@@ -62,6 +62,9 @@ class TCardList : public QAbstractListModel {
     // The cards of one cell of a table; none: every card.
     void SetCell(const std::optional<TAwardsTally::TCell>& cell);
 
+    // The accounts whose collections the records came from, by their files' names: "DL1ABC",
+    // "DL1ABC@HOME"; none before the records are joined.
+    QStringList Accounts() const;
     // Whether the folders' records are joined with the cards.
     bool RecordsJoined() const { return joined_; }
     const TCountryFile* Countries() const { return countries_.get(); }

@@ -1,18 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/cards/card_window.h"
 
+#include "app/cards/album.h"
 #include "app/cards/awards_view.h"
 #include "app/cards/card_image_reads.h"
 #include "app/cards/card_list.h"
+#include "app/cards/slideshow.h"
 #include "app/cards/thumbnails.h"
 #include "app/desktop/dialogs.h"
 #include "app/desktop/mnemonics.h"
 #include "app/i18n/window_texts.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDate>
+#include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -20,10 +26,14 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QLocale>
+#include <QMenu>
 #include <QPainter>
+#include <QPrinter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStandardPaths>
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTabWidget>
@@ -213,7 +223,10 @@ TCardWindow::TCardWindow(const QString& folder, TCardImageReader reader, TCountr
       details_(new QWidget(this)), detailsForm_(new QFormLayout(details_)),
       recount_(new QTimer(this)),
       // One card is shown large at a time: a thread of its own, away from the thumbnails.
-      large_(new TCardImageReads(1, QSize(), std::move(reader), this)) {
+      large_(new TCardImageReads(1, QSize(), reader, this)), reader_(std::move(reader)),
+      albumButton_(new QPushButton(this)), printButton_(new QPushButton(this)),
+      slideshowButton_(new QPushButton(this)), albumProgress_(new QProgressBar(this)),
+      stopAlbum_(new QPushButton(this)) {
     setObjectName(QStringLiteral("CardWindow"));
     search_->setObjectName(QStringLiteral("CardSearch"));
     search_->setClearButtonEnabled(true);
@@ -229,6 +242,11 @@ TCardWindow::TCardWindow(const QString& folder, TCardImageReader reader, TCountr
     tabs_->setObjectName(QStringLiteral("CardTabs"));
     pages_->setObjectName(QStringLiteral("CardPages"));
     details_->setObjectName(QStringLiteral("CardDetails"));
+    albumButton_->setObjectName(QStringLiteral("AlbumButton"));
+    printButton_->setObjectName(QStringLiteral("PrintButton"));
+    slideshowButton_->setObjectName(QStringLiteral("SlideshowButton"));
+    albumProgress_->setObjectName(QStringLiteral("AlbumProgress"));
+    stopAlbum_->setObjectName(QStringLiteral("StopAlbumButton"));
     count_->setObjectName(QStringLiteral("CardCount"));
     grid_->setObjectName(QStringLiteral("CardGrid"));
     back_->setObjectName(QStringLiteral("BackToCardsButton"));
@@ -261,10 +279,43 @@ TCardWindow::TCardWindow(const QString& folder, TCardImageReader reader, TCountr
     cellLayout->addWidget(cellLabel_, 1);
     cellLayout->addWidget(showAll_);
     cellRow_->hide();
+    // What is done with the cards shown: kept as an album, printed, or shown one by one.
+    auto* keepRow = new QHBoxLayout;
+    keepRow->addWidget(cellRow_, 1);
+    keepRow->addWidget(albumProgress_);
+    keepRow->addWidget(stopAlbum_);
+    keepRow->addWidget(albumButton_);
+    keepRow->addWidget(printButton_);
+    keepRow->addWidget(slideshowButton_);
+    albumProgress_->hide();
+    stopAlbum_->hide();
+    auto* slideshowOrder = new QMenu(slideshowButton_);
+    slideshowOrder->setObjectName(QStringLiteral("SlideshowOrder"));
+    QAction* inOrder = slideshowOrder->addAction(QString());
+    inOrder->setObjectName(QStringLiteral("SlideshowInOrder"));
+    QAction* shuffled = slideshowOrder->addAction(QString());
+    shuffled->setObjectName(QStringLiteral("SlideshowShuffled"));
+    slideshowButton_->setMenu(slideshowOrder);
+    connect(inOrder, &QAction::triggered, this, [this] { StartSlideshow(false); });
+    connect(shuffled, &QAction::triggered, this, [this] { StartSlideshow(true); });
+    connect(albumButton_, &QPushButton::clicked, this, [this] { MakeAlbum(false); });
+    connect(printButton_, &QPushButton::clicked, this, [this] { MakeAlbum(true); });
+    connect(stopAlbum_, &QPushButton::clicked, this, [this] {
+        if (album_ != nullptr) {
+            album_->Stop();
+        }
+    });
+    // From the search and its choices to what is done with the cards, then the cards.
+    QWidget* before = lastNight_;
+    for (QWidget* next : std::initializer_list<QWidget*>{showAll_, stopAlbum_, albumButton_,
+                                                         printButton_, slideshowButton_, grid_}) {
+        setTabOrder(before, next);
+        before = next;
+    }
     auto* gridLayout = new QVBoxLayout(gridPage);
     gridLayout->setContentsMargins(0, 0, 0, 0);
     gridLayout->addLayout(searchRow);
-    gridLayout->addWidget(cellRow_);
+    gridLayout->addLayout(keepRow);
     gridLayout->addWidget(grid_, 1);
 
     auto* largePage = new QWidget(pages_);
@@ -507,6 +558,184 @@ void TCardWindow::ShowCell(const TAwardsTally::TCell& cell, const QString& name)
     UpdateCount();
 }
 
+namespace {
+
+// How the album is made: its order, its cards a page, the messages or not.
+class TAlbumDialog : public QDialog {
+  public:
+    explicit TAlbumDialog(QWidget* parent)
+        : QDialog(parent), order_(new QComboBox(this)), perPage_(new QComboBox(this)),
+          messages_(new QCheckBox(this)), go_(new QPushButton(this)),
+          cancel_(new QPushButton(this)) {
+        setObjectName(QStringLiteral("AlbumDialog"));
+        order_->setObjectName(QStringLiteral("AlbumOrder"));
+        perPage_->setObjectName(QStringLiteral("AlbumPerPage"));
+        messages_->setObjectName(QStringLiteral("AlbumMessages"));
+        go_->setObjectName(QStringLiteral("AlbumGo"));
+        cancel_->setObjectName(QStringLiteral("AlbumCancel"));
+        setWindowTitle(Tr(TText::AlbumDialogCaption));
+        order_->addItem(Tr(TText::AlbumNewestFirst));
+        order_->addItem(Tr(TText::AlbumByCountry));
+        for (const int count : {1, 2, 4, 6}) {
+            perPage_->addItem(QLocale().toString(count), count);
+        }
+        perPage_->setCurrentIndex(2);
+        messages_->setText(Tr(TText::AlbumMessages));
+        messages_->setChecked(true);
+        go_->setText(Tr(TText::AlbumGo));
+        go_->setDefault(true);
+        cancel_->setText(Tr(TText::AlbumCancel));
+        auto* form = new QFormLayout;
+        form->addRow(Tr(TText::AlbumOrder), order_);
+        form->addRow(Tr(TText::AlbumPerPage), perPage_);
+        form->addRow(messages_);
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        buttons->addWidget(go_);
+        buttons->addWidget(cancel_);
+        auto* layout = new QVBoxLayout(this);
+        layout->addLayout(form);
+        layout->addLayout(buttons);
+        SetMnemonics({messages_, go_, cancel_});
+        connect(go_, &QPushButton::clicked, this, &QDialog::accept);
+        connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    }
+
+    TAlbumOptions Options() const {
+        TAlbumOptions options;
+        options.Order =
+            order_->currentIndex() == 1 ? TAlbumOptions::ByCountry : TAlbumOptions::AsGiven;
+        options.PerPage = perPage_->currentData().toInt();
+        options.Messages = messages_->isChecked();
+        return options;
+    }
+
+  private:
+    QComboBox* order_;
+    QComboBox* perPage_;
+    QCheckBox* messages_;
+    QPushButton* go_;
+    QPushButton* cancel_;
+};
+
+} // namespace
+
+bool TCardWindow::MakeAlbum(bool print) {
+    if (album_ != nullptr || cards_->rowCount() == 0) {
+        return false;
+    }
+    // Not modal to the program: a night's run goes on showing in the main window meanwhile.
+    auto* dialog = new TAlbumDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this,
+            [this, dialog, print] { AlbumChosen(print, dialog->Options()); });
+    dialog->open();
+    return true;
+}
+
+void TCardWindow::AlbumChosen(bool print, const TAlbumOptions& chosen) {
+    if (album_ != nullptr || cards_->rowCount() == 0) {
+        return;
+    }
+    TAlbumOptions options = chosen;
+    options.Accounts = cards_->Accounts().join(QStringLiteral(", "));
+    std::vector<TAlbumCard> cards;
+    cards.reserve(static_cast<std::size_t>(cards_->rowCount()));
+    for (int row = 0; row < cards_->rowCount(); ++row) {
+        const TCard& card = cards_->At(row);
+        TAlbumCard& page = cards.emplace_back();
+        page.Path = card.Path;
+        page.Call = QString::fromStdString(card.Proof.Call);
+        page.Date = QString::fromStdString(card.Name.Date);
+        page.Time = QString::fromStdString(card.Name.Time);
+        page.Band = QString::fromStdString(card.Name.Band);
+        page.Mode = QString::fromStdString(card.Name.Mode);
+        page.Country = cards_->Country(card);
+        page.AG = card.Proof.AG;
+        page.Message =
+            card.Record != nullptr ? QString::fromStdString(card.Record->Message) : QString();
+    }
+    std::unique_ptr<QPrinter> printer;
+    QString path;
+    if (print) {
+        printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setDocName(Tr(TText::AlbumDialogCaption));
+        if (!Dialogs().ChoosePrinter(this, *printer)) {
+            return;
+        }
+    } else {
+        const QString start =
+            QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                .filePath(QStringLiteral("tarvelin-album.pdf"));
+        const std::optional<QString> chosenPath = Dialogs().SaveFileName(
+            this, Tr(TText::AlbumSaveCaption), start, Tr(TText::AlbumSaveFilter));
+        if (!chosenPath) {
+            return;
+        }
+        path = QFileInfo(*chosenPath).suffix().isEmpty() ? *chosenPath + QStringLiteral(".pdf")
+                                                         : *chosenPath;
+    }
+    const auto total = static_cast<int>(cards.size());
+    album_ = new TAlbum(std::move(cards), options, this);
+    albumProgress_->setRange(0, total);
+    albumProgress_->setValue(0);
+    connect(album_, &TAlbum::Progress, albumProgress_, [this](int done, int of) {
+        albumProgress_->setRange(0, of);
+        albumProgress_->setValue(done);
+    });
+    connect(album_, &TAlbum::Finished, this, [this, path] {
+        AlbumEnded();
+        Dialogs().ShowNotice(this, ApplicationTitle(),
+                             path.isEmpty()
+                                 ? Tr(TText::AlbumPrinted)
+                                 : Tr(TText::AlbumSaved).arg(QDir::toNativeSeparators(path)),
+                             {});
+    });
+    connect(album_, &TAlbum::Stopped, this, &TCardWindow::AlbumEnded);
+    connect(album_, &TAlbum::Failed, this, [this](const QString& reason) {
+        AlbumEnded();
+        Dialogs().ShowMessage(this, ApplicationTitle(), reason); // the album's own words
+    });
+    const bool begun = print ? album_->Print(std::move(printer)) : album_->Write(path);
+    if (!begun) {
+        AlbumEnded();
+        return;
+    }
+    for (QPushButton* button : {albumButton_, printButton_}) {
+        button->setEnabled(false);
+    }
+    albumProgress_->show();
+    stopAlbum_->show();
+}
+
+void TCardWindow::AlbumEnded() {
+    if (album_ != nullptr) {
+        album_->deleteLater(); // after the signal that ended it
+        album_ = nullptr;
+    }
+    albumProgress_->hide();
+    stopAlbum_->hide();
+    for (QPushButton* button : {albumButton_, printButton_}) {
+        button->setEnabled(true);
+    }
+}
+
+bool TCardWindow::StartSlideshow(bool shuffled) {
+    auto* show =
+        new TSlideshow(*cards_, reader_,
+                       shuffled ? TSlideshow::TOrder::Shuffled : TSlideshow::TOrder::Listed, this);
+    show->setAttribute(Qt::WA_DeleteOnClose);
+    connect(show, &TSlideshow::Ended, this, [this] {
+        activateWindow();
+        grid_->setFocus(Qt::OtherFocusReason);
+    });
+    if (!show->Start()) {
+        delete show;
+        return false;
+    }
+    return true;
+}
+
 void TCardWindow::ClearCell() {
     cards_->SetCell(std::nullopt);
     cellRow_->hide();
@@ -527,31 +756,12 @@ void TCardWindow::LargeRead(const QString& path, const TCardImage& image) {
         return; // a card stepped past, or the grid is back
     }
     if (image.Image.isNull()) {
-        const QString text = Tr(TText::CardsUnreadable).arg(Unreadable(image));
+        const QString text = Tr(TText::CardsUnreadable).arg(UnreadableReason(image));
         picture_->Show(QImage(), text);
         picture_->setAccessibleDescription(text); // what a screen reader tells in its place
     } else {
         picture_->Show(image.Image, QString());
     }
-}
-
-QString TCardWindow::Unreadable(const TCardImage& image) {
-    switch (image.Problem) {
-    case TCardImage::NotAFile:
-        return Tr(TText::CardsNotAFile);
-    case TCardImage::NotOpened:
-        return Tr(TText::CardsNotOpened);
-    case TCardImage::NotAPicture:
-        return Tr(TText::CardsNotAPicture);
-    case TCardImage::NoSize:
-        return Tr(TText::CardsNoSize);
-    case TCardImage::TooLarge:
-        return Tr(TText::CardsTooLarge).arg(image.Declared.width()).arg(image.Declared.height());
-    case TCardImage::Undecodable:
-    case TCardImage::None:
-        break;
-    }
-    return image.DecoderError;
 }
 
 void TCardWindow::ShowGrid() {
@@ -619,9 +829,22 @@ void TCardWindow::SetTexts() {
     lastNight_->setText(Tr(TText::CardsLastNight));
     lastNight_->setToolTip(Tr(TText::CardsLastNightHint));
     showAll_->setText(Tr(TText::CardsShowAll));
+    albumButton_->setText(Tr(TText::AlbumButton));
+    albumButton_->setToolTip(Tr(TText::AlbumButtonHint));
+    printButton_->setText(Tr(TText::PrintButton));
+    printButton_->setToolTip(Tr(TText::PrintButtonHint));
+    slideshowButton_->setText(Tr(TText::SlideshowButton));
+    slideshowButton_->setToolTip(Tr(TText::SlideshowButtonHint));
+    findChild<QAction*>(QStringLiteral("SlideshowInOrder"))->setText(Tr(TText::SlideshowInOrder));
+    findChild<QAction*>(QStringLiteral("SlideshowShuffled"))->setText(Tr(TText::SlideshowShuffled));
+    stopAlbum_->setText(Tr(TText::AlbumStop));
+    albumProgress_->setFormat(
+        Tr(TText::AlbumProgress).arg(QStringLiteral("%v"), QStringLiteral("%m")));
+    albumProgress_->setAccessibleName(Tr(TText::AlbumProgressName));
     tabs_->setTabText(0, Tr(TText::CardsTab));
     tabs_->setTabText(1, Tr(TText::AwardsTab));
-    SetMnemonics({back_, previous_, next_, open_, allAccounts_, agOnly_, lastNight_, showAll_});
+    SetMnemonics({back_, previous_, next_, open_, allAccounts_, agOnly_, lastNight_, showAll_,
+                  albumButton_, printButton_, slideshowButton_, stopAlbum_});
 }
 
 bool TCardWindow::eventFilter(QObject* watched, QEvent* event) {

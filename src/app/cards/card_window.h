@@ -12,12 +12,15 @@ class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QListView;
+class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class QTabWidget;
 class QTimer;
 
 namespace tarvelin {
+class TAlbum;
+struct TAlbumOptions;
 class TAwardsView;
 class TCardImageReads;
 class TCardList;
@@ -56,6 +59,11 @@ class TCardWindow : public QWidget {
     void ShowGrid();
     // The cards of one cell of the awards' tables, in the grid.
     void ShowCell(const TAwardsTally::TCell& cell, const QString& name);
+    // The cards shown as an album: saved as a PDF, or sent to a printer, after the user chose
+    // how. False when an album is being made, or no card is shown.
+    bool MakeAlbum(bool print);
+    // The cards shown, full screen, one after another.
+    bool StartSlideshow(bool shuffled);
 
   signals:
     // Every card in view has its thumbnail, or shows that it has none, and none is being made.
@@ -81,8 +89,9 @@ class TCardWindow : public QWidget {
     void UpdateSteps();
     void OpenShown();
     void LargeRead(const QString& path, const TCardImage& image);
-    static QString Unreadable(const TCardImage& image);
     void ShowDetails(const TCard& card);
+    void AlbumChosen(bool print, const TAlbumOptions& options);
+    void AlbumEnded();
     void ClearCell();
     // The awards counted again, at once when they are in view, else when they come into view.
     void Recount();
@@ -115,7 +124,14 @@ class TCardWindow : public QWidget {
     QTimer* recount_;
     bool counted_ = false; // the awards view counts the cards as they are
     TCardImageReads* large_;
-    QString largePath_; // the card shown large, until its picture comes
+    TCardImageReader reader_;
+    QPushButton* albumButton_;
+    QPushButton* printButton_;
+    QPushButton* slideshowButton_;
+    QProgressBar* albumProgress_;
+    QPushButton* stopAlbum_;
+    TAlbum* album_ = nullptr; // the album being made
+    QString largePath_;       // the card shown large, until its picture comes
 };
 
 } // namespace tarvelin

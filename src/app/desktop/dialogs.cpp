@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QUrl>
 #include <utility>
@@ -78,6 +80,11 @@ class TSystemDialogs : public TDialogs {
             return std::nullopt;
         }
         return QDir::toNativeSeparators(chosen);
+    }
+
+    bool ChoosePrinter(QWidget* parent, QPrinter& printer) override {
+        QPrintDialog dialog(&printer, parent);
+        return dialog.exec() == QDialog::Accepted;
     }
 
     void ShowAbout(QWidget* parent, const QString& caption, const QString& text) override {

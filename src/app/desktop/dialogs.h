@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+class QPrinter;
 class QWidget;
 
 namespace tarvelin {
@@ -34,6 +35,8 @@ class TDialogs {
     // folder and the name. A file already there is the user's to replace, after a question.
     virtual std::optional<QString> SaveFileName(QWidget* parent, const QString& caption,
                                                 const QString& start, const QString& filter) = 0;
+    // The system's print dialog for this printer; true when the user chose to print.
+    virtual bool ChoosePrinter(QWidget* parent, QPrinter& printer) = 0;
     // The program's name, version and licence in a box of its own.
     virtual void ShowAbout(QWidget* parent, const QString& caption, const QString& text) = 0;
     // Shows a folder in the desktop's file manager, or a file in the program the desktop opens it

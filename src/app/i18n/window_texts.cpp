@@ -319,11 +319,61 @@ constexpr TWindowText Row(TText text) {
                 "%1 is a file, %2 the system's reason"};
     case TText::AlbumPrintError:
         return {cards, "The album could not be printed.", "ALBUM.PRINTERROR"};
+    case TText::AlbumButton:
+        return {cards, "Make an album…", "ALBUM.BUTTON"};
+    case TText::AlbumButtonHint:
+        return {cards, "A PDF of the cards shown, to print or to keep", "ALBUM.BUTTONHINT"};
+    case TText::PrintButton:
+        return {cards, "Print…", "ALBUM.PRINTBUTTON"};
+    case TText::PrintButtonHint:
+        return {cards, "Print the cards shown as an album", "ALBUM.PRINTBUTTONHINT"};
+    case TText::SlideshowButton:
+        return {cards, "Slideshow", "SLIDESHOW.BUTTON"};
+    case TText::SlideshowButtonHint:
+        return {cards, "The cards shown, full screen, one after another (Esc ends)",
+                "SLIDESHOW.BUTTONHINT"};
+    case TText::SlideshowInOrder:
+        return {cards, "In order", "SLIDESHOW.INORDER",
+                "the cards of a slideshow in the grid's order"};
+    case TText::SlideshowShuffled:
+        return {cards, "Shuffled", "SLIDESHOW.SHUFFLED",
+                "the cards of a slideshow in a random order"};
+    case TText::AlbumDialogCaption:
+        return {cards, "Album of the cards shown", "ALBUM.DIALOGCAPTION"};
+    case TText::AlbumOrder:
+        return {cards, "Order", "ALBUM.ORDER"};
+    case TText::AlbumNewestFirst:
+        return {cards, "Newest first", "ALBUM.NEWESTFIRST"};
+    case TText::AlbumByCountry:
+        return {cards, "By country", "ALBUM.BYCOUNTRY"};
+    case TText::AlbumPerPage:
+        return {cards, "Cards a page", "ALBUM.PERPAGE"};
+    case TText::AlbumMessages:
+        return {cards, "With their messages", "ALBUM.MESSAGES",
+                "the words the stations wrote on their cards"};
+    case TText::AlbumGo:
+        return {cards, "Continue", "ALBUM.GO"};
+    case TText::AlbumCancel:
+        return {cards, "Cancel", "ALBUM.CANCEL"};
+    case TText::AlbumSaveCaption:
+        return {cards, "Save the album", "ALBUM.SAVECAPTION"};
+    case TText::AlbumSaveFilter:
+        return {cards, "PDF files (*.pdf)", "ALBUM.SAVEFILTER", "keep (*.pdf) as it stands"};
+    case TText::AlbumProgress:
+        return {cards, "Album: %1 of %2", "ALBUM.PROGRESS"};
+    case TText::AlbumProgressName:
+        return {cards, "The album being made", "ALBUM.PROGRESSNAME"};
+    case TText::AlbumStop:
+        return {cards, "Stop", "ALBUM.STOP"};
+    case TText::AlbumSaved:
+        return {cards, "The album is saved: %1", "ALBUM.SAVED", "%1 is a file"};
+    case TText::AlbumPrinted:
+        return {cards, "The album went to the printer.", "ALBUM.PRINTED"};
     }
     return {};
 }
 
-constexpr std::size_t Count = static_cast<std::size_t>(TText::AlbumPrintError) + 1;
+constexpr std::size_t Count = static_cast<std::size_t>(TText::AlbumPrinted) + 1;
 
 // Built from the switch, which the compiler checks for a role without its row.
 constexpr std::array<TWindowText, Count> Rows = [] {

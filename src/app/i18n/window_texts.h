@@ -135,7 +135,31 @@ enum class TText {
     AlbumCounts,
     AlbumPage,
     AlbumWriteError,
-    AlbumPrintError, // the last: window_texts.cpp counts the rows up to it
+    AlbumPrintError,
+    // Keeping and showing the cards shown, from the card window.
+    AlbumButton,
+    AlbumButtonHint,
+    PrintButton,
+    PrintButtonHint,
+    SlideshowButton,
+    SlideshowButtonHint,
+    SlideshowInOrder,
+    SlideshowShuffled,
+    AlbumDialogCaption,
+    AlbumOrder,
+    AlbumNewestFirst,
+    AlbumByCountry,
+    AlbumPerPage,
+    AlbumMessages,
+    AlbumGo,
+    AlbumCancel,
+    AlbumSaveCaption,
+    AlbumSaveFilter,
+    AlbumProgress,
+    AlbumProgressName,
+    AlbumStop,
+    AlbumSaved,
+    AlbumPrinted, // the last: window_texts.cpp counts the rows up to it
 };
 
 struct TWindowText {

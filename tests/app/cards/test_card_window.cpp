@@ -267,7 +267,8 @@ TEST_F(CardWindowTest, ACardLargeWithPreviousNextAndOpen) {
     EXPECT_EQ(grid->currentIndex().row(), 3);
 }
 
-// By keyboard alone: Tab goes round the search box, its choices, the grid and the tabs, and round
+// By keyboard alone: Tab goes round the search box, its choices, what is done with the cards, the
+// grid and the tabs, and round
 // the large card's buttons, the card and the tabs; Alt and a button's letter presses it.
 TEST_F(CardWindowTest, TabReachesEveryControlAndAltWithALetterPressesAButton) {
     window->show();
@@ -283,7 +284,8 @@ TEST_F(CardWindowTest, TabReachesEveryControlAndAltWithALetterPressesAButton) {
                   (order + QStringList{order.front()}).join(' ').toStdString());
     };
     search->setFocus();
-    walk({"CardSearch", "AGOnly", "LastNight", "CardGrid", "CardTabBar"});
+    walk({"CardSearch", "AGOnly", "LastNight", "AlbumButton", "PrintButton", "SlideshowButton",
+          "CardGrid", "CardTabBar"});
 
     ASSERT_TRUE(window->ShowLarge(1));
     QList<QKeySequence> letters;
