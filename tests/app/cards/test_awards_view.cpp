@@ -6,6 +6,7 @@
 #include "app/cards/awards_view.h"
 #include "app/cards/card_list.h"
 #include "app/cards/card_window.h"
+#include "app/cards/slideshow.h"
 #include "card_files.h"
 #include "core/platform/file_store.h"
 #include "core/run/inbox_collection.h"
@@ -14,13 +15,17 @@
 #include "shown_texts.h"
 #include "temp_dir.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -108,7 +113,7 @@ class AwardsViewTest : public ::testing::Test {
         window->show();
         grid = Find<QListView>(*window, "CardGrid");
     }
-    void TearDown() override { shownTexts.ExpectAllInTemplate(dialogs, {"Grazie! 73, Tom"}); }
+    void TearDown() override { shownTexts.ExpectAllInTemplate(dialogs, shownData); }
 
     QStringList Shown() const {
         QStringList labels;
@@ -146,6 +151,7 @@ class AwardsViewTest : public ::testing::Test {
     TTempDir folder;
     TScriptedDialogs dialogs;
     TShownTextsWatch shownTexts;
+    QStringList shownData = {"Grazie! 73, Tom"}; // the station's words, and files a test names
     std::unique_ptr<TCardWindow> window;
     QListView* grid = nullptr;
 };
@@ -270,6 +276,54 @@ TEST_F(AwardsViewTest, TheAwardsFollowANightAndCountEachContactOnce) {
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return cards->text() == "Cards: 5, AG cards: 2, calls in no country: 0"; }, 10000))
         << cards->text().toStdString();
+}
+
+// An album is made of the cards shown, as the search and the AG box leave them: "italy" and AG
+// make an album of Sicily's AG card alone. The PDF is read back with Debian's pdftotext; on
+// Windows (under Wine) the album module's own suite checks the files it writes.
+#ifndef _WIN32
+TEST_F(AwardsViewTest, AnAlbumOfTheCardsShown) {
+    QTest::keyClicks(Find<QLineEdit>(*window, "CardSearch"), "italy");
+    QTest::mouseClick(Find<QCheckBox>(*window, "AGOnly"), Qt::LeftButton);
+    const QString saved = Native(folder.Path() / "album");
+    dialogs.SaveAnswers.push_back(saved); // typed without its ending
+    shownData << QDir::toNativeSeparators(saved + ".pdf");
+    QTest::mouseClick(Find<QPushButton>(*window, "AlbumButton"), Qt::LeftButton);
+    auto* dialog = Find<QDialog>(*window, "AlbumDialog");
+    ASSERT_NE(dialog, nullptr);
+    Find<QComboBox>(*dialog, "AlbumPerPage")->setCurrentIndex(0); // one a page
+    QTest::mouseClick(Find<QPushButton>(*dialog, "AlbumGo"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !dialogs.Shown.isEmpty() &&
+                   !Find<QWidget>(*window, "AlbumProgress")->isVisible();
+        },
+        20000));
+    EXPECT_EQ(dialogs.Shown.front().section('|', 1),
+              "The album is saved: " + QDir::toNativeSeparators(saved + ".pdf"));
+    QProcess text;
+    text.start("pdftotext", {"-layout", saved + ".pdf", "-"});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    const QString pages = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(pages.contains("IT9ABC")) << pages.toStdString();
+    EXPECT_TRUE(pages.contains("Grazie! 73, Tom")) << pages.toStdString();
+    for (const char* left : {"I1XYZ", "DL2XYZ", "K1ABC"}) {
+        EXPECT_FALSE(pages.contains(left)) << left;
+    }
+    EXPECT_TRUE(Find<QPushButton>(*window, "AlbumButton")->isEnabled());
+}
+#endif
+
+// The slideshow shows the cards shown, from the first, until Esc.
+TEST_F(AwardsViewTest, TheSlideshowShowsTheCardsShown) {
+    QTest::keyClicks(Find<QLineEdit>(*window, "CardSearch"), "italy");
+    window->findChild<QAction*>("SlideshowInOrder")->trigger();
+    auto* show = window->findChild<TSlideshow*>();
+    ASSERT_NE(show, nullptr);
+    EXPECT_EQ(show->Current(), Path(folder, "I1XYZ_20240106_1730_40M_CW.png"));
+    QSignalSpy ended(show, &TSlideshow::Ended);
+    QTest::keyClick(show, Qt::Key_Escape);
+    EXPECT_EQ(ended.count(), 1);
 }
 
 // A damaged collection costs the records, never the pictures: every card shows as its name tells.
