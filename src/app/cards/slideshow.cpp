@@ -132,9 +132,16 @@ TSlideshow::TSlideshow(TCardList& cards, TCardImageReader reader, TOrder order, 
     note_->setTextFormat(Qt::PlainText);
     note_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     // The grid's badge, larger: the one mark a ham looks for when an award asks for AG cards.
-    agMark_->setStyleSheet(QStringLiteral("QLabel { background: #1b6e20; color: white; "
-                                          "font-weight: bold; border-radius: 6px; "
-                                          "padding: 2px 10px; }"));
+    // Style sheets are not built into the Windows program: the palette paints it.
+    QPalette badge = agMark_->palette();
+    badge.setColor(QPalette::Window, QColor(0x1b, 0x6e, 0x20));
+    badge.setColor(QPalette::WindowText, Qt::white);
+    agMark_->setPalette(badge);
+    agMark_->setAutoFillBackground(true);
+    QFont bold = agMark_->font();
+    bold.setBold(true);
+    agMark_->setFont(bold);
+    agMark_->setContentsMargins(10, 2, 10, 2);
     agMark_->setAlignment(Qt::AlignCenter);
     agMark_->hide();
 

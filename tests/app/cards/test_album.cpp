@@ -321,7 +321,7 @@ TEST(Album, CaptionsStandOnTheirPagesInTheAlbumsOrder) {
         {TAlbumOptions::AsGiven, true, {{"JA1XYZ", "DL2ABC"}, {"G4DEF", "DL9ZZZ"}, {"VK3QQ"}}},
         {TAlbumOptions::ByCountry, false, {{"G4DEF", "DL9ZZZ"}, {"DL2ABC", "JA1XYZ"}, {"VK3QQ"}}},
     };
-    const char* calls[] = {"JA1XYZ", "DL2ABC", "G4DEF", "DL9ZZZ", "VK3QQ"};
+    [[maybe_unused]] const char* calls[] = {"JA1XYZ", "DL2ABC", "G4DEF", "DL9ZZZ", "VK3QQ"};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.order == TAlbumOptions::AsGiven ? "as given" : "by country");
         TAlbumOptions options;
