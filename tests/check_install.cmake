@@ -6,7 +6,7 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "install failed: ${result}")
 endif()
 foreach(file tarvelin README.md LICENSE docs/manual.md docs/screenshot.png docs/screenshot-cards.jpg
-             docs/screenshot-awards.png
+             docs/screenshot-awards.png docs/album-page.png
              languages/tarvelin.es.po languages/lclstrconsts.de.po
              languages/tarvelin.pot share/applications/org.tarvelin.Tarvelin.desktop
              share/metainfo/org.tarvelin.Tarvelin.metainfo.xml share/systemd/tarvelin-download.timer share/icons/hicolor/16x16/apps/tarvelin.png
