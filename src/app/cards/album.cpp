@@ -368,6 +368,12 @@ bool TAlbum::Write(const QString& fileName) {
 }
 
 bool TAlbum::Print(std::unique_ptr<QPrinter> printer) {
+    // Printed to a file, the album is written as a file is: whole under its name, or not at all.
+    // Qt's PDF engine would finish a stopped print and leave its pages there.
+    if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()) {
+        options_.Paper = printer->pageLayout().pageSize();
+        return Write(printer->outputFileName());
+    }
     // The printer goes where the job goes, and is done with there.
     std::shared_ptr<QPrinter> shared(std::move(printer));
     return Begin([printer = std::move(shared)](const TDraw& draw) {
@@ -415,6 +421,8 @@ bool TAlbum::Begin(TJob job) {
             });
         } catch (const std::exception& error) {
             outcome = {Broken, QString::fromLocal8Bit(error.what())};
+        } catch (...) {
+            outcome = {Broken, Tr(TText::AlbumPrintError)}; // nothing may leave the thread
         }
         QMetaObject::invokeMethod(
             this, [this, outcome] { Ended(outcome); }, Qt::QueuedConnection);

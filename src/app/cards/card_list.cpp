@@ -4,6 +4,7 @@
 #include "app/cards/country_data.h"
 #include "app/i18n/window_texts.h"
 #include "core/platform/files.h"
+#include "core/run/inbox_collection.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -378,15 +379,18 @@ void TCardList::Renarrow(bool asRows) {
     }
 }
 
-QStringList TCardList::Accounts() const {
+QStringList TCardList::Accounts(const std::set<std::size_t>& collections) const {
     QStringList accounts;
     if (records_) {
-        for (const TFolderRecords::TCollection& collection : records_->Collections()) {
-            const QString name =
-                QFileInfo(QString::fromStdString(collection.Path)).completeBaseName();
-            const QString prefix = QStringLiteral("eqsl-inbox-");
-            if (name.startsWith(prefix) && !accounts.contains(name.mid(prefix.size()))) {
-                accounts << name.mid(prefix.size());
+        for (const std::size_t collection : collections) {
+            if (collection >= records_->Collections().size()) {
+                continue;
+            }
+            const std::optional<std::string> account =
+                TInboxCollection::Account(records_->Collections()[collection].Path);
+            const QString name = account ? QString::fromStdString(*account).trimmed() : QString();
+            if (!name.isEmpty() && !accounts.contains(name, Qt::CaseInsensitive)) {
+                accounts << name;
             }
         }
     }

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace tarvelin {
@@ -62,9 +63,9 @@ class TCardList : public QAbstractListModel {
     // The cards of one cell of a table; none: every card.
     void SetCell(const std::optional<TAwardsTally::TCell>& cell);
 
-    // The accounts whose collections the records came from, by their files' names: "DL1ABC",
-    // "DL1ABC@HOME"; none before the records are joined.
-    QStringList Accounts() const;
+    // The accounts of these collections (TCardRecord::Collection), as their headers name them:
+    // "DL1ABC", "DL1ABC/P"; none before the records are joined.
+    QStringList Accounts(const std::set<std::size_t>& collections) const;
     // Whether the folders' records are joined with the cards.
     bool RecordsJoined() const { return joined_; }
     const TCountryFile* Countries() const { return countries_.get(); }

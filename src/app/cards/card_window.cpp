@@ -28,6 +28,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -41,6 +42,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <optional>
+#include <set>
 
 namespace tarvelin {
 
@@ -374,6 +376,18 @@ TCardWindow::TCardWindow(const QString& folder, TCardImageReader reader, TCountr
         UpdateCount();
         emit RecordsJoined();
     });
+    // What is done with the cards shown needs a card shown.
+    const auto keepable = [this] {
+        const bool any = cards_->rowCount() > 0;
+        albumButton_->setEnabled(any && album_ == nullptr);
+        printButton_->setEnabled(any && album_ == nullptr);
+        slideshowButton_->setEnabled(any);
+    };
+    for (const auto signal :
+         {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved}) {
+        connect(cards_, signal, this, keepable);
+    }
+    connect(cards_, &QAbstractItemModel::modelReset, this, keepable);
     connect(cards_, &TCardList::Stored, this, [this] {
         counted_ = false;
         if (!recount_->isActive()) {
@@ -574,7 +588,7 @@ class TAlbumDialog : public QDialog {
         go_->setObjectName(QStringLiteral("AlbumGo"));
         cancel_->setObjectName(QStringLiteral("AlbumCancel"));
         setWindowTitle(Tr(TText::AlbumDialogCaption));
-        order_->addItem(Tr(TText::AlbumNewestFirst));
+        order_->addItem(Tr(TText::AlbumAsShown));
         order_->addItem(Tr(TText::AlbumByCountry));
         for (const int count : {1, 2, 4, 6}) {
             perPage_->addItem(QLocale().toString(count), count);
@@ -638,7 +652,13 @@ void TCardWindow::AlbumChosen(bool print, const TAlbumOptions& chosen) {
         return;
     }
     TAlbumOptions options = chosen;
-    options.Accounts = cards_->Accounts().join(QStringLiteral(", "));
+    std::set<std::size_t> collections;
+    for (int row = 0; row < cards_->rowCount(); ++row) {
+        if (const TCardRecord* record = cards_->At(row).Record) {
+            collections.insert(record->Collection);
+        }
+    }
+    options.Accounts = cards_->Accounts(collections).join(QStringLiteral(", "));
     std::vector<TAlbumCard> cards;
     cards.reserve(static_cast<std::size_t>(cards_->rowCount()));
     for (int row = 0; row < cards_->rowCount(); ++row) {
@@ -655,12 +675,14 @@ void TCardWindow::AlbumChosen(bool print, const TAlbumOptions& chosen) {
         page.Message =
             card.Record != nullptr ? QString::fromStdString(card.Record->Message) : QString();
     }
+    // The dialogs below wait in loops of their own, in which the window may be closed and go.
+    const QPointer<TCardWindow> self(this);
     std::unique_ptr<QPrinter> printer;
     QString path;
     if (print) {
         printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         printer->setDocName(Tr(TText::AlbumDialogCaption));
-        if (!Dialogs().ChoosePrinter(this, *printer)) {
+        if (!Dialogs().ChoosePrinter(this, *printer) || !self) {
             return;
         }
     } else {
@@ -669,7 +691,7 @@ void TCardWindow::AlbumChosen(bool print, const TAlbumOptions& chosen) {
                 .filePath(QStringLiteral("tarvelin-album.pdf"));
         const std::optional<QString> chosenPath = Dialogs().SaveFileName(
             this, Tr(TText::AlbumSaveCaption), start, Tr(TText::AlbumSaveFilter));
-        if (!chosenPath) {
+        if (!chosenPath || !self) {
             return;
         }
         path = QFileInfo(*chosenPath).suffix().isEmpty() ? *chosenPath + QStringLiteral(".pdf")
@@ -705,7 +727,8 @@ void TCardWindow::AlbumChosen(bool print, const TAlbumOptions& chosen) {
         button->setEnabled(false);
     }
     albumProgress_->show();
-    stopAlbum_->show();
+    // A print goes to the system's queue page by page: it is stopped there, not here.
+    stopAlbum_->setVisible(!print);
 }
 
 void TCardWindow::AlbumEnded() {
@@ -716,11 +739,15 @@ void TCardWindow::AlbumEnded() {
     albumProgress_->hide();
     stopAlbum_->hide();
     for (QPushButton* button : {albumButton_, printButton_}) {
-        button->setEnabled(true);
+        button->setEnabled(cards_->rowCount() > 0);
     }
 }
 
 bool TCardWindow::StartSlideshow(bool shuffled) {
+    if (slideshow_) {
+        slideshow_->activateWindow(); // one show at a time
+        return false;
+    }
     auto* show =
         new TSlideshow(*cards_, reader_,
                        shuffled ? TSlideshow::TOrder::Shuffled : TSlideshow::TOrder::Listed, this);
@@ -733,6 +760,7 @@ bool TCardWindow::StartSlideshow(bool shuffled) {
         delete show;
         return false;
     }
+    slideshow_ = show;
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "app/cards/country_data.h"
 #include "core/awards/confirmations.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class QCheckBox;
@@ -22,6 +23,7 @@ namespace tarvelin {
 class TAlbum;
 struct TAlbumOptions;
 class TAwardsView;
+class TSlideshow;
 class TCardImageReads;
 class TCardList;
 struct TCard;
@@ -131,7 +133,8 @@ class TCardWindow : public QWidget {
     QProgressBar* albumProgress_;
     QPushButton* stopAlbum_;
     TAlbum* album_ = nullptr; // the album being made
-    QString largePath_;       // the card shown large, until its picture comes
+    QPointer<TSlideshow> slideshow_;
+    QString largePath_; // the card shown large, until its picture comes
 };
 
 } // namespace tarvelin

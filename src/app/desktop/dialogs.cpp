@@ -75,16 +75,26 @@ class TSystemDialogs : public TDialogs {
 
     std::optional<QString> SaveFileName(QWidget* parent, const QString& caption,
                                         const QString& start, const QString& filter) override {
-        const QString chosen = QFileDialog::getSaveFileName(parent, caption, start, filter);
-        if (chosen.isEmpty()) {
+        const QPointer<QFileDialog> dialog = new QFileDialog(parent, caption, start, filter);
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        const bool chosen =
+            dialog->exec() == QDialog::Accepted && dialog && !dialog->selectedFiles().isEmpty();
+        const QString name = chosen ? dialog->selectedFiles().constFirst() : QString();
+        delete dialog;
+        if (!chosen) {
             return std::nullopt;
         }
-        return QDir::toNativeSeparators(chosen);
+        return QDir::toNativeSeparators(name);
     }
 
     bool ChoosePrinter(QWidget* parent, QPrinter& printer) override {
-        QPrintDialog dialog(&printer, parent);
-        return dialog.exec() == QDialog::Accepted;
+        // On the heap: a parent that goes while the dialog is open takes the dialog with it.
+        const QPointer<QPrintDialog> dialog = new QPrintDialog(&printer, parent);
+        // The album is printed whole: a range of its pages would be ignored.
+        dialog->setOption(QAbstractPrintDialog::PrintPageRange, false);
+        const bool chosen = dialog->exec() == QDialog::Accepted && dialog;
+        delete dialog;
+        return chosen;
     }
 
     void ShowAbout(QWidget* parent, const QString& caption, const QString& text) override {

@@ -342,8 +342,9 @@ constexpr TWindowText Row(TText text) {
         return {cards, "Album of the cards shown", "ALBUM.DIALOGCAPTION"};
     case TText::AlbumOrder:
         return {cards, "Order", "ALBUM.ORDER"};
-    case TText::AlbumNewestFirst:
-        return {cards, "Newest first", "ALBUM.NEWESTFIRST"};
+    case TText::AlbumAsShown:
+        return {cards, "As the grid shows them", "ALBUM.ASSHOWN",
+                "the cards stored tonight first, then the newest contact first"};
     case TText::AlbumByCountry:
         return {cards, "By country", "ALBUM.BYCOUNTRY"};
     case TText::AlbumPerPage:

@@ -147,7 +147,7 @@ enum class TText {
     SlideshowShuffled,
     AlbumDialogCaption,
     AlbumOrder,
-    AlbumNewestFirst,
+    AlbumAsShown,
     AlbumByCountry,
     AlbumPerPage,
     AlbumMessages,
