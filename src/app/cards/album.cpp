@@ -14,9 +14,11 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <exception>
-#include <future>
 #include <iterator>
+#include <mutex>
+#include <optional>
 
 namespace tarvelin {
 
@@ -302,6 +304,63 @@ QPageLayout AlbumLayout(const QPageSize& paper) {
                        QMarginsF(MarginMm, MarginMm, MarginMm, MarginMm), QPageLayout::Millimeter);
 }
 
+// The album's pictures decoded one after another on a thread of its own, the next one while
+// the pages take this one: one picture decoded at a time, and at most two held.
+class TDecoder {
+  public:
+    TDecoder(const std::vector<TAlbumCard>& cards, QSize fit)
+        : cards_(cards), fit_(fit), thread_([this] { Work(); }) {}
+    // A picture being decoded is waited for.
+    ~TDecoder() {
+        {
+            const std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    TDecoder(const TDecoder&) = delete;
+    TDecoder& operator=(const TDecoder&) = delete;
+
+    // The next card's picture, in the cards' order.
+    TCardImage Next() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return ready_.has_value(); });
+        TCardImage image = std::move(*ready_);
+        ready_.reset();
+        lock.unlock();
+        changed_.notify_all();
+        return image;
+    }
+
+  private:
+    void Work() {
+        for (const TAlbumCard& card : cards_) {
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [this] { return quit_ || !ready_; });
+                if (quit_) {
+                    return;
+                }
+            }
+            TCardImage image = ReadCardPicture(card.Path, fit_);
+            {
+                const std::lock_guard lock(mutex_);
+                ready_ = std::move(image);
+            }
+            changed_.notify_all();
+        }
+    }
+
+    const std::vector<TAlbumCard>& cards_;
+    const QSize fit_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::optional<TCardImage> ready_; // decoded, not yet taken
+    bool quit_ = false;
+    std::thread thread_; // the last: it starts once the rest is there
+};
+
 } // namespace
 
 QPageSize AlbumPaper(const QLocale& locale) {
@@ -435,27 +494,14 @@ TAlbum::TOutcome TAlbum::Draw(QPainter& painter, QPagedPaintDevice& device,
     const int total = static_cast<int>(cards_.size());
     TPages pages(painter, device, options_, PageCount());
     pages.Title(cards_);
-    const QSize fit = pages.PictureFit();
-    const auto decode = [&](int i) {
-        return std::async(std::launch::async, ReadCardImage,
-                          cards_[static_cast<std::size_t>(i)].Path, fit);
-    };
-    // The next picture is decoded while this one goes into the pages: one decoder at a time, and
-    // at most two pictures held.
-    std::future<TCardImage> next;
-    if (total > 0) {
-        next = decode(0);
-    }
+    TDecoder pictures(cards_, pages.PictureFit());
     for (int i = 0; i < total; ++i) {
-        const TCardImage image = next.get();
+        const TCardImage image = pictures.Next();
         if (stop_) {
             return {WasStopped, {}};
         }
         if (failing()) {
             return {Broken, {}};
-        }
-        if (i + 1 < total) {
-            next = decode(i + 1);
         }
         if (i % pages.PerPage() == 0) {
             pages.NewPage();

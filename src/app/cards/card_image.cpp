@@ -59,7 +59,7 @@ bool FitsCard(QSize size) {
                        static_cast<std::uint32_t>(size.height()));
 }
 
-TCardImage Decode(QFile& file, const TPictureHeader& header, QSize fitInto) {
+TCardImage Decode(QFile& file, const TPictureHeader& header, QSize fitInto, bool forPainting) {
     // The decoder is the one for the format whose header was read, never one that guesses.
     QImageReader reader(&file, header.FormatName());
     reader.setAutoDetectImageFormat(false);
@@ -82,15 +82,13 @@ TCardImage Decode(QFile& file, const TPictureHeader& header, QSize fitInto) {
     if (image.Image.isNull()) {
         return Undecodable(reader);
     }
-    if (fitInto.isValid()) {
+    if (fitInto.isValid() && forPainting) {
         image.Image.convertTo(QImage::Format_ARGB32_Premultiplied);
     }
     return image;
 }
 
-} // namespace
-
-TCardImage ReadCardImage(const QString& path, QSize fitInto) {
+TCardImage Read(const QString& path, QSize fitInto, bool forPainting) {
     TRegularFile regular;
     switch (regular.Open(path)) {
     case TRegularFile::Opened:
@@ -119,7 +117,17 @@ TCardImage ReadCardImage(const QString& path, QSize fitInto) {
     if (!file.seek(0)) {
         return Problem(TCardImage::NotOpened);
     }
-    return Decode(file, header, fitInto);
+    return Decode(file, header, fitInto, forPainting);
+}
+
+} // namespace
+
+TCardImage ReadCardImage(const QString& path, QSize fitInto) {
+    return Read(path, fitInto, true);
+}
+
+TCardImage ReadCardPicture(const QString& path, QSize fitInto) {
+    return Read(path, fitInto, false);
 }
 
 QString UnreadableReason(const TCardImage& image) {

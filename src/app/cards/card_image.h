@@ -23,6 +23,9 @@ struct TCardImage {
 // gives the picture at most that size, keeping its shape, ready to be painted; an invalid one
 // gives it whole. Any thread; it may take as long as the file's storage does.
 TCardImage ReadCardImage(const QString& path, QSize fitInto);
+// The same, in the format its decoder gives (a JPEG's without an alpha channel): a PDF takes it
+// as it is, where a picture with one would first be searched for the pixels it lets through.
+TCardImage ReadCardPicture(const QString& path, QSize fitInto);
 
 // Why a card file gave no picture, as a user reads it after TText::CardsUnreadable; the card's
 // large view and the slideshow say it alike.

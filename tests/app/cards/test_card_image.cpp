@@ -145,3 +145,30 @@ TEST(CardImage, WhatIsNoFileIsNoneAndAMissingFileIsNotOpened) {
     EXPECT_EQ(ReadCardImage(Native(fifo), {200, 200}).Problem, TCardImage::NotAFile);
 #endif
 }
+
+// For a PDF the picture keeps the format its decoder gives: a JPEG's has no alpha channel to be
+// searched, a PNG's keeps the one it has. Its size is fitted as for painting, and never enlarged.
+TEST(CardImage, ForAPdfThePictureKeepsItsDecodersFormat) {
+    TTempDir folder;
+    QImage seeThrough(400, 250, QImage::Format_ARGB32);
+    seeThrough.fill(QColor(0, 128, 128, 100));
+    const struct {
+        const char* file;
+        QByteArray bytes;
+        QSize size;
+        bool alpha;
+    } cases[] = {
+        {"jpeg.jpg", Card("jpeg"), {200, 125}, false},
+        {"small.jpg", Card("jpeg", {50, 20}), {50, 20}, false},
+        {"see-through.png", Encoded(seeThrough, "png"), {200, 125}, true},
+    };
+    for (const auto& c : cases) {
+        folder.Write(c.file, c.bytes.toStdString());
+        const TCardImage image = ReadCardPicture(Path(folder, c.file), {200, 200});
+        ASSERT_EQ(image.Problem, TCardImage::None) << c.file;
+        EXPECT_EQ(image.Image.size(), c.size) << c.file;
+        EXPECT_EQ(image.Image.hasAlphaChannel(), c.alpha) << c.file;
+    }
+    EXPECT_EQ(ReadCardPicture(Path(folder, "missing.jpg"), {200, 200}).Problem,
+              TCardImage::NotOpened);
+}
