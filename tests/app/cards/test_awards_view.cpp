@@ -320,7 +320,8 @@ TEST_F(AwardsViewTest, TheSlideshowShowsTheCardsShown) {
     window->findChild<QAction*>("SlideshowInOrder")->trigger();
     auto* show = window->findChild<TSlideshow*>();
     ASSERT_NE(show, nullptr);
-    EXPECT_EQ(show->Current(), Path(folder, "I1XYZ_20240106_1730_40M_CW.png"));
+    EXPECT_EQ(QDir::fromNativeSeparators(show->Current()),
+              QDir::fromNativeSeparators(Path(folder, "I1XYZ_20240106_1730_40M_CW.png")));
     QSignalSpy ended(show, &TSlideshow::Ended);
     QTest::keyClick(show, Qt::Key_Escape);
     EXPECT_EQ(ended.count(), 1);
