@@ -12,6 +12,7 @@
 #include "app/main_window/main_window.h"
 #include "card_pictures.h"
 #include "core/run/card_name.h"
+#include "mode_runs.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -195,46 +196,6 @@ int Album(const QString& folder, int count, const QString& pdf) {
               << "above_kib " << StatusKiB("VmHWM") - before << "\n"
               << "peak_kib " << std::max(startPeak, StatusKiB("VmHWM")) << "\n";
     return 0;
-}
-
-using TFigures = std::map<std::string, double>;
-
-TFigures RunMode(const QStringList& arguments) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.start(QCoreApplication::applicationFilePath(), arguments);
-    process.waitForFinished(-1);
-    std::cerr << process.readAllStandardError().toStdString();
-    TFigures figures;
-    for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> words = line.split(' ');
-        if (words.size() == 2) {
-            figures[words[0].toStdString()] = words[1].toDouble();
-        }
-    }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        std::cerr << arguments.join(' ').toStdString() << " failed\n";
-        std::exit(1);
-    }
-    return figures;
-}
-
-void Row(const char* label, const std::string& value) {
-    std::printf("  %-44s %s\n", label, value.c_str());
-}
-
-std::string Fixed(double value, int decimals, const char* unit = "") {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f%s", decimals, value, unit);
-    return text;
-}
-
-std::string MiB(double kib) {
-    return Fixed(kib / 1024, 1, " MiB");
-}
-
-std::string Bound(bool met) {
-    return met ? "within its bound" : "MISSES its bound";
 }
 
 int Measure(const QString& folder, int count) {

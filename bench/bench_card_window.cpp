@@ -30,6 +30,7 @@
 #include "core/run/card_name.h"
 #include "core/run/folder_records.h"
 #include "core/run/inbox_collection.h"
+#include "mode_runs.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -998,40 +999,6 @@ int LifeWindow(const QString& folder) {
 
 // ---- The table ----
 
-using TFigures = std::map<std::string, double>;
-
-TFigures RunMode(const QStringList& arguments) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-    process.setReadChannel(QProcess::StandardOutput);
-    process.start(QCoreApplication::applicationFilePath(), arguments);
-    process.waitForFinished(-1);
-    std::cerr << process.readAllStandardError().toStdString();
-    TFigures figures;
-    for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> words = line.split(' ');
-        if (words.size() == 2) {
-            figures[words[0].toStdString()] = words[1].toDouble();
-        }
-    }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        std::cerr << arguments.join(' ').toStdString() << " failed\n";
-        std::exit(1);
-    }
-    return figures;
-}
-
-void Row(const char* label, const std::string& value) {
-    std::printf("  %-44s %s\n", label, value.c_str());
-}
-
-std::string Fixed(double value, int decimals, const char* unit = "") {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f%s", decimals, value, unit);
-    return text;
-}
-
 int Measure(const QString& folder, int count) {
     const std::vector<QString> names = CardNames(count);
     if (!MakeFolder(folder, names)) {
@@ -1105,14 +1072,6 @@ int Measure(const QString& folder, int count) {
                        Fixed(figures->at("peak_before_kib") / 1024, 1, " MiB") + ")");
     }
     return 0;
-}
-
-std::string MiB(double kib) {
-    return Fixed(kib / 1024, 1, " MiB");
-}
-
-std::string Bound(bool met) {
-    return met ? "within its bound" : "MISSES its bound";
 }
 
 int MeasureLife(const QString& folder, int count) {

@@ -66,25 +66,6 @@ QString TimeText(const QString& time) {
     return time.left(2) + QLatin1Char(':') + time.mid(2, 2);
 }
 
-QString Unreadable(const TCardImage& image) {
-    switch (image.Problem) {
-    case TCardImage::NotAFile:
-        return Tr(TText::CardsNotAFile);
-    case TCardImage::NotOpened:
-        return Tr(TText::CardsNotOpened);
-    case TCardImage::NotAPicture:
-        return Tr(TText::CardsNotAPicture);
-    case TCardImage::NoSize:
-        return Tr(TText::CardsNoSize);
-    case TCardImage::TooLarge:
-        return Tr(TText::CardsTooLarge).arg(image.Declared.width()).arg(image.Declared.height());
-    case TCardImage::Undecodable:
-    case TCardImage::None:
-        break;
-    }
-    return image.DecoderError;
-}
-
 QString WriteError(const QString& fileName, const QString& reason) {
     return Tr(TText::AlbumWriteError).arg(fileName, reason);
 }
@@ -190,7 +171,7 @@ class TPages {
             painter_.setFont(lineFont_);
             painter_.drawText(at.adjusted(Pixels(3), Pixels(3), -Pixels(3), -Pixels(3)),
                               Qt::AlignCenter | Qt::TextWordWrap,
-                              Tr(TText::CardsUnreadable).arg(Unreadable(image)));
+                              Tr(TText::CardsUnreadable).arg(UnreadableReason(image)));
             painter_.restore();
         }
         Caption(card, QRectF(cell.x(), at.bottom() + Pixels(CaptionGapMm), cell_.width(), 0));

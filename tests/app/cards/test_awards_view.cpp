@@ -8,6 +8,7 @@
 #include "app/cards/card_window.h"
 #include "app/cards/slideshow.h"
 #include "card_files.h"
+#include "collection_file.h"
 #include "core/platform/file_store.h"
 #include "core/run/inbox_collection.h"
 #include "memory_byte_source.h"
@@ -68,21 +69,6 @@ std::string Record(const std::string& call, const std::string& date, const std::
            tag("MODE", mode) + extra + "<EOR>";
 }
 
-// The account's collection as a night leaves it, of these records.
-void WriteCollection(const TTempDir& folder, const std::vector<std::string>& records) {
-    std::string exported = "eQSL export\r\n<EOH>\r\n";
-    for (const std::string& record : records) {
-        exported += record + "\r\n";
-    }
-    const std::string exportFile = (folder.Path() / "export.tmp").string();
-    StoreFileWhole(exportFile, exported);
-    TInboxCollection collection;
-    collection.Merge(exportFile);
-    StoreFileWhole((folder.Path() / "eqsl-inbox-DL1ABC.adi").string(),
-                   collection.Text("DL1ABC", std::chrono::system_clock::now()));
-    std::filesystem::remove(exportFile);
-}
-
 template <typename T> T* Find(const QWidget& window, const char* name) {
     T* child = window.findChild<T*>(name);
     EXPECT_NE(child, nullptr) << name;
@@ -94,12 +80,13 @@ class AwardsViewTest : public ::testing::Test {
     void SetUp() override {
         // Sicily is Italy's; the United States card has no record, and the Canary Islands record
         // no card yet.
-        WriteCollection(folder, {Record("IT9ABC", "20240105", "20M", "SSB",
-                                        "<QSLMSG:15>Grazie! 73, Tom<APP_EQSL_AG:1>Y<RST_SENT:2>59"
-                                        "<GRIDSQUARE:6>JM77ab<EQSL_QSLRDATE:8>20240110"),
-                                 Record("I1XYZ", "20240106", "40M", "CW", "<APP_EQSL_AG:1>N"),
-                                 Record("DL2XYZ", "20240107", "20M", "FT8", "<APP_EQSL_AG:1>Y"),
-                                 Record("EA8AB", "20240109", "15M", "FT8", "<APP_EQSL_AG:1>Y")});
+        WriteCollection(folder, "eqsl-inbox-DL1ABC.adi",
+                        {Record("IT9ABC", "20240105", "20M", "SSB",
+                                "<QSLMSG:15>Grazie! 73, Tom<APP_EQSL_AG:1>Y<RST_SENT:2>59"
+                                "<GRIDSQUARE:6>JM77ab<EQSL_QSLRDATE:8>20240110"),
+                         Record("I1XYZ", "20240106", "40M", "CW", "<APP_EQSL_AG:1>N"),
+                         Record("DL2XYZ", "20240107", "20M", "FT8", "<APP_EQSL_AG:1>Y"),
+                         Record("EA8AB", "20240109", "15M", "FT8", "<APP_EQSL_AG:1>Y")});
         for (const char* name :
              {"IT9ABC_20240105_1730_20M_SSB.png", "I1XYZ_20240106_1730_40M_CW.png",
               "DL2XYZ_20240107_1730_20M_FT8.png", "K1ABC_20240108_1730_20M_FT8.png"}) {
@@ -248,8 +235,9 @@ TEST_F(AwardsViewTest, LastNightsCardsAndACardStoredNow) {
     EXPECT_EQ(Shown(), QStringList({"IT9ABC · Italy"})); // K1ABC has no record: no night's
 
     // Tonight's export brought W1AW: the collection is written, then the card.
-    WriteCollection(folder, {Record("IT9ABC", "20240105", "20M", "SSB", ""),
-                             Record("W1AW", "20240110", "20M", "CW", "<APP_EQSL_AG:1>Y")});
+    WriteCollection(folder, "eqsl-inbox-DL1ABC.adi",
+                    {Record("IT9ABC", "20240105", "20M", "SSB", ""),
+                     Record("W1AW", "20240110", "20M", "CW", "<APP_EQSL_AG:1>Y")});
     const QString stored = Path(folder, "W1AW_20240110_1730_20M_CW.png");
     WriteCard(stored, Qt::darkRed);
     QSignalSpy joined(window.get(), &TCardWindow::RecordsJoined);

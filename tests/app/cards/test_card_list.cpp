@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The cards of a folder as the card window lists them: a real folder, read by the files' names.
 #include "app/cards/card_list.h"
-#include "core/platform/file_store.h"
-#include "core/run/inbox_collection.h"
+#include "collection_file.h"
 #include "temp_dir.h"
 
 #include <QDir>
@@ -125,17 +124,13 @@ namespace {
 // The account's collection in the folder, with an AG record for DL1ABC's card and one without for
 // EA1XYZ's.
 void WriteCollection(const TTempDir& folder) {
-    const std::string exportFile = (folder.Path() / "export.tmp").string();
-    StoreFileWhole(exportFile,
-                   "eQSL export\r\n<EOH>\r\n"
-                   "<CALL:6>DL1ABC<QSO_DATE:8>20240315<TIME_ON:4>1200<BAND:3>20M<MODE:3>FT8"
-                   "<APP_EQSL_AG:1>Y<EOR>\r\n"
-                   "<CALL:6>EA1XYZ<QSO_DATE:8>20230101<TIME_ON:4>0800<BAND:3>40M<MODE:3>SSB"
-                   "<APP_EQSL_AG:1>N<EOR>\r\n");
-    TInboxCollection collection;
-    collection.Merge(exportFile);
-    StoreFileWhole((folder.Path() / "eqsl-inbox-G0ABC.adi").string(),
-                   collection.Text("G0ABC", std::chrono::system_clock::now()));
+    tarvelin::testing::WriteCollection(
+        folder, "eqsl-inbox-G0ABC.adi",
+        {"<CALL:6>DL1ABC<QSO_DATE:8>20240315<TIME_ON:4>1200<BAND:3>20M<MODE:3>FT8"
+         "<APP_EQSL_AG:1>Y<EOR>",
+         "<CALL:6>EA1XYZ<QSO_DATE:8>20230101<TIME_ON:4>0800<BAND:3>40M<MODE:3>SSB"
+         "<APP_EQSL_AG:1>N<EOR>"},
+        "G0ABC");
 }
 
 } // namespace

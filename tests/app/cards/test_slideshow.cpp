@@ -6,6 +6,7 @@
 #include "app/cards/card_list.h"
 #include "app/cards/slideshow.h"
 #include "card_files.h"
+#include "collection_file.h"
 #include "core/platform/file_store.h"
 #include "core/run/inbox_collection.h"
 #include "memory_byte_source.h"
@@ -311,21 +312,6 @@ std::string Record(const std::string& call, const std::string& date, const std::
            tag("MODE", mode) + tag("APP_EQSL_AG", ag ? "Y" : "N") + "<EOR>";
 }
 
-// The account's collection as a night leaves it, of these records.
-void WriteCollection(const TTempDir& folder, const std::vector<std::string>& records) {
-    std::string exported = "eQSL export\r\n<EOH>\r\n";
-    for (const std::string& record : records) {
-        exported += record + "\r\n";
-    }
-    const std::string exportFile = (folder.Path() / "export.tmp").string();
-    StoreFileWhole(exportFile, exported);
-    TInboxCollection collection;
-    collection.Merge(exportFile);
-    StoreFileWhole((folder.Path() / "eqsl-inbox-DL1ABC.adi").string(),
-                   collection.Text("DL1ABC", std::chrono::system_clock::now()));
-    std::filesystem::remove(exportFile);
-}
-
 } // namespace
 
 // The caption as the records tell it, on a white card too: light words on a dark band, under
@@ -334,8 +320,9 @@ TEST(Slideshow, TheCaptionTellsCallCountryContactAndAGOnADarkBand) {
     TTempDir folder;
     TScriptedDialogs dialogs;
     TShownTextsWatch shownTexts;
-    WriteCollection(folder, {Record("IT9ABC", "20240105", "20M", "SSB", true),
-                             Record("I1XYZ", "20240106", "40M", "CW", false)});
+    WriteCollection(folder, "eqsl-inbox-DL1ABC.adi",
+                    {Record("IT9ABC", "20240105", "20M", "SSB", true),
+                     Record("I1XYZ", "20240106", "40M", "CW", false)});
     WriteCard(Path(folder, "IT9ABC_20240105_1730_20M_SSB.png"), Qt::white);
     WriteCard(Path(folder, "I1XYZ_20240106_1730_40M_CW.png"), Qt::white);
     TMemoryByteSource source({Countries});

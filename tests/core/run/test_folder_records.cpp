@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "collection_file.h"
 #include "core/platform/file_store.h"
 #include "core/run/folder_records.h"
 #include "core/run/inbox_collection.h"
@@ -12,6 +13,7 @@
 
 using namespace tarvelin;
 using tarvelin::testing::TTempDir;
+using tarvelin::testing::WriteCollection;
 
 namespace {
 
@@ -27,22 +29,6 @@ TCountryFile ReadCountries() {
 std::string Record(const std::string& call, const std::string& extra) {
     return "<CALL:" + std::to_string(call.size()) + ">" + call +
            "<QSO_DATE:8>20240105<TIME_ON:4>1730<BAND:3>20M<MODE:3>SSB" + extra + "<EOR>";
-}
-
-// A collection file as a night of the account writes it, of these records.
-void WriteCollection(const TTempDir& folder, const std::string& name,
-                     const std::vector<std::string>& records,
-                     const std::string& account = "DL1ABC") {
-    std::string exported = "eQSL export\r\n<EOH>\r\n";
-    for (const std::string& record : records) {
-        exported += record + "\r\n";
-    }
-    const std::string exportFile = (folder.Path() / "export.tmp").string();
-    StoreFileWhole(exportFile, exported);
-    TInboxCollection collection;
-    collection.Merge(exportFile);
-    StoreFileWhole((folder.Path() / name).string(),
-                   collection.Text(account, std::chrono::system_clock::now()));
 }
 
 TEST(FolderRecords, KnowsTheAccountsCollectionsByTheirNames) {
